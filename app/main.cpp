@@ -1,0 +1,17 @@
+#include "app/command.h"
+
+#include <CLI/CLI.hpp>
+
+int main(int argc, char** argv) {
+    CLI::App root{"ramwave: a vehicle-combat and stunt game"};
+    root.require_subcommand(1);
+    rw::app::CommandRunner runner;
+    rw::app::add_save_command(root, runner);
+    try {
+        root.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        const int code = root.exit(error);
+        return code == 0 ? 0 : 2;
+    }
+    return runner ? runner() : 2;
+}
