@@ -1,0 +1,121 @@
+#include "runtime/store/open_save.h"
+
+#include <chrono>
+#include <ctime>
+#include <exception>
+#include <string>
+#include <system_error>
+#include <variant>
+
+#include "runtime/store/data_dir.h"
+#include "runtime/store/memory_store.h"
+#include "runtime/store/sqlite_store.h"
+
+namespace rw::runtime {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* k_not_kept = "progress of this run will not be kept";
+// Files SQLite keeps beside a database; they belong to it and move with it.
+constexpr const char* k_side_files[] = {"-wal", "-shm", "-journal"};
+
+bool taken(const fs::path& path) {
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error));
+}
+
+std::string utc_timestamp() {
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
+    return text;
+}
+
+fs::path free_broken_name(const fs::path& path) {
+    const std::string base = path.string() + ".broken-" + utc_timestamp();
+    auto free = [](const std::string& name) {
+        if (taken(name)) return false;
+        for (const char* side : k_side_files) {
+            if (taken(name + side)) return false;
+        }
+        return true;
+    };
+    std::string name = base;
+    for (int n = 2; !free(name); ++n) name = base + "-" + std::to_string(n);
+    return name;
+}
+
+// The new name of the moved file, or why it could not be moved. The file itself may be missing when only
+// its journal was left behind; then the journal's new name is the answer.
+std::variant<fs::path, std::string> move_aside(const fs::path& path) {
+    const fs::path broken = free_broken_name(path);
+    const bool whole = taken(path);
+    std::error_code error;
+    if (whole) fs::rename(path, broken, error);
+    if (error) return error.message();
+    for (const char* side : k_side_files) {
+        const fs::path from = path.string() + side;
+        if (taken(from)) fs::rename(from, broken.string() + side, error);
+        if (error && !whole) return error.message();
+    }
+    return whole ? broken : fs::path(broken.string() + "-wal");
+}
+
+std::unique_ptr<Store> in_memory(const StoreReporter& report, const std::string& line) {
+    if (report) report(line);
+    return std::make_unique<MemoryStore>();
+}
+
+std::unique_ptr<Store> open_or_recover(const fs::path& path, const StoreReporter& report) {
+    try {
+        return SqliteStore::open(path, report);
+    } catch (const SaveFileError& problem) {
+        const std::string what = problem.what();
+        if (problem.problem() != SaveProblem::not_a_save && problem.problem() != SaveProblem::no_permission) {
+            return in_memory(report, what + "; " + k_not_kept);
+        }
+        const auto moved = move_aside(path);
+        if (const auto* reason = std::get_if<std::string>(&moved)) {
+            return in_memory(report, what + "; it cannot be moved aside (" + *reason + "), so " + k_not_kept);
+        }
+        const std::string broken = std::get<fs::path>(moved).string();
+        try {
+            auto store = SqliteStore::open(path, report);
+            if (report) report(what + "; moved it to " + broken + " and started from defaults");
+            return store;
+        } catch (const SaveFileError& again) {
+            return in_memory(
+                report, what + "; moved it to " + broken + ", but " + again.what() + ", so " + k_not_kept);
+        }
+    }
+}
+
+}  // namespace
+
+std::optional<fs::path> default_save_path() {
+    const std::optional<fs::path> dir = default_data_dir();
+    if (!dir) return std::nullopt;
+    return *dir / "save.db";
+}
+
+std::unique_ptr<Store> open_save(const fs::path& path, const StoreReporter& report) {
+    fs::path target = path;
+    try {
+        if (target.empty()) {
+            const std::optional<fs::path> fallback = default_save_path();
+            if (!fallback)
+                return in_memory(report,
+                                 std::string("no home directory found for the save file; ") + k_not_kept);
+            target = *fallback;
+        }
+        return open_or_recover(target, report);
+    } catch (const std::exception& failure) {
+        return in_memory(
+            report, "cannot open save file " + target.string() + " (" + failure.what() + "); " + k_not_kept);
+    }
+}
+
+}  // namespace rw::runtime

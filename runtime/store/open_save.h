@@ -1,0 +1,25 @@
+#pragma once
+// Opening the game's save: the policy for files that are not usable saves.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "platform/store.h"
+#include "runtime/store/store_reporter.h"
+
+namespace rw::runtime {
+
+/// `default_data_dir()/save.db`; nothing when no home directory can be found.
+std::optional<std::filesystem::path> default_save_path();
+
+/// Opens the game's save at `path`, or at `default_save_path()` when `path` is empty. Never throws and
+/// never overwrites a file. A file that is not a ramwave save (not SQLite, another schema, damaged,
+/// unreadable) is renamed to `<path>.broken-<UTC time, e.g. 20261223T135400Z>` (with `-2`, `-3`, ... when
+/// that name is taken, and its -wal/-shm files beside it) and the game starts from defaults in a new
+/// save. Where that is impossible (a directory at the path, a save from a newer build, nowhere to
+/// write), the store lives in memory. Each of these cases sends exactly one line to `report`; a clean
+/// open sends none. Later write failures of the returned store go to `report` too.
+std::unique_ptr<Store> open_save(const std::filesystem::path& path, const StoreReporter& report);
+
+}  // namespace rw::runtime
