@@ -1,0 +1,593 @@
+#pragma once
+// Reflection: each component, record and data asset lists its designer fields, properties and named
+// operations once. That one table serves content loading, spawning (copy and remap), delayed calls and
+// routines by name, button listeners and the scenario runner.
+
+#include <concepts>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <stdexcept>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "platform/object.h"
+#include "platform/time.h"
+#include "platform/types.h"
+#include "platform/value.h"
+
+namespace rw {
+
+class Component;
+class Asset;
+struct ClassInfo;
+struct OperationInfo;
+
+/// The kinds of value a field can hold.
+enum class Kind : std::uint8_t {
+    Bool, Int, Float, String, Vector2, Vector3, Vector4, Colour, Rotation, Enum, Ref, List, Record, Listener
+};
+
+/// Describes how a value of one C++ type is laid out and converted.
+struct TypeDesc {
+    Kind kind = Kind::Bool;
+    std::string name;
+    /// Leaf kinds: read as a Value, and write from one (false when the value does not fit).
+    Value (*get_value)(const void* data) = nullptr;
+    bool (*set_value)(void* data, const Value& value) = nullptr;
+    /// Enum: names and values, filled when the enumeration is registered.
+    std::vector<std::pair<std::string, std::int32_t>> enumerators;
+    /// Ref: the class of the target; reading and writing the handle (a write of a handle to an object of
+    /// another class leaves the reference empty and returns false).
+    const ClassInfo* target = nullptr;
+    Handle (*get_handle)(const void* data) = nullptr;
+    bool (*set_handle)(void* data, Handle handle) = nullptr;
+    /// List: the element type and access.
+    const TypeDesc* element = nullptr;
+    std::size_t (*list_size)(const void* data) = nullptr;
+    void* (*list_at)(void* data, std::size_t index) = nullptr;
+    void (*list_resize)(void* data, std::size_t size) = nullptr;
+    /// Record: the record's class.
+    const ClassInfo* record = nullptr;
+
+    /// The enumerator's name for a value, or empty.
+    std::string_view enum_name(std::int32_t value) const;
+    /// True when values of this type can hold object references (directly or inside lists and records).
+    bool holds_references() const {
+        if (m_refs < 0) m_refs = compute_holds_references() ? 1 : 0;
+        return m_refs == 1;
+    }
+
+private:
+    bool compute_holds_references() const;
+    mutable std::int8_t m_refs = -1;
+};
+
+/// A button or widget listener authored in content: an operation on a target object, with an optional
+/// bound argument (without one, a widget passes its own value where the operation takes one).
+struct Listener {
+    Handle target;
+    std::string operation;
+    std::optional<Value> argument;
+
+    /// Runs the listener with the widget's value for an unbound argument; errors are caught and logged.
+    void invoke(const Value& dynamic_argument = {}) const;
+};
+
+struct FieldInfo {
+    std::string name;
+    const TypeDesc* type = nullptr;
+    std::function<void*(void*)> address;  ///< from the class instance to the field
+};
+
+struct PropertyInfo {
+    std::string name;
+    const TypeDesc* type = nullptr;
+    std::function<Value(void*)> get;
+    std::function<bool(void*, const Value&)> set;  ///< runs the setter; false when the value does not fit
+};
+
+struct OperationInfo {
+    std::string name;
+    std::vector<const TypeDesc*> parameters;
+    const TypeDesc* result = nullptr;  ///< null for no result
+    bool routine = false;              ///< returns a Routine: started by name, not called
+    /// Calls the operation; `self` is the class instance (null for class-wide operations). Throws
+    /// ValueError when an argument does not fit its parameter.
+    std::function<Value(void* self, std::span<const Value> arguments)> call;
+    std::function<Routine(void* self)> start;
+};
+
+struct StaticFieldInfo {
+    std::string name;
+    const TypeDesc* type = nullptr;
+    void* address = nullptr;
+    std::function<void()> reset;  ///< back to the value the program started with
+};
+
+/// Thrown by reflected calls and property writes when a value does not fit.
+class ValueError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class ClassKind : std::uint8_t { Unregistered, Component, Record, Asset, SceneObject, Transform };
+
+/// Which lifecycle hooks a component class defines; the engine dispatches only those.
+struct HookSet {
+    bool start = false, update = false, fixed_update = false, contact_begin = false, trigger_enter = false,
+         trigger_stay = false, trigger_exit = false, overlay = false, debug_draw = false;
+};
+
+/// Everything the engine knows about one reflected class.
+struct ClassInfo {
+    std::string name;
+    ClassKind kind = ClassKind::Unregistered;
+    const ClassInfo* base = nullptr;
+    std::vector<FieldInfo> fields;
+    std::vector<PropertyInfo> properties;
+    std::vector<OperationInfo> operations;
+    std::vector<StaticFieldInfo> static_fields;
+    std::vector<OperationInfo> static_operations;
+    HookSet hooks;
+    /// Object classes: is this object an instance (of this class or a derived one); the class pointer.
+    bool (*is_instance)(const Object*) = nullptr;
+    void* (*self)(Object*) = nullptr;
+    /// Components and data assets: a new default instance, and a copy of an instance.
+    Object* (*create)() = nullptr;
+    Object* (*clone)(const Object&) = nullptr;
+
+    /// Looks a member up here, then in the base classes.
+    const FieldInfo* find_field(std::string_view name) const;
+    const PropertyInfo* find_property(std::string_view name) const;
+    /// An operation by name and number of arguments, or the only one of that name when arity is -1.
+    const OperationInfo* find_operation(std::string_view name, int arity = -1) const;
+    const StaticFieldInfo* find_static_field(std::string_view name) const;
+    const OperationInfo* find_static_operation(std::string_view name, int arity = -1) const;
+    bool derives_from(const ClassInfo& other) const;
+};
+
+/// The one ClassInfo of a C++ class.
+template <class T>
+ClassInfo& class_info_of() {
+    static ClassInfo info;
+    return info;
+}
+
+template <class T>
+const TypeDesc& type_of();
+
+namespace detail {
+
+template <class T>
+struct IsRef : std::false_type {};
+template <class T>
+struct IsRef<Ref<T>> : std::true_type {
+    using target = T;
+};
+template <class T>
+struct IsVector : std::false_type {};
+template <class T, class A>
+struct IsVector<std::vector<T, A>> : std::true_type {
+    using element = T;
+};
+
+template <class T>
+class ReflectTag;
+}  // namespace detail
+template <class C>
+class Reflect;
+namespace detail {
+/// A class reflects itself when it declares `static void reflect(Reflect<Self>&)` (an inherited one for a
+/// base class does not count).
+template <class T>
+concept HasReflect = requires(Reflect<T>& r) { T::reflect(r); };
+
+template <class T>
+bool set_number(void* data, const Value& value) {
+    if (!value.is_number()) return false;
+    if constexpr (std::is_integral_v<T>) {
+        if (!value.is_int()) {
+            const double number = value.as_number();
+            if (number != static_cast<double>(static_cast<std::int64_t>(number))) return false;
+        }
+        const auto wide = value.is_int() ? value.as_int() : static_cast<std::int64_t>(value.as_number());
+        if (wide < std::numeric_limits<T>::min() || wide > std::numeric_limits<T>::max()) return false;
+        *static_cast<T*>(data) = static_cast<T>(wide);
+    } else {
+        *static_cast<T*>(data) = static_cast<T>(value.as_number());
+    }
+    return true;
+}
+
+bool set_vector(void* data, const Value& value, int size);
+Value get_vector(const void* data, int size);
+
+template <class T>
+TypeDesc make_type_desc() {
+    TypeDesc desc;
+    if constexpr (std::is_same_v<T, bool>) {
+        desc.kind = Kind::Bool;
+        desc.name = "bool";
+        desc.get_value = [](const void* d) { return Value(*static_cast<const bool*>(d)); };
+        desc.set_value = [](void* d, const Value& v) {
+            if (!v.is_bool()) return false;
+            *static_cast<bool*>(d) = v.as_bool();
+            return true;
+        };
+    } else if constexpr (std::is_same_v<T, std::int32_t>) {
+        desc.kind = Kind::Int;
+        desc.name = "integer";
+        desc.get_value = [](const void* d) { return Value(std::int64_t{*static_cast<const std::int32_t*>(d)}); };
+        desc.set_value = &set_number<std::int32_t>;
+    } else if constexpr (std::is_same_v<T, float>) {
+        desc.kind = Kind::Float;
+        desc.name = "float";
+        desc.get_value = [](const void* d) { return Value(double{*static_cast<const float*>(d)}); };
+        desc.set_value = &set_number<float>;
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        desc.kind = Kind::String;
+        desc.name = "string";
+        desc.get_value = [](const void* d) { return Value(*static_cast<const std::string*>(d)); };
+        desc.set_value = [](void* d, const Value& v) {
+            if (!v.is_string()) return false;
+            *static_cast<std::string*>(d) = v.as_string();
+            return true;
+        };
+    } else if constexpr (std::is_same_v<T, Vec2> || std::is_same_v<T, Vec3> || std::is_same_v<T, Vec4> ||
+                         std::is_same_v<T, Color> || std::is_same_v<T, Quat>) {
+        constexpr int size = std::is_same_v<T, Vec2> ? 2 : std::is_same_v<T, Vec3> ? 3 : 4;
+        desc.kind = std::is_same_v<T, Vec2>    ? Kind::Vector2
+                    : std::is_same_v<T, Vec3>  ? Kind::Vector3
+                    : std::is_same_v<T, Vec4>  ? Kind::Vector4
+                    : std::is_same_v<T, Color> ? Kind::Colour
+                                               : Kind::Rotation;
+        desc.name = std::is_same_v<T, Color> ? "colour" : std::is_same_v<T, Quat> ? "rotation" : "vector";
+        desc.get_value = [](const void* d) { return get_vector(d, size); };
+        desc.set_value = [](void* d, const Value& v) { return set_vector(d, v, size); };
+    } else if constexpr (std::is_enum_v<T>) {
+        static_assert(sizeof(T) == sizeof(std::int32_t), "reflected enumerations are 32-bit");
+        desc.kind = Kind::Enum;
+        desc.name = "enumeration";
+        desc.get_value = [](const void* d) { return Value(std::int64_t{static_cast<std::int32_t>(*static_cast<const T*>(d))}); };
+        desc.set_value = [](void* d, const Value& v) {
+            std::int32_t raw = 0;
+            if (!set_number<std::int32_t>(&raw, v)) return false;
+            *static_cast<T*>(d) = static_cast<T>(raw);
+            return true;
+        };
+    } else if constexpr (IsRef<T>::value) {
+        using Target = typename IsRef<T>::target;
+        desc.kind = Kind::Ref;
+        desc.name = "reference";
+        desc.target = &class_info_of<Target>();
+        desc.get_handle = [](const void* d) { return static_cast<const T*>(d)->handle(); };
+        desc.set_handle = [](void* d, Handle h) {
+            auto& ref = *static_cast<T*>(d);
+            ref = T::from_handle(h);
+            return h == Handle{} || static_cast<bool>(ref);
+        };
+        desc.get_value = [](const void* d) { return Value(static_cast<const T*>(d)->handle()); };
+        desc.set_value = [](void* d, const Value& v) {
+            auto& ref = *static_cast<T*>(d);
+            if (v.is_none()) {
+                ref.reset();
+                return true;
+            }
+            if (!v.is_object()) return false;
+            ref = T::from_handle(v.as_object());
+            return v.as_object() == Handle{} || static_cast<bool>(ref);
+        };
+    } else if constexpr (IsVector<T>::value) {
+        using Element = typename IsVector<T>::element;
+        desc.kind = Kind::List;
+        desc.name = "list";
+        desc.element = &type_of<Element>();
+        desc.list_size = [](const void* d) { return static_cast<const T*>(d)->size(); };
+        desc.list_at = [](void* d, std::size_t i) -> void* { return &(*static_cast<T*>(d))[i]; };
+        desc.list_resize = [](void* d, std::size_t n) { static_cast<T*>(d)->resize(n); };
+    } else if constexpr (std::is_same_v<T, Listener>) {
+        desc.kind = Kind::Listener;
+        desc.name = "listener";
+    } else {
+        static_assert(HasReflect<T>, "field type is not reflectable: add a static reflect() to the record");
+        desc.kind = Kind::Record;
+        desc.name = "record";
+        desc.record = &class_info_of<T>();
+    }
+    return desc;
+}
+
+TypeDesc& register_enum_desc(TypeDesc& desc, std::string_view name,
+                             std::vector<std::pair<std::string, std::int32_t>> enumerators);
+
+/// Converts a Value to an argument of type A; throws ValueError when it does not fit.
+template <class A>
+struct ArgumentFrom {
+    using Stored = std::decay_t<A>;
+    static Stored convert(const Value& value, std::size_t index) {
+        Stored result{};
+        if constexpr (std::is_same_v<Stored, std::string_view>) {
+            static_assert(!std::is_same_v<Stored, std::string_view>, "take std::string, not std::string_view");
+        } else if (!type_of<Stored>().set_value(&result, value)) {
+            throw ValueError("argument " + std::to_string(index + 1) + ": expected " + type_of<Stored>().name +
+                             ", got " + value.kind_name());
+        }
+        return result;
+    }
+    static const TypeDesc* desc() { return &type_of<Stored>(); }
+};
+template <class T>
+struct ArgumentFrom<T*> {
+    using Stored = T*;
+    static T* convert(const Value& value, std::size_t index) {
+        if (value.is_none()) return nullptr;
+        if (!value.is_object()) throw ValueError("argument " + std::to_string(index + 1) + ": expected an object, got " + value.kind_name());
+        T* object = dynamic_cast<T*>(detail::resolve(value.as_object()));
+        if (object == nullptr && value.as_object() != Handle{})
+            throw ValueError("argument " + std::to_string(index + 1) + ": object is not a " + class_info_of<T>().name);
+        return object;
+    }
+    static const TypeDesc* desc() { return &type_of<Ref<T>>(); }
+};
+
+template <class R>
+Value result_to_value(R&& result) {
+    using D = std::decay_t<R>;
+    if constexpr (std::is_pointer_v<D>) {
+        return result == nullptr ? Value(Handle{}) : Value(result->handle());
+    } else {
+        return type_of<D>().get_value(&result);
+    }
+}
+
+template <class R>
+const TypeDesc* result_desc() {
+    using D = std::decay_t<R>;
+    if constexpr (std::is_void_v<D> || std::is_same_v<D, Routine>) return nullptr;
+    else if constexpr (std::is_pointer_v<D>) return &type_of<Ref<std::remove_pointer_t<D>>>();
+    else return &type_of<D>();
+}
+
+template <class Self, class R, class... A, class F>
+OperationInfo make_operation(std::string_view name, F invoke) {
+    OperationInfo op;
+    op.name = std::string(name);
+    op.parameters = {ArgumentFrom<A>::desc()...};
+    op.result = result_desc<R>();
+    if constexpr (std::is_same_v<R, Routine>) {
+        static_assert(sizeof...(A) == 0, "routines started by name take no arguments");
+        op.routine = true;
+        op.start = [invoke](void* self) { return invoke(static_cast<Self*>(self)); };
+        op.call = [invoke](void* self, std::span<const Value>) -> Value {
+            (void)invoke(static_cast<Self*>(self));
+            return {};
+        };
+    } else {
+        op.call = [invoke](void* self, std::span<const Value> args) -> Value {
+            if (args.size() != sizeof...(A))
+                throw ValueError("expected " + std::to_string(sizeof...(A)) + " arguments, got " + std::to_string(args.size()));
+            return [&]<std::size_t... I>(std::index_sequence<I...>) -> Value {
+                auto converted = std::tuple<typename ArgumentFrom<A>::Stored...>{ArgumentFrom<A>::convert(args[I], I)...};
+                if constexpr (std::is_void_v<R>) {
+                    invoke(static_cast<Self*>(self), std::get<I>(converted)...);
+                    return {};
+                } else {
+                    return result_to_value(invoke(static_cast<Self*>(self), std::get<I>(converted)...));
+                }
+            }(std::index_sequence_for<A...>{});
+        };
+    }
+    return op;
+}
+
+}  // namespace detail
+
+/// The description of type T (fields of that type use it).
+template <class T>
+const TypeDesc& type_of() {
+    static TypeDesc desc = detail::make_type_desc<T>();
+    return desc;
+}
+
+/// Builder passed to each class's static `reflect`: lists fields, properties and operations under the
+/// names content, scripts and delayed calls use.
+template <class C>
+class Reflect {
+public:
+    explicit Reflect(ClassInfo& info) : m_info(info) {}
+
+    /// A designer field: loaded from content, copied on spawn, readable and writable by scripts.
+    template <class B, class M>
+    Reflect& field(std::string_view name, M B::*member) {
+        static_assert(std::is_base_of_v<B, C>);
+        m_info.fields.push_back(FieldInfo{std::string(name), &type_of<M>(),
+                                          [member](void* self) -> void* { return &(static_cast<C*>(self)->*member); }});
+        return *this;
+    }
+
+    /// A property: a getter and a setter whose rule runs on every script write.
+    template <class G, class S>
+    Reflect& property(std::string_view name, G getter, S setter) {
+        using T = std::decay_t<std::invoke_result_t<G, C&>>;
+        PropertyInfo p;
+        p.name = std::string(name);
+        p.type = &type_of<T>();
+        p.get = [getter](void* self) {
+            T value = std::invoke(getter, *static_cast<C*>(self));
+            return type_of<T>().get_value(&value);
+        };
+        p.set = [setter](void* self, const Value& v) {
+            T value{};
+            if (!type_of<T>().set_value(&value, v)) return false;
+            std::invoke(setter, *static_cast<C*>(self), value);
+            return true;
+        };
+        m_info.properties.push_back(std::move(p));
+        return *this;
+    }
+
+    /// A read-only property.
+    template <class G>
+    Reflect& property(std::string_view name, G getter) {
+        using T = std::decay_t<std::invoke_result_t<G, C&>>;
+        PropertyInfo p;
+        p.name = std::string(name);
+        p.type = &type_of<T>();
+        p.get = [getter](void* self) {
+            T value = std::invoke(getter, *static_cast<C*>(self));
+            return type_of<T>().get_value(&value);
+        };
+        m_info.properties.push_back(std::move(p));
+        return *this;
+    }
+
+    /// A named operation: a button handler, a delayed-call target, or a routine (returns Routine).
+    /// Overloads share a name and differ in their number of arguments.
+    template <class B, class R, class... A>
+    Reflect& op(std::string_view name, R (B::*fn)(A...)) {
+        static_assert(std::is_base_of_v<B, C>);
+        m_info.operations.push_back(detail::make_operation<C, R, A...>(
+            name, [fn](C* self, auto&&... args) -> R { return (self->*fn)(std::forward<decltype(args)>(args)...); }));
+        return *this;
+    }
+    template <class B, class R, class... A>
+    Reflect& op(std::string_view name, R (B::*fn)(A...) const) {
+        static_assert(std::is_base_of_v<B, C>);
+        m_info.operations.push_back(detail::make_operation<C, R, A...>(
+            name, [fn](C* self, auto&&... args) -> R { return (self->*fn)(std::forward<decltype(args)>(args)...); }));
+        return *this;
+    }
+
+    /// A class-wide field; reset to its starting value whenever a new world begins.
+    template <class M>
+    Reflect& static_field(std::string_view name, M* address) {
+        StaticFieldInfo s;
+        s.name = std::string(name);
+        s.type = &type_of<M>();
+        s.address = address;
+        if constexpr (std::is_copy_assignable_v<M>) {
+            s.reset = [address, initial = *address]() { *address = initial; };
+        }
+        m_info.static_fields.push_back(std::move(s));
+        return *this;
+    }
+
+    /// A class-wide read-only property (computed on every read, e.g. a lazily found instance).
+    template <class G>
+    Reflect& static_property(std::string_view name, G getter) {
+        using R = std::invoke_result_t<G>;
+        m_info.static_operations.push_back(detail::make_operation<void, R>(
+            name, [getter](void*) -> R { return getter(); }));
+        m_info.static_operations.back().name = "get:" + std::string(name);
+        return *this;
+    }
+
+    /// A class-wide operation.
+    template <class R, class... A>
+    Reflect& static_op(std::string_view name, R (*fn)(A...)) {
+        m_info.static_operations.push_back(detail::make_operation<void, R, A...>(
+            name, [fn](void*, auto&&... args) -> R { return fn(std::forward<decltype(args)>(args)...); }));
+        return *this;
+    }
+
+    /// Declares that C extends another reflected class, whose members it inherits.
+    template <class Base>
+    Reflect& base() {
+        static_assert(std::is_base_of_v<Base, C>);
+        m_info.base = &class_info_of<Base>();
+        return *this;
+    }
+
+private:
+    ClassInfo& m_info;
+};
+
+/// The process-wide table of reflected classes, by name. Game folders register their classes once at
+/// start-up; a name can be registered only once.
+class TypeRegistry {
+public:
+    static TypeRegistry& instance();
+
+    template <class T>
+    void component(std::string_view name) {
+        ClassInfo& info = class_info_of<T>();
+        if (!begin(info, name, ClassKind::Component)) return;
+        fill_object_class<T>(info);
+        info.create = []() -> Object* { return new T(); };
+        info.clone = [](const Object& source) -> Object* { return new T(static_cast<const T&>(source)); };
+        info.hooks = hooks_of<T>();
+        Reflect<T> r(info);
+        if constexpr (detail::HasReflect<T>) T::reflect(r);
+        finish(info);
+    }
+
+    template <class T>
+    void record(std::string_view name) {
+        ClassInfo& info = class_info_of<T>();
+        if (!begin(info, name, ClassKind::Record)) return;
+        Reflect<T> r(info);
+        T::reflect(r);
+        finish(info);
+    }
+
+    /// A data asset class (loaded from a content file of kind "data").
+    template <class T>
+    void data_asset(std::string_view name) {
+        ClassInfo& info = class_info_of<T>();
+        if (!begin(info, name, ClassKind::Asset)) return;
+        fill_object_class<T>(info);
+        info.create = []() -> Object* { return new T(); };
+        Reflect<T> r(info);
+        if constexpr (detail::HasReflect<T>) T::reflect(r);
+        finish(info);
+    }
+
+    /// An engine class that content can reference but not create (scene objects, assets).
+    template <class T>
+    void object_class(std::string_view name, ClassKind kind) {
+        ClassInfo& info = class_info_of<T>();
+        if (!begin(info, name, kind)) return;
+        fill_object_class<T>(info);
+        Reflect<T> r(info);
+        if constexpr (detail::HasReflect<T>) T::reflect(r);
+        finish(info);
+    }
+
+    template <class E>
+    void enumeration(std::string_view name, std::vector<std::pair<std::string, E>> values) {
+        std::vector<std::pair<std::string, std::int32_t>> raw;
+        for (auto& [n, v] : values) raw.emplace_back(n, static_cast<std::int32_t>(v));
+        detail::register_enum_desc(const_cast<TypeDesc&>(type_of<E>()), name, std::move(raw));
+    }
+
+    const ClassInfo* find(std::string_view name) const;
+    const std::vector<const ClassInfo*>& classes() const { return m_classes; }
+    /// Resets every class-wide field to its starting value (a new world begins).
+    void reset_statics() const;
+    /// Problems with the registered tables (a field whose record or target class was never registered,
+    /// a duplicate member name); empty when all is well.
+    std::vector<std::string> validate() const;
+
+private:
+    template <class T>
+    static void fill_object_class(ClassInfo& info) {
+        info.is_instance = [](const Object* o) { return dynamic_cast<const T*>(o) != nullptr; };
+        info.self = [](Object* o) -> void* { return static_cast<T*>(o); };
+    }
+    template <class T>
+    static HookSet hooks_of();
+
+    bool begin(ClassInfo& info, std::string_view name, ClassKind kind);
+    void finish(ClassInfo& info);
+
+    std::vector<const ClassInfo*> m_classes;
+};
+
+}  // namespace rw

@@ -1,0 +1,51 @@
+#include "runtime/core/engine_types.h"
+
+#include "platform/audio.h"
+#include "platform/engine.h"
+#include "platform/render.h"
+#include "platform/ui.h"
+#include "runtime/content/content.h"
+
+namespace rw::runtime {
+
+void register_render_content();
+
+void register_engine_types() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    TypeRegistry& reg = TypeRegistry::instance();
+
+    reg.object_class<Component>("Component", ClassKind::Component);
+    reg.object_class<SceneObject>("SceneObject", ClassKind::SceneObject);
+    {
+        Reflect<SceneObject> r(class_info_of<SceneObject>());
+        r.op("SetActive", &SceneObject::set_active);
+    }
+    reg.object_class<Transform>("Transform", ClassKind::Transform);
+    reg.object_class<Asset>("Asset", ClassKind::Asset);
+    reg.object_class<Template>("Template", ClassKind::Asset);
+    reg.object_class<DataAsset>("DataAsset", ClassKind::Asset);
+    reg.object_class<Material>("Material", ClassKind::Asset);
+    reg.object_class<Mesh>("Mesh", ClassKind::Asset);
+    reg.data_asset<Texture>("Texture");
+    reg.data_asset<AudioClip>("AudioClip");
+
+    reg.component<Text>("Text");
+    reg.component<Image>("Image");
+    reg.component<Button>("Button");
+    reg.component<Slider>("Slider");
+    reg.component<Toggle>("Toggle");
+    reg.component<AudioSource>("AudioSource");
+    reg.component<MeshFilter>("MeshFilter");
+    reg.component<MeshRenderer>("MeshRenderer");
+    reg.enumeration<Light::Type>("LightType", {{"Directional", Light::Type::Directional},
+                                               {"Point", Light::Type::Point},
+                                               {"Spot", Light::Type::Spot}});
+    reg.component<Light>("Light");
+
+    register_render_content();
+    Content::register_reflected_kind("audio_clip", class_info_of<AudioClip>());
+}
+
+}  // namespace rw::runtime

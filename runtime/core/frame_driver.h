@@ -1,0 +1,39 @@
+#pragma once
+// Frame drivers: a deterministic headless one with a fixed frame time and a simulated real clock, and a
+// real-clock loop that paces frames to the target frame rate.
+
+#include <functional>
+
+#include "runtime/core/world.h"
+
+namespace rw::runtime {
+
+/// Feeds a world fixed frame times; the real clock it simulates advances by the same amount, so every
+/// run with the same inputs is identical.
+class HeadlessDriver {
+public:
+    explicit HeadlessDriver(World& world, float frame_time = 1.0f / 60.0f) : m_world(world), m_frame_time(frame_time) {}
+
+    float frame_time() const { return m_frame_time; }
+    void set_frame_time(float seconds) { m_frame_time = seconds; }
+
+    void step() { m_world.frame(m_frame_time); }
+    void run_frames(long frames) {
+        for (long i = 0; i < frames; ++i) step();
+    }
+    /// Runs frames until `seconds` of real (unscaled) time have passed.
+    void run_seconds(double seconds) {
+        const double end = m_world.real_time() + seconds - 1e-9;
+        while (m_world.real_time() < end) step();
+    }
+
+private:
+    World& m_world;
+    float m_frame_time;
+};
+
+/// Runs frames on the real clock, sleeping to hold the world's target frame rate, while `keep_going`
+/// returns true and the world has not been asked to quit.
+void run_realtime(World& world, const std::function<bool()>& keep_going);
+
+}  // namespace rw::runtime

@@ -1,0 +1,54 @@
+#pragma once
+// The engine log: every line goes to the sinks that are attached (console, capture, traces).
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rw::runtime {
+
+enum class LogLevel { Info, Warning, Error };
+
+struct LogLine {
+    LogLevel level = LogLevel::Info;
+    std::string text;
+};
+
+class Log {
+public:
+    using Sink = std::function<void(const LogLine&)>;
+
+    /// Attaches a sink; returns an id for detach.
+    int attach(Sink sink);
+    void detach(int id);
+    void write(LogLevel level, std::string_view text);
+
+private:
+    std::vector<std::pair<int, Sink>> m_sinks;
+    int m_next_id = 1;
+};
+
+/// Collects log lines, for tests and the scenario runner.
+class LogCapture {
+public:
+    explicit LogCapture(Log& log);
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    const std::vector<LogLine>& lines() const { return m_lines; }
+    /// Lines whose text contains `text`.
+    std::size_t count(std::string_view text) const;
+    bool contains(std::string_view text) const { return count(text) > 0; }
+    /// The text of the last line, or empty.
+    std::string last() const { return m_lines.empty() ? std::string() : m_lines.back().text; }
+    void clear() { m_lines.clear(); }
+
+private:
+    Log& m_log;
+    int m_id;
+    std::vector<LogLine> m_lines;
+};
+
+}  // namespace rw::runtime

@@ -1,0 +1,155 @@
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/engine.h"
+#include "runtime/core/access.h"
+#include "runtime/core/world.h"
+
+namespace rw {
+
+namespace detail {
+
+HandleTable* g_handles = nullptr;
+
+Handle HandleTable::acquire(Object* object) {
+    std::uint32_t index;
+    if (!free_slots.empty()) {
+        index = free_slots.back();
+        free_slots.pop_back();
+    } else {
+        index = static_cast<std::uint32_t>(slots.size());
+        slots.emplace_back();
+    }
+    slots[index].object = object;
+    return Handle{epoch, index, slots[index].generation};
+}
+
+void HandleTable::release(Handle handle) {
+    if (handle.epoch != epoch || handle.index == 0 || handle.index >= slots.size()) return;
+    HandleSlot& slot = slots[handle.index];
+    if (slot.generation != handle.generation) return;
+    slot.object = nullptr;
+    ++slot.generation;
+    free_slots.push_back(handle.index);
+}
+
+}  // namespace detail
+
+Object::Object() {
+    if (detail::g_handles != nullptr) m_handle = detail::g_handles->acquire(this);
+}
+
+Object::Object(const Object&) : Object() {}
+
+Object::~Object() {
+    if (detail::g_handles != nullptr && detail::resolve(m_handle) == this) detail::g_handles->release(m_handle);
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+SceneObject::SceneObject(std::string name) : m_name(std::move(name)) {}
+
+SceneObject::~SceneObject() = default;
+
+void SceneObject::set_active(bool active) {
+    if (is_live()) runtime::World::get().set_active(*this, active);
+    else m_active_self = active;
+}
+
+SceneObject* SceneObject::find_child(std::string_view path) const {
+    const SceneObject* current = this;
+    while (!path.empty()) {
+        const auto slash = path.find('/');
+        const std::string_view name = path.substr(0, slash);
+        const SceneObject* next = nullptr;
+        for (const SceneObject* child : current->m_children)
+            if (child->m_name == name) {
+                next = child;
+                break;
+            }
+        if (next == nullptr) return nullptr;
+        current = next;
+        if (slash == std::string_view::npos) break;
+        path.remove_prefix(slash + 1);
+    }
+    return const_cast<SceneObject*>(current);
+}
+
+Component& SceneObject::add_component(const ClassInfo& type) {
+    if (is_live()) return runtime::World::get().add_component(*this, type);
+    if (type.kind != ClassKind::Component || type.create == nullptr)
+        throw std::logic_error("not a component class: " + type.name);
+    auto* c = static_cast<Component*>(type.create());
+    detail::EngineAccess::owner(*c) = this;
+    detail::EngineAccess::type(*c) = &type;
+    m_components.emplace_back(c);
+    return *c;
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+Component::~Component() = default;
+
+void Component::set_enabled(bool enabled) {
+    if (m_object != nullptr && m_object->is_live()) runtime::World::get().set_enabled(*this, enabled);
+    else m_enabled = enabled;
+}
+
+namespace {
+const OperationInfo* named_operation(const Component& c, std::string_view operation, bool routine) {
+    const OperationInfo* op = c.class_info().find_operation(operation, 0);
+    if (op != nullptr && op->routine == routine) return op;
+    runtime::World::get().log().write(
+        runtime::LogLevel::Info, std::string(routine ? "Coroutine '" : "Trying to Invoke method: ") + c.class_info().name +
+                                     "." + std::string(operation) + (routine ? "' couldn't be started!" : " couldn't be called."));
+    return nullptr;
+}
+}  // namespace
+
+void Component::invoke(std::string_view operation, float delay) {
+    if (const OperationInfo* op = named_operation(*this, operation, false))
+        runtime::World::get().scheduler().schedule_call(*this, *op, delay);
+}
+
+void Component::invoke_repeating(std::string_view operation, float first_delay, float interval) {
+    if (const OperationInfo* op = named_operation(*this, operation, false))
+        runtime::World::get().scheduler().schedule_call(*this, *op, first_delay, std::max(interval, 1e-6f));
+}
+
+void Component::cancel_invoke(std::string_view operation) {
+    if (const OperationInfo* op = class_info().find_operation(operation, 0))
+        runtime::World::get().scheduler().cancel_calls(*this, op);
+}
+
+void Component::cancel_invoke() { runtime::World::get().scheduler().cancel_calls(*this, nullptr); }
+
+bool Component::is_invoking(std::string_view operation) const {
+    return runtime::World::get().scheduler().has_pending_call(*this, operation);
+}
+
+void Component::start_routine(std::string_view routine) {
+    if (!is_active_and_enabled() && !(m_object != nullptr && m_object->active_in_hierarchy())) {
+        runtime::World::get().log().write(runtime::LogLevel::Warning,
+                                          "Coroutine '" + std::string(routine) + "' couldn't be started because the game object '" +
+                                              name() + "' is inactive!");
+        return;
+    }
+    if (const OperationInfo* op = named_operation(*this, routine, true))
+        runtime::World::get().scheduler().start_routine(*this, *op);
+}
+
+void Component::stop_routine(std::string_view routine) {
+    if (!routine.empty()) runtime::World::get().scheduler().stop_routines(*this, routine);
+}
+
+void Component::stop_all_routines() { runtime::World::get().scheduler().stop_routines(*this, ""); }
+
+void Component::reflect(Reflect<Component>& r) {
+    r.property("enabled", &Component::enabled, &Component::set_enabled);
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+Template::~Template() = default;
+
+}  // namespace rw

@@ -1,0 +1,340 @@
+// Rendering data shared by every backend: textures, materials, meshes, renderers, lights, global
+// shader values and quality levels, and the content formats of materials and meshes.
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/render.h"
+#include "runtime/content/content.h"
+#include "runtime/core/world.h"
+
+namespace rw {
+
+using runtime::World;
+
+void Texture::reflect(Reflect<Texture>& r) { r.field("width", &Texture::width).field("height", &Texture::height); }
+
+namespace {
+template <class Map>
+auto find_or_null(const Map& map, std::string_view name) -> decltype(&map.begin()->second) {
+    auto it = map.find(name);
+    return it == map.end() ? nullptr : &it->second;
+}
+}  // namespace
+
+bool Material::has_property(std::string_view name) const {
+    return floats.contains(name) || colors.contains(name) || vectors.contains(name) || textures.contains(name);
+}
+
+float Material::get_float(std::string_view name) const {
+    const float* v = find_or_null(floats, name);
+    return v != nullptr ? *v : 0.0f;
+}
+void Material::set_float(std::string_view name, float value) { floats.insert_or_assign(std::string(name), value); }
+
+Color Material::get_color(std::string_view name) const {
+    const Color* v = find_or_null(colors, name);
+    return v != nullptr ? *v : Color{0.0f, 0.0f, 0.0f, 0.0f};
+}
+void Material::set_color(std::string_view name, Color value) { colors.insert_or_assign(std::string(name), value); }
+
+Vec4 Material::get_vector(std::string_view name) const {
+    const Vec4* v = find_or_null(vectors, name);
+    return v != nullptr ? *v : Vec4{0.0f};
+}
+void Material::set_vector(std::string_view name, Vec4 value) { vectors.insert_or_assign(std::string(name), value); }
+
+Texture* Material::get_texture(std::string_view name) const {
+    const TextureSlot* slot = find_or_null(textures, name);
+    return slot != nullptr ? slot->texture.get() : nullptr;
+}
+void Material::set_texture(std::string_view name, Texture* texture) {
+    auto it = textures.find(name);
+    if (it == textures.end()) it = textures.emplace(std::string(name), TextureSlot{}).first;
+    it->second.texture = texture;
+}
+
+Vec2 Material::get_texture_scale(std::string_view name) const {
+    const TextureSlot* slot = find_or_null(textures, name);
+    return slot != nullptr ? slot->scale : Vec2{1.0f, 1.0f};
+}
+void Material::set_texture_scale(std::string_view name, Vec2 scale) {
+    auto it = textures.find(name);
+    if (it == textures.end()) it = textures.emplace(std::string(name), TextureSlot{}).first;
+    it->second.scale = scale;
+}
+
+Vec2 Material::get_texture_offset(std::string_view name) const {
+    const TextureSlot* slot = find_or_null(textures, name);
+    return slot != nullptr ? slot->offset : Vec2{0.0f, 0.0f};
+}
+void Material::set_texture_offset(std::string_view name, Vec2 offset) {
+    auto it = textures.find(name);
+    if (it == textures.end()) it = textures.emplace(std::string(name), TextureSlot{}).first;
+    it->second.offset = offset;
+}
+
+Material* Material::instantiate() const {
+    auto copy = std::make_unique<Material>();
+    copy->shader = shader;
+    copy->floats = floats;
+    copy->colors = colors;
+    copy->vectors = vectors;
+    copy->textures = textures;
+    copy->set_name(name() + " (Instance)");
+    return static_cast<Material*>(&World::get().content().adopt(std::move(copy)));
+}
+
+void Mesh::set_triangles(std::vector<std::uint32_t> indices, std::size_t submesh) {
+    if (submeshes.size() <= submesh) submeshes.resize(submesh + 1);
+    submeshes[submesh] = std::move(indices);
+}
+
+void Mesh::recalculate_bounds() {
+    if (positions.empty()) {
+        bounds = Bounds{};
+        return;
+    }
+    Vec3 lo(std::numeric_limits<float>::max()), hi(std::numeric_limits<float>::lowest());
+    for (const Vec3& p : positions) {
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+    }
+    bounds.center = (lo + hi) * 0.5f;
+    bounds.size = hi - lo;
+}
+
+Mesh& Mesh::create(std::string name) {
+    auto mesh = std::make_unique<Mesh>();
+    mesh->set_name(std::move(name));
+    return static_cast<Mesh&>(World::get().content().adopt(std::move(mesh)));
+}
+
+void Mesh::reflect(Reflect<Mesh>&) {}
+
+void MeshFilter::reflect(Reflect<MeshFilter>& r) { r.field("mesh", &MeshFilter::mesh); }
+
+void MeshRenderer::set_shared_material(Material* material) {
+    if (materials.empty()) materials.emplace_back();
+    materials.front() = material;
+    m_instanced = false;
+}
+
+Material* MeshRenderer::material() {
+    if (materials.empty() || materials.front().get() == nullptr) return nullptr;
+    if (!m_instanced) {
+        materials.front() = materials.front()->instantiate();
+        m_instanced = true;
+    }
+    return materials.front().get();
+}
+
+void MeshRenderer::reflect(Reflect<MeshRenderer>& r) { r.field("materials", &MeshRenderer::materials); }
+
+void Light::reflect(Reflect<Light>& r) {
+    r.field("type", &Light::type).field("color", &Light::color).field("intensity", &Light::intensity);
+}
+
+namespace shader_globals {
+
+void set_float(std::string_view name, float value) {
+    auto& v = World::get().shader_values[std::string(name)];
+    v.type = World::ShaderValue::Type::Float;
+    v.number = value;
+}
+void set_vector(std::string_view name, Vec4 value) {
+    auto& v = World::get().shader_values[std::string(name)];
+    v.type = World::ShaderValue::Type::Vector;
+    v.vector = value;
+}
+void set_matrix(std::string_view name, const Mat4& value) {
+    auto& v = World::get().shader_values[std::string(name)];
+    v.type = World::ShaderValue::Type::Matrix;
+    v.matrix = value;
+}
+
+namespace {
+const World::ShaderValue* find(std::string_view name, World::ShaderValue::Type type) {
+    auto& values = World::get().shader_values;
+    auto it = values.find(std::string(name));
+    return it != values.end() && it->second.type == type ? &it->second : nullptr;
+}
+}  // namespace
+
+std::optional<float> get_float(std::string_view name) {
+    const auto* v = find(name, World::ShaderValue::Type::Float);
+    return v ? std::optional<float>(v->number) : std::nullopt;
+}
+std::optional<Vec4> get_vector(std::string_view name) {
+    const auto* v = find(name, World::ShaderValue::Type::Vector);
+    return v ? std::optional<Vec4>(v->vector) : std::nullopt;
+}
+std::optional<Mat4> get_matrix(std::string_view name) {
+    const auto* v = find(name, World::ShaderValue::Type::Matrix);
+    return v ? std::optional<Mat4>(v->matrix) : std::nullopt;
+}
+
+}  // namespace shader_globals
+
+namespace quality {
+int level() { return World::get().quality_level; }
+void set_level(int level, bool) {
+    World& world = World::get();
+    world.quality_level = std::clamp(level, 0, static_cast<int>(world.quality_levels.size()) - 1);
+}
+int count() { return static_cast<int>(World::get().quality_levels.size()); }
+std::string_view name(int level) {
+    const auto& levels = World::get().quality_levels;
+    return level >= 0 && level < static_cast<int>(levels.size()) ? std::string_view(levels[static_cast<std::size_t>(level)])
+                                                                 : std::string_view();
+}
+}  // namespace quality
+
+}  // namespace rw
+
+namespace rw::runtime {
+
+using json = nlohmann::json;
+
+namespace {
+
+std::unique_ptr<Asset> load_material(const json& file, FileReader& reader) {
+    auto material = std::make_unique<Material>();
+    for (const auto& [key, value] : file.items()) {
+        const std::string p = "/" + key;
+        if (key == "kind") continue;
+        if (key == "shader") {
+            if (!value.is_string()) reader.fail(p, "expected the shader's name");
+            material->shader = value.get<std::string>();
+        } else if (key == "floats") {
+            if (!value.is_object()) reader.fail(p, "expected {\"name\": number, ...}");
+            for (const auto& [name, v] : value.items()) {
+                float f = 0.0f;
+                reader.read(&f, type_of<float>(), v, FileReader::child_pointer(p, name));
+                material->floats[name] = f;
+            }
+        } else if (key == "colors") {
+            if (!value.is_object()) reader.fail(p, "expected {\"name\": [r, g, b, a], ...}");
+            for (const auto& [name, v] : value.items()) {
+                Color c;
+                reader.read(&c, type_of<Color>(), v, FileReader::child_pointer(p, name));
+                material->colors[name] = c;
+            }
+        } else if (key == "vectors") {
+            if (!value.is_object()) reader.fail(p, "expected {\"name\": [x, y, z, w], ...}");
+            for (const auto& [name, v] : value.items()) {
+                Vec4 vec{0.0f};
+                reader.read(&vec, type_of<Vec4>(), v, FileReader::child_pointer(p, name));
+                material->vectors[name] = vec;
+            }
+        } else if (key == "textures") {
+            if (!value.is_object()) reader.fail(p, "expected {\"name\": {\"texture\": ..., \"scale\": ..., \"offset\": ...}, ...}");
+            for (const auto& [name, v] : value.items()) {
+                const std::string tp = FileReader::child_pointer(p, name);
+                if (!v.is_object()) reader.fail(tp, "expected {\"texture\": ..., \"scale\": [x, y], \"offset\": [x, y]}");
+                TextureSlot slot;
+                for (const auto& [k, sv] : v.items()) {
+                    if (k == "texture") reader.read(&slot.texture, type_of<Ref<Texture>>(), sv, tp + "/texture");
+                    else if (k == "scale") reader.read(&slot.scale, type_of<Vec2>(), sv, tp + "/scale");
+                    else if (k == "offset") reader.read(&slot.offset, type_of<Vec2>(), sv, tp + "/offset");
+                    else reader.fail(FileReader::child_pointer(tp, k), "unknown key (a texture slot has texture, scale, offset)");
+                }
+                material->textures[name] = slot;
+            }
+        } else {
+            reader.fail(p, "unknown key (a material has shader, floats, colors, vectors, textures)");
+        }
+    }
+    return material;
+}
+
+void add_box(Mesh& mesh, Vec3 size) {
+    const Vec3 h = size * 0.5f;
+    const Vec3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    std::vector<std::uint32_t> indices;
+    for (const Vec3& n : normals) {
+        // Two axes spanning the face, chosen so the winding faces outwards.
+        const Vec3 u = std::fabs(n.y) > 0.5f ? Vec3{1, 0, 0} : Vec3{0, 1, 0};
+        const Vec3 v = glm::cross(n, u);
+        const auto base = static_cast<std::uint32_t>(mesh.positions.size());
+        const Vec3 corners[4] = {n - u - v, n + u - v, n + u + v, n - u + v};
+        const Vec2 uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        for (int i = 0; i < 4; ++i) {
+            mesh.positions.push_back(corners[i] * h);
+            mesh.normals.push_back(n);
+            mesh.uvs.push_back(uv[i]);
+        }
+        indices.insert(indices.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
+    }
+    mesh.submeshes.push_back(std::move(indices));
+}
+
+std::unique_ptr<Asset> load_mesh(const json& file, FileReader& reader) {
+    auto mesh = std::make_unique<Mesh>();
+    bool primitive = false;
+    for (const auto& [key, value] : file.items()) {
+        const std::string p = "/" + key;
+        if (key == "kind") continue;
+        if (key == "primitive") {
+            if (!value.is_string() || (value != "cube" && value != "quad")) reader.fail(p, "expected \"cube\" or \"quad\"");
+            primitive = true;
+        } else if (key == "size") {
+        } else if (key == "positions") {
+            reader.read(&mesh->positions, type_of<std::vector<Vec3>>(), value, p);
+        } else if (key == "normals") {
+            reader.read(&mesh->normals, type_of<std::vector<Vec3>>(), value, p);
+        } else if (key == "uvs") {
+            reader.read(&mesh->uvs, type_of<std::vector<Vec2>>(), value, p);
+        } else if (key == "submeshes") {
+            std::vector<std::vector<std::int32_t>> lists;
+            reader.read(&lists, type_of<std::vector<std::vector<std::int32_t>>>(), value, p);
+            for (std::size_t s = 0; s < lists.size(); ++s) {
+                std::vector<std::uint32_t> indices;
+                for (std::size_t i = 0; i < lists[s].size(); ++i) {
+                    if (lists[s][i] < 0) reader.fail(p + "/" + std::to_string(s) + "/" + std::to_string(i), "expected a vertex index");
+                    indices.push_back(static_cast<std::uint32_t>(lists[s][i]));
+                }
+                if (indices.size() % 3 != 0) reader.fail(p + "/" + std::to_string(s), "expected whole triangles (a multiple of 3 indices)");
+                mesh->submeshes.push_back(std::move(indices));
+            }
+        } else {
+            reader.fail(p, "unknown key (a mesh has primitive and size, or positions, normals, uvs and submeshes)");
+        }
+    }
+    if (primitive) {
+        Vec3 size{1.0f};
+        if (auto it = file.find("size"); it != file.end()) reader.read(&size, type_of<Vec3>(), *it, "/size");
+        if (file["primitive"] == "cube") {
+            add_box(*mesh, size);
+        } else {
+            const Vec3 h = size * 0.5f;
+            mesh->positions = {{-h.x, -h.y, 0}, {h.x, -h.y, 0}, {h.x, h.y, 0}, {-h.x, h.y, 0}};
+            mesh->normals.assign(4, Vec3{0, 0, -1});
+            mesh->uvs = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+            mesh->submeshes = {{0, 2, 1, 0, 3, 2}};
+        }
+    } else {
+        const std::size_t n = mesh->positions.size();
+        if (!mesh->normals.empty() && mesh->normals.size() != n) reader.fail("/normals", "expected one normal per position");
+        if (!mesh->uvs.empty() && mesh->uvs.size() != n) reader.fail("/uvs", "expected one texture coordinate per position");
+        for (std::size_t s = 0; s < mesh->submeshes.size(); ++s)
+            for (std::size_t i = 0; i < mesh->submeshes[s].size(); ++i)
+                if (mesh->submeshes[s][i] >= n)
+                    reader.fail("/submeshes/" + std::to_string(s) + "/" + std::to_string(i), "index past the last position");
+    }
+    mesh->recalculate_bounds();
+    return mesh;
+}
+
+}  // namespace
+
+void register_render_content() {
+    Content::register_asset_kind("material", load_material);
+    Content::register_asset_kind("mesh", load_mesh);
+    Content::register_reflected_kind("texture", class_info_of<Texture>());
+}
+
+}  // namespace rw::runtime
