@@ -6,6 +6,7 @@ int main(int argc, char** argv) {
     CLI::App root{"ramwave: a vehicle-combat and stunt game"};
     root.require_subcommand(1);
     rw::app::CommandRunner runner;
+    rw::app::add_play_command(root, runner);
     rw::app::add_save_command(root, runner);
     try {
         root.parse(argc, argv);

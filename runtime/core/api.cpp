@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/analytics.h"
 #include "platform/audio.h"
 #include "platform/debug.h"
 #include "platform/engine.h"
@@ -180,6 +181,10 @@ bool open_link(std::string_view url) { return World::get().open_link(url); }
 }  // namespace application
 
 Store& store() { return World::get().store(); }
+
+namespace analytics {
+void log_event(std::string_view name) { World::get().send_analytics_event(name); }
+}  // namespace analytics
 
 // Input.
 

@@ -9,6 +9,7 @@
 namespace rw::runtime {
 
 void register_render_content();
+void register_physics_types();
 
 void register_engine_types() {
     static bool done = false;
@@ -44,6 +45,7 @@ void register_engine_types() {
                                                {"Spot", Light::Type::Spot}});
     reg.component<Light>("Light");
 
+    register_physics_types();
     register_render_content();
     Content::register_reflected_kind("audio_clip", class_info_of<AudioClip>());
 }

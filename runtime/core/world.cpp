@@ -82,6 +82,14 @@ bool World::open_link(std::string_view url) {
     return m_options.link_opener(std::string(url));
 }
 
+void World::send_analytics_event(std::string_view name) {
+    std::string event(name);
+    // The backend may refuse the event (and throw); the event still counts as sent by the game.
+    m_analytics_events.push_back(event);
+    if (on_analytics_event) on_analytics_event(event);
+    if (m_analytics != nullptr) m_analytics->send(event);
+}
+
 // ---------------------------------------------------------------------------------------------------
 // The frame. The order is part of the engine's contract (docs/frame.md):
 //   1 clock, 2 physics steps, 3 start, 4 update, 5 delayed calls and routines, 6 render and overlay,
@@ -590,6 +598,21 @@ void World::set_parent(SceneObject& object, SceneObject* parent) {
     const bool should_be_active = object.active_self() && (parent == nullptr || parent->active_in_hierarchy());
     if (should_be_active && !object.active_in_hierarchy()) activate({&object});
     else if (!should_be_active && object.active_in_hierarchy()) deactivate(object);
+}
+
+SceneObject* World::find_path(std::string_view path) const {
+    if (!path.starts_with('/')) return nullptr;
+    path.remove_prefix(1);
+    const auto slash = path.find('/');
+    const std::string_view root_name = path.substr(0, slash);
+    const std::string_view rest = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    for (const auto* roots : {&m_scene_roots, &m_persistent_roots})
+        for (SceneObject* root : *roots) {
+            if (root->name() != root_name) continue;
+            if (rest.empty()) return root;
+            if (SceneObject* found = root->find_child(rest)) return found;
+        }
+    return nullptr;
 }
 
 void World::walk(const std::function<bool(SceneObject&)>& visit, bool active_only) const {

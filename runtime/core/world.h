@@ -47,6 +47,14 @@ public:
     virtual void stop(const Component& source) = 0;
 };
 
+/// Where analytics events go (an event log, a network service). `send` throws
+/// rw::analytics::AnalyticsError when it cannot take the event.
+class AnalyticsBackend {
+public:
+    virtual ~AnalyticsBackend() = default;
+    virtual void send(const std::string& event) = 0;
+};
+
 /// Hands an http(s) link to the system's opener; returns whether that worked.
 using LinkOpener = std::function<bool(const std::string& url)>;
 
@@ -117,6 +125,12 @@ public:
     bool open_link(std::string_view url);
     const std::vector<std::string>& opened_links() const { return m_opened_links; }
 
+    // Analytics: every event is recorded here (scripts read them) and handed to the backend, if any.
+    void set_analytics_backend(AnalyticsBackend* backend) { m_analytics = backend; }
+    void send_analytics_event(std::string_view name);
+    const std::vector<std::string>& analytics_events() const { return m_analytics_events; }
+    std::function<void(const std::string&)> on_analytics_event;
+
     // Audio.
     void set_audio_device(AudioDevice* device) { m_audio_device = device; }
     AudioDevice* audio_device() const { return m_audio_device; }
@@ -171,6 +185,8 @@ public:
     /// Live root objects: the active scene's, then those kept across loads.
     const std::vector<SceneObject*>& scene_roots() const { return m_scene_roots; }
     const std::vector<SceneObject*>& persistent_roots() const { return m_persistent_roots; }
+    /// A live object by path from the roots ("/Canvas/Panel/Label"): scene roots first, then kept ones.
+    SceneObject* find_path(std::string_view path) const;
     /// Walks every live object in scene order (pre-order), then the kept ones; stops when `visit` is false.
     void walk(const std::function<bool(SceneObject&)>& visit, bool active_only) const;
 
@@ -270,6 +286,8 @@ private:
     bool m_quit_requested = false;
     std::vector<std::string> m_opened_links;
     AudioDevice* m_audio_device = nullptr;
+    AnalyticsBackend* m_analytics = nullptr;
+    std::vector<std::string> m_analytics_events;
     std::vector<OverlayDraw> m_overlay_draws;
     std::vector<OverlayDraw> m_last_overlay_draws;
 

@@ -1,0 +1,35 @@
+#include "app/autoplay.h"
+
+#include "platform/ui.h"
+
+namespace rw::app {
+
+std::map<std::string, SceneDriver, std::less<>>& scene_drivers() {
+    static std::map<std::string, SceneDriver, std::less<>> drivers;
+    return drivers;
+}
+
+bool AutoplayContext::click(std::string_view path) {
+    SceneObject* object = find(path);
+    auto* button = object != nullptr ? object->get_component<Button>() : nullptr;
+    if (button == nullptr || !button->interactable || !button->is_active_and_enabled()) return false;
+    say("press " + std::string(path));
+    button->click();
+    return true;
+}
+
+std::string AutoplayContext::text(std::string_view path) const {
+    SceneObject* object = find(path);
+    auto* label = object != nullptr ? object->get_component_in_children<Text>(true) : nullptr;
+    return label != nullptr ? label->text : std::string();
+}
+
+void AutoplayContext::finish(std::string outcome, bool succeeded) {
+    m_finished = true;
+    m_succeeded = succeeded;
+    m_outcome = std::move(outcome);
+}
+
+void register_scene_drivers() {}
+
+}  // namespace rw::app

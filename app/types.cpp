@@ -1,0 +1,20 @@
+#include "app/types.h"
+
+#include "menu/register.h"
+#include "ocean/register.h"
+#include "play/register.h"
+#include "runtime/core/engine_types.h"
+
+namespace rw::app {
+
+void register_all_types() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    runtime::register_engine_types();
+    play::register_types();
+    menu::register_types();
+    ocean::register_types();
+}
+
+}  // namespace rw::app

@@ -1,0 +1,9 @@
+#include "menu/register.h"
+
+#include "platform/reflect.h"
+
+namespace menu {
+
+void register_types() {}
+
+}  // namespace menu
