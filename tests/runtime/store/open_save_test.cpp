@@ -1,0 +1,284 @@
+// Opening the game's save: clean opens, the default location, and every kind of file that is not a save.
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "runtime/store/data_dir.h"
+#include "runtime/store/memory_store.h"
+#include "runtime/store/open_save.h"
+#include "runtime/store/sqlite_store.h"
+#include "tests/runtime/store/store_test_support.h"
+
+namespace rw::runtime {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_bytes;
+using testing::RecordingReporter;
+using testing::TempDir;
+using testing::write_bytes;
+
+void run_sql(const fs::path& path, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+void make_save(const fs::path& path, int keys) {
+    RecordingReporter report;
+    auto store = SqliteStore::open(path, report.reporter());
+    for (int i = 0; i < keys; ++i)
+        store->set_int("SomeRatherLongKeyNameForCar" + std::to_string(i) + "Owned", i);
+}
+
+// Names given to moved-aside saves in the directory (a journal moved alone counts under its save's name).
+std::vector<fs::path> broken_files(const fs::path& dir) {
+    static const std::regex name(R"((save\.db\.broken-\d{8}T\d{6}Z(-\d+)?)(-wal|-shm|-journal)?)");
+    std::vector<fs::path> found;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(dir, error)) {
+        std::smatch match;
+        const std::string file = entry.path().filename().string();
+        if (std::regex_match(file, match, name)) found.push_back(dir / match[1].str());
+    }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
+}
+
+struct BadFile {
+    const char* name;
+    // Puts the bad thing in `dir` and returns the save path to open.
+    std::function<fs::path(const fs::path& dir)> make;
+    bool moved_aside;
+    const char* reason;           // part of the error line
+    const char* preserved = "";   // suffix of the file whose bytes must survive ("-wal": the journal)
+    bool needs_non_root = false;  // root ignores file permissions
+};
+
+void PrintTo(const BadFile& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class BadSaveFile : public ::testing::TestWithParam<BadFile> {};
+
+TEST_P(BadSaveFile, IsReportedOnceNeverOverwrittenAndTheGameStartsFromDefaults) {
+    const BadFile& row = GetParam();
+    if (row.needs_non_root && geteuid() == 0) GTEST_SKIP() << "root is not stopped by file permissions";
+    TempDir dir;
+    const fs::path path = row.make(dir.path());
+    const fs::path preserved = path.string() + row.preserved;
+    const bool was_file = fs::is_regular_file(preserved);
+    const std::string original = was_file ? read_bytes(preserved) : "";
+    const std::uintmax_t original_size =
+        was_file ? fs::file_size(preserved) : 0;  // readable without permission
+
+    RecordingReporter report;
+    auto store = open_save(path, report.reporter());
+
+    ASSERT_EQ(report.lines.size(), 1u);
+    const std::string& line = report.lines[0];
+    EXPECT_NE(line.find(path.string()), std::string::npos) << line;
+    EXPECT_NE(line.find(row.reason), std::string::npos) << line;
+    EXPECT_TRUE(store->entries().empty());
+    EXPECT_EQ(store->get_int("Currency"), 0);
+    EXPECT_EQ(store->get_float("MusicVolume", 1.0f), 1.0f);
+
+    const std::vector<fs::path> broken = broken_files(path.parent_path());
+    if (row.moved_aside) {
+        ASSERT_EQ(broken.size(), 1u);
+        EXPECT_NE(line.find(broken[0].string() + row.preserved), std::string::npos) << line;
+        EXPECT_NE(line.find("started from defaults"), std::string::npos) << line;
+        EXPECT_EQ(fs::file_size(broken[0].string() + row.preserved), original_size);
+        EXPECT_EQ(read_bytes(broken[0].string() + row.preserved), original);
+        // The game goes on with a real save in the old place.
+        ASSERT_NE(dynamic_cast<SqliteStore*>(store.get()), nullptr);
+        store->set_int("Currency", 150);
+        store.reset();
+        EXPECT_EQ(open_save(path, report.reporter())->get_int("Currency"), 150);
+        EXPECT_EQ(report.lines.size(), 1u);
+    } else {
+        EXPECT_TRUE(broken.empty());
+        EXPECT_NE(line.find("progress of this run will not be kept"), std::string::npos) << line;
+        EXPECT_NE(dynamic_cast<MemoryStore*>(store.get()), nullptr);
+        store->set_int("Currency", 150);
+        EXPECT_EQ(store->get_int("Currency"), 150);
+        if (was_file) {
+            EXPECT_EQ(read_bytes(preserved), original);
+        }
+    }
+}
+
+const BadFile k_bad_files[] = {
+    {"GarbageBytes",
+     [](const fs::path& dir) {
+         std::string bytes;
+         for (int i = 0; i < 200; ++i) bytes += "not a database, just some text\n";
+         write_bytes(dir / "save.db", bytes);
+         return dir / "save.db";
+     },
+     true, "is not a SQLite database"},
+    {"ForeignSqliteDatabase",
+     [](const fs::path& dir) {
+         run_sql(dir / "save.db",
+                 "CREATE TABLE scores (name TEXT, points INTEGER); INSERT INTO scores VALUES ('a', 1);");
+         return dir / "save.db";
+     },
+     true, "not a ramwave save"},
+    {"TruncatedSave",
+     [](const fs::path& dir) {
+         make_save(dir / "save.db", 400);
+         fs::resize_file(dir / "save.db", fs::file_size(dir / "save.db") / 2);
+         return dir / "save.db";
+     },
+     true, "is damaged"},
+    {"RowOfUnknownType",
+     [](const fs::path& dir) {
+         make_save(dir / "save.db", 1);
+         run_sql(dir / "save.db",
+                 "PRAGMA ignore_check_constraints = 1; INSERT INTO ramwave_save VALUES ('Currency', 7, 1);");
+         return dir / "save.db";
+     },
+     true, "is damaged"},
+    {"JournalWithoutItsSave",
+     [](const fs::path& dir) {
+         fs::path path = dir / "save.db";
+         std::string journal;
+         {
+             RecordingReporter report;
+             auto store = SqliteStore::open(path, report.reporter());
+             store->set_int("Currency", 300);
+             journal = read_bytes(path.string() + "-wal");
+         }
+         fs::remove(path);
+         write_bytes(path.string() + "-wal", journal);
+         return path;
+     },
+     true, "was left behind", "-wal"},
+    {"UnreadableSave",
+     [](const fs::path& dir) {
+         make_save(dir / "save.db", 3);
+         fs::permissions(dir / "save.db", fs::perms::none);
+         return dir / "save.db";
+     },
+     true, "Permission denied", "", true},
+    {"ReadOnlySave",
+     [](const fs::path& dir) {
+         make_save(dir / "save.db", 3);
+         fs::permissions(dir / "save.db", fs::perms::owner_read);
+         return dir / "save.db";
+     },
+     true, "is read-only", "", true},
+    {"DirectoryAtThePath",
+     [](const fs::path& dir) {
+         fs::create_directory(dir / "save.db");
+         write_bytes(dir / "save.db" / "keep.txt", "mine");
+         return dir / "save.db";
+     },
+     false, "is a directory"},
+    {"SaveOfANewerBuild",
+     [](const fs::path& dir) {
+         make_save(dir / "save.db", 3);
+         run_sql(dir / "save.db", "PRAGMA user_version = 99;");
+         return dir / "save.db";
+     },
+     false, "newer ramwave"},
+    {"ParentIsAFile",
+     [](const fs::path& dir) {
+         write_bytes(dir / "data", "a file where the save directory should be");
+         return dir / "data" / "ramwave" / "save.db";
+     },
+     false, "cannot be made"},
+    {"ReadOnlyDirectory",
+     [](const fs::path& dir) {
+         fs::create_directory(dir / "locked");
+         fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+         return dir / "locked" / "save.db";
+     },
+     false, "cannot be opened", "", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, BadSaveFile, ::testing::ValuesIn(k_bad_files),
+                         [](const ::testing::TestParamInfo<BadFile>& row) { return row.param.name; });
+
+// Two breakages within the same second must not share a name: the second would overwrite the first.
+TEST(OpenSave, EveryBrokenFileIsKept) {
+    TempDir dir;
+    const fs::path path = dir / "save.db";
+    RecordingReporter report;
+    for (const char* bytes : {"first broken save", "second broken save", "third broken save"}) {
+        write_bytes(path, bytes);
+        open_save(path, report.reporter());
+    }
+    const std::vector<fs::path> broken = broken_files(dir.path());
+    ASSERT_EQ(broken.size(), 3u);
+    std::vector<std::string> contents;
+    contents.reserve(broken.size());
+    for (const fs::path& file : broken) contents.push_back(read_bytes(file));
+    std::sort(contents.begin(), contents.end());
+    EXPECT_EQ(contents,
+              (std::vector<std::string>{"first broken save", "second broken save", "third broken save"}));
+    EXPECT_EQ(report.lines.size(), 3u);
+}
+
+TEST(OpenSave, CleanOpenReportsNothingAndKeepsProgress) {
+    TempDir dir;
+    RecordingReporter report;
+    open_save(dir / "save.db", report.reporter())->set_int("UnlockedLevels", 3);
+    EXPECT_EQ(open_save(dir / "save.db", report.reporter())->get_int("UnlockedLevels"), 3);
+    EXPECT_TRUE(report.lines.empty());
+    EXPECT_TRUE(broken_files(dir.path()).empty());
+}
+
+TEST(OpenSave, EmptyPathOpensTheSaveInTheDataDirectory) {
+    TempDir dir;
+    ASSERT_EQ(setenv("XDG_DATA_HOME", dir.path().c_str(), 1), 0);
+    RecordingReporter report;
+    open_save({}, report.reporter())->set_int("Currency", 300);
+    EXPECT_TRUE(report.lines.empty());
+    EXPECT_EQ(SqliteStore::open(dir / "ramwave/save.db", report.reporter())->get_int("Currency"), 300);
+    unsetenv("XDG_DATA_HOME");
+}
+
+struct DataDirCase {
+    const char* name;
+    const char* xdg_data_home;
+    const char* home;
+    std::optional<fs::path> expected;
+};
+
+void PrintTo(const DataDirCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class DataDir : public ::testing::TestWithParam<DataDirCase> {};
+
+TEST_P(DataDir, FollowsTheXdgRule) {
+    EXPECT_EQ(data_dir_from(GetParam().xdg_data_home, GetParam().home), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DataDir,
+    ::testing::Values(DataDirCase{"XdgDataHome", "/data", "/home/p", fs::path("/data/ramwave")},
+                      DataDirCase{"XdgUnset", nullptr, "/home/p", fs::path("/home/p/.local/share/ramwave")},
+                      DataDirCase{"XdgEmpty", "", "/home/p", fs::path("/home/p/.local/share/ramwave")},
+                      DataDirCase{"XdgRelativeIsIgnored", "data", "/home/p",
+                                  fs::path("/home/p/.local/share/ramwave")},
+                      DataDirCase{"NoHome", nullptr, nullptr, std::nullopt},
+                      DataDirCase{"RelativeHome", nullptr, "home", std::nullopt}),
+    [](const ::testing::TestParamInfo<DataDirCase>& row) { return row.param.name; });
+
+}  // namespace
+}  // namespace rw::runtime

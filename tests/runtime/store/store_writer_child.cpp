@@ -1,0 +1,31 @@
+// Helper for the durability test: opens the save given on the command line and writes an ever-increasing
+// "Counter", printing each value on its own line only after set_int has returned. Runs until killed.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "runtime/store/sqlite_store.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: store_writer_child SAVE\n");
+        return 2;
+    }
+    try {
+        auto store = rw::runtime::SqliteStore::open(
+            argv[1], [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
+        for (std::int32_t counter = store->get_int("Counter") + 1;; ++counter) {
+            store->set_int("Counter", counter);
+            // A second key keeps the journal growing so that kills also land inside checkpoints.
+            store->set_float("Half", static_cast<float>(counter) / 2.0f);
+            if (!store->persisting()) return 1;
+            const std::string line = std::to_string(counter) + "\n";
+            if (write(STDOUT_FILENO, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return 1;
+        }
+    } catch (const rw::runtime::SaveFileError& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 3;
+    }
+}
