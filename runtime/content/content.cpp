@@ -398,6 +398,12 @@ void FileReader::read_fields(void* self, const ClassInfo& type, const json& obje
         if (pointer.empty() && key == "kind") continue;
         const FieldInfo* field = type.find_field(key);
         if (field == nullptr) {
+            if (const PropertyInfo* property = type.find_property(key); property != nullptr && property->set) {
+                const std::string p = child_pointer(pointer, key);
+                if (!property->set(self, read_leaf(*property->type, value, p)))
+                    fail(p, "expected " + detail::describe(*property->type));
+                continue;
+            }
             std::string names;
             for (const ClassInfo* c = &type; c != nullptr; c = c->base)
                 for (const FieldInfo& f : c->fields) names += (names.empty() ? "" : ", ") + f.name;
@@ -405,6 +411,54 @@ void FileReader::read_fields(void* self, const ClassInfo& type, const json& obje
                  "unknown field \"" + key + "\" of " + type.name + (names.empty() ? " (it has no fields)" : " (fields: " + names + ")"));
         }
         read(field->address(self), *field->type, value, child_pointer(pointer, key));
+    }
+}
+
+Value FileReader::read_leaf(const TypeDesc& type, const json& value, const std::string& pointer) {
+    switch (type.kind) {
+        case Kind::Bool: {
+            bool v = false;
+            read(&v, type, value, pointer);
+            return Value(v);
+        }
+        case Kind::Int:
+        case Kind::Enum: {
+            std::int32_t v = 0;
+            read(&v, type, value, pointer);
+            return Value(v);
+        }
+        case Kind::Float: {
+            float v = 0.0f;
+            read(&v, type, value, pointer);
+            return Value(v);
+        }
+        case Kind::String: {
+            std::string v;
+            read(&v, type, value, pointer);
+            return Value(std::move(v));
+        }
+        case Kind::Vector2: {
+            Vec2 v{0.0f};
+            read(&v, type, value, pointer);
+            return Value(v);
+        }
+        case Kind::Vector3: {
+            Vec3 v{0.0f};
+            read(&v, type, value, pointer);
+            return Value(v);
+        }
+        case Kind::Vector4:
+        case Kind::Colour: {
+            Vec4 v{1.0f};
+            read(&v, type_of<Vec4>(), value.is_array() && value.size() == 3 ? json::array({value[0], value[1], value[2], 1.0}) : value, pointer);
+            return Value(v);
+        }
+        case Kind::Ref:
+            if (value.is_null()) return Value(Handle{});
+            if (!value.is_string()) fail(pointer, "expected " + detail::describe(type));
+            return Value(resolve(value.get<std::string>(), *type.target, pointer).handle());
+        default:
+            fail(pointer, "this property cannot be set from content");
     }
 }
 

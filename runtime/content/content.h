@@ -106,6 +106,8 @@ public:
 private:
     void register_paths(SceneObject& object, const std::string& parent_path);
     void read_listener(Listener& listener, const nlohmann::json& value, const std::string& pointer);
+    /// Reads a leaf value (for a property) as a Value.
+    Value read_leaf(const TypeDesc& type, const nlohmann::json& value, const std::string& pointer);
 
     Content& m_content;
     World& m_world;
