@@ -30,6 +30,12 @@ void AutoplayContext::finish(std::string outcome, bool succeeded) {
     m_outcome = std::move(outcome);
 }
 
-void register_scene_drivers() {}
+void register_scene_drivers() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    register_menu_drivers();
+    register_level_drivers();
+}
 
 }  // namespace rw::app

@@ -60,5 +60,8 @@ std::map<std::string, SceneDriver, std::less<>>& scene_drivers();
 
 /// Adds the drivers of every scene the bot knows.
 void register_scene_drivers();
+/// The drivers of the start-up and menu scenes, and of the level and free-drive scenes.
+void register_menu_drivers();
+void register_level_drivers();
 
 }  // namespace rw::app

@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+// Replaced by this folder's tests.
+TEST(oceanPlaceholder, Builds) { SUCCEED(); }
