@@ -1,5 +1,6 @@
 #include "app/types.h"
 
+#include "combat/register.h"
 #include "menu/register.h"
 #include "ocean/register.h"
 #include "play/register.h"
@@ -12,6 +13,7 @@ void register_all_types() {
     if (done) return;
     done = true;
     runtime::register_engine_types();
+    combat::register_types();
     play::register_types();
     menu::register_types();
     ocean::register_types();
