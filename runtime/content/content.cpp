@@ -194,12 +194,12 @@ std::vector<SceneObject*> Content::stage_scene(int build_index) {
     return roots;
 }
 
-Asset& Content::load_asset(std::string_view path_view) {
+Asset& Content::load_asset(std::string_view path_view, const std::string& referrer, const std::string& pointer) {
     const std::string path(path_view);
     if (auto it = m_assets.find(path); it != m_assets.end()) return *it->second;
     if (std::find(m_loading.begin(), m_loading.end(), path) != m_loading.end())
         throw ContentError(path, "", "refers to itself (through " + m_loading.back() + ")");
-    const json file = parse_file(m_canonical_root, path, m_loading.empty() ? path : m_loading.back(), "");
+    const json file = parse_file(m_canonical_root, path, referrer.empty() ? path : referrer, pointer);
     m_loading.push_back(path);
     struct Pop {
         std::vector<std::string>& stack;
@@ -524,7 +524,7 @@ void FileReader::read_listener(Listener& listener, const json& value, const std:
 Object& FileReader::resolve(const std::string& reference, const ClassInfo& target, const std::string& pointer) {
     const bool generic = &target == &class_info_of<Object>();
     if (reference.starts_with("asset:")) {
-        Asset& asset = m_content.load_asset(std::string_view(reference).substr(6));
+        Asset& asset = m_content.load_asset(std::string_view(reference).substr(6), m_file, pointer);
         if (!generic && (target.is_instance == nullptr || !target.is_instance(&asset)))
             fail(pointer, "expected a reference to " + target.name + ", " + reference + " is another kind of asset");
         return asset;
@@ -599,7 +599,7 @@ SceneObject& FileReader::build_object(const json& node, const std::string& point
                 fail(child_pointer(pointer, key), "unknown key for a template instance (template, name, tag, active, position, rotation, scale)");
         if (!from->is_string() || !from->get<std::string>().starts_with("asset:"))
             fail(pointer + "/template", "expected \"asset:templates/NAME.json\"");
-        auto* t = dynamic_cast<Template*>(&m_content.load_asset(from->get<std::string>().substr(6)));
+        auto* t = dynamic_cast<Template*>(&m_content.load_asset(from->get<std::string>().substr(6), m_file, pointer + "/template"));
         if (t == nullptr) fail(pointer + "/template", from->get<std::string>() + " is not a template");
         std::vector<std::pair<Handle, Object*>> remap;
         const std::size_t first = owner.size();

@@ -54,8 +54,8 @@ public:
     /// Builds a scene's objects into the world's staging area and returns its roots. Throws ContentError.
     std::vector<SceneObject*> stage_scene(int build_index);
     /// An asset by its path under the content folder; loaded once, then the same object. Throws
-    /// ContentError.
-    Asset& load_asset(std::string_view path);
+    /// ContentError; a path that is wrong or names no file is reported at `referrer`'s `pointer`.
+    Asset& load_asset(std::string_view path, const std::string& referrer = {}, const std::string& pointer = {});
     /// A resource by name (resources/NAME.json), or null with an error line; a failure is not cached.
     Object* load_resource(std::string_view name);
     /// Keeps an asset made at run time alive as long as the world.
