@@ -1,0 +1,17 @@
+# Checks the layer rule: game logic includes only platform/ and other logic folders, never the runtime,
+# a library header or the file system.
+set(logic_dirs play menu combat ramp ocean)
+set(forbidden "#include[ \t]*[<\"](runtime/|app/|bullet/|btBullet|Bullet|sqlite3|SDL|GL/|EGL/|imgui|nlohmann/|CLI/|filesystem|fstream|cstdio)")
+set(problems "")
+foreach(dir ${logic_dirs})
+  file(GLOB_RECURSE sources "${SOURCE_ROOT}/${dir}/*.h" "${SOURCE_ROOT}/${dir}/*.cpp")
+  foreach(source ${sources})
+    file(STRINGS "${source}" lines REGEX "${forbidden}")
+    foreach(line ${lines})
+      string(APPEND problems "${source}: ${line}\n")
+    endforeach()
+  endforeach()
+endforeach()
+if(problems)
+  message(FATAL_ERROR "Game logic reaches past platform/:\n${problems}")
+endif()
