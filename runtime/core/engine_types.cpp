@@ -10,6 +10,7 @@ namespace rw::runtime {
 
 void register_render_content();
 void register_physics_types();
+void register_service_types();
 
 void register_engine_types() {
     static bool done = false;
@@ -47,6 +48,7 @@ void register_engine_types() {
 
     register_physics_types();
     register_render_content();
+    register_service_types();
     Content::register_reflected_kind("audio_clip", class_info_of<AudioClip>());
 }
 
