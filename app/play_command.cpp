@@ -12,6 +12,7 @@
 #include "runtime/content/content.h"
 #include "runtime/core/frame_driver.h"
 #include "runtime/core/world.h"
+#include "runtime/services/event_log.h"
 #include "runtime/store/open_save.h"
 
 #ifndef RAMWAVE_CONTENT_DIR
@@ -45,6 +46,10 @@ int run_play(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     world_options.content_root = options.content.empty() ? std::string(RAMWAVE_CONTENT_DIR) : options.content;
     world_options.store = store.get();
     world_options.seed = options.seed;
+    // Analytics events go to an event log beside the save: the data directory unless --save says otherwise.
+    std::unique_ptr<runtime::EventLog> event_log;
+    if (const auto save = options.save.empty() ? runtime::default_save_path() : std::filesystem::path(options.save))
+        event_log = std::make_unique<runtime::EventLog>(save->parent_path() / runtime::EventLog::k_file_name);
     std::unique_ptr<runtime::World> world;
     try {
         world = std::make_unique<runtime::World>(std::move(world_options));
@@ -52,6 +57,8 @@ int run_play(const PlayOptions& options, std::ostream& out, std::ostream& err) {
         err << "ramwave: " << error.what() << "\n";
         return 2;
     }
+
+    if (event_log) world->set_analytics_backend(event_log.get());
 
     auto say = [&](const std::string& line) { out << stamp(world->real_time()) << line << "\n"; };
     AutoplayContext bot(*world, say);

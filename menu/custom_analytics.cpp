@@ -10,6 +10,7 @@
 #include "platform/analytics.h"
 #include "platform/store.h"
 #include "platform/system.h"
+#include "play/keys.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ void CustomAnalytics::logDesignEvent(const std::string& eventName) {
 std::int32_t CustomAnalytics::getConsentValue() {
     // A consent above 1 is final for the run; 1 or less is looked up again on every call.
     guarded([] {
-        if (ConsentValue <= 1) ConsentValue = rw::store().get_int("ConsentValue", 0);
+        if (ConsentValue <= 1) ConsentValue = rw::store().get_int(play::keys::ConsentValue, 0);
     });
     return ConsentValue;
 }

@@ -1,7 +1,13 @@
 #include "menu/register.h"
 
 #include "menu/custom_analytics.h"
+#include "menu/level_select.h"
+#include "menu/pl_main_menu_handler.h"
+#include "menu/player_cars.h"
+#include "menu/player_cars_spec_ui.h"
+#include "menu/settings.h"
 #include "menu/sounds_manager.h"
+#include "menu/store_buttons.h"
 #include "platform/reflect.h"
 
 namespace menu {
@@ -9,7 +15,17 @@ namespace menu {
 void register_types() {
     rw::TypeRegistry& registry = rw::TypeRegistry::instance();
     registry.record<CustomAnalytics>("CustomAnalytics");
+    registry.record<Cars>("Cars");
+    registry.data_asset<PlayerCars>("PlayerCars");
     registry.component<SoundsManager>("SoundsManager");
+    registry.component<PL_MainMenuHandler>("PL_MainMenuHandler");
+    registry.component<PlayerCarsSpecUI>("PlayerCarsSpecUI");
+    registry.component<Settings>("Settings");
+    registry.component<LevelSelect>("LevelSelect");
+    registry.component<RateUS>("RateUS");
+    registry.component<MoreGames>("MoreGames");
+    registry.component<MiniGameIndex>("MiniGameIndex");
+    registry.component<ControlsUIManager>("ControlsUIManager");
 }
 
 }  // namespace menu

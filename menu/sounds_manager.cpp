@@ -2,6 +2,7 @@
 
 #include "platform/store.h"
 #include "platform/system.h"
+#include "play/keys.h"
 
 SoundsManager* SoundsManager::Instance() {
     if (_instance) return _instance.get();
@@ -31,8 +32,8 @@ void play_random(const rw::Ref<rw::AudioSource>& source, const std::vector<rw::R
 
 void SoundsManager::Init() {
     SoundsManager& manager = rw::deref(Instance());
-    manager.SoundsVolume(rw::store().get_float("SoundsVolume", 1.0f));
-    manager.MusicVolume(rw::store().get_float("MusicVolume", 1.0f));
+    manager.SoundsVolume(rw::store().get_float(play::keys::SoundsVolume, 1.0f));
+    manager.MusicVolume(rw::store().get_float(play::keys::MusicVolume, 1.0f));
     ToMainMenu();
 }
 
