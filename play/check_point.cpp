@@ -1,0 +1,25 @@
+#include "play/check_point.h"
+
+#include "platform/physics.h"
+#include "platform/store.h"
+#include "play/keys.h"
+
+namespace {
+constexpr std::int32_t k_score_point_pay = 100;
+}
+
+void CheckPoint::on_trigger_enter(rw::Collider& other) {
+    if (!other.compare_tag("Player")) return;
+    rw::Store& store = rw::store();
+    switch (type) {
+        case CheckPointType::Score:
+            store.set_int(play::keys::SessionCurrency, store.get_int(play::keys::SessionCurrency, 0) + k_score_point_pay);
+            break;
+        case CheckPointType::LastPoint:
+            store.set_int(play::keys::Currency,
+                          store.get_int(play::keys::Currency, 0) + store.get_int(play::keys::SessionCurrency, 0));
+            break;
+        case CheckPointType::CityGround:
+            break;
+    }
+}

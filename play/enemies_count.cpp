@@ -1,0 +1,17 @@
+#include "play/enemies_count.h"
+
+#include <string>
+
+#include "platform/store.h"
+#include "play/keys.h"
+#include "play/support.h"
+
+void EnemiesCount::on_start() {
+    const std::int32_t* total = play::level_entry(Total_Enemy, rw::store().get_int(play::keys::SelectedLevelIndex, 0));
+    Total = total != nullptr ? *total : 0;
+    Count = Total;
+}
+
+void EnemiesCount::on_update() {
+    if (Total_Enemies_Text) Total_Enemies_Text->text = std::to_string(Count);
+}

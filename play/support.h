@@ -1,0 +1,25 @@
+#pragma once
+// Small pieces shared by the play components.
+
+#include <vector>
+
+#include "platform/engine.h"
+
+namespace play {
+
+/// The entry of a per-level list for `index`. A stored level index that has no entry (10 after the last
+/// level's next-level button, or a value from an edited save) reads the first level's entry instead;
+/// an empty list yields null.
+template <class T>
+const T* level_entry(const std::vector<T>& list, int index) {
+    if (list.empty()) return nullptr;
+    if (index < 0 || static_cast<std::size_t>(index) >= list.size()) return &list.front();
+    return &list[static_cast<std::size_t>(index)];
+}
+
+/// Sets an authored object's active flag; does nothing when the reference is empty.
+inline void set_active(const rw::Ref<rw::SceneObject>& object, bool active) {
+    if (object) object->set_active(active);
+}
+
+}  // namespace play

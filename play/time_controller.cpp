@@ -1,0 +1,48 @@
+#include "play/time_controller.h"
+
+#include <cmath>
+
+#include "play/game_manager.h"
+#include "play/support.h"
+
+void TimeController::on_start() {
+    if (!GameManager::instance) return;
+    remainder = GameManager::instance->Level_Index % 10;
+    // A negative level index has a negative remainder and no limit of its own: the first level's serves.
+    const std::int32_t* limit = play::level_entry(timeToCompleteLevels, remainder);
+    timeToCompleteLevel = limit != nullptr ? static_cast<float>(*limit) : 0.0f;
+    isTimeOver = false;
+}
+
+std::string TimeController::label(float seconds) {
+    const int whole_seconds = static_cast<int>(seconds) % 60;
+    const int minutes = static_cast<int>(std::fabs(seconds) / 60.0f);
+    return "0" + std::to_string(minutes) + ":" + (whole_seconds <= 9 ? "0" : "") + std::to_string(whole_seconds);
+}
+
+void TimeController::on_update() {
+    const float shown = timeToCompleteLevel;
+    if (timeToCompleteLevel >= 0.0f) timeToCompleteLevel -= rw::time::delta();
+    if (timeToCompleteLevel < 0.0f && !isTimeOver) {
+        if (TimeUptext) {
+            if (rw::SceneObject* panel = TimeUptext->object().parent()) panel->set_active(true);
+            TimeUptext->text = "Time's Up You Are Late ";
+        }
+        if (GameManager::instance) GameManager::instance->OnFail();
+        isTimeOver = true;
+    }
+    if (timecounterText) timecounterText->text = label(shown);
+}
+
+void TimeController::starton_failtime() {
+    timeToCompleteLevel = 10.0f;
+    isTimeOver = false;
+}
+
+void TimeController::reflect(rw::Reflect<TimeController>& r) {
+    r.field("timecounterText", &TimeController::timecounterText).field("TimeUptext", &TimeController::TimeUptext);
+    r.field("timeToCompleteLevels", &TimeController::timeToCompleteLevels);
+    r.field("timeToCompleteLevel", &TimeController::timeToCompleteLevel).field("remainder", &TimeController::remainder);
+    r.op("starton_failtime", &TimeController::starton_failtime);
+    r.static_field("instance", &TimeController::instance).static_field("isTimeOver", &TimeController::isTimeOver);
+}
