@@ -16,5 +16,6 @@ using CommandRunner = std::function<int()>;
 /// Each sub-command adds itself to the root parser and sets `runner` when it is chosen.
 void add_save_command(CLI::App& root, CommandRunner& runner);
 void add_play_command(CLI::App& root, CommandRunner& runner);
+void add_script_command(CLI::App& root, CommandRunner& runner);
 
 }  // namespace rw::app

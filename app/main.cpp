@@ -8,6 +8,7 @@ int main(int argc, char** argv) {
     rw::app::CommandRunner runner;
     rw::app::add_play_command(root, runner);
     rw::app::add_save_command(root, runner);
+    rw::app::add_script_command(root, runner);
     try {
         root.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

@@ -238,17 +238,14 @@ const ClassInfo* class_of(const Object& object) {
     if (auto* c = dynamic_cast<const Component*>(&object)) return &c->class_info();
     if (dynamic_cast<const SceneObject*>(&object)) return &class_info_of<SceneObject>();
     if (dynamic_cast<const Transform*>(&object)) return &class_info_of<Transform>();
+    // The most derived registered asset class: a class content can create (a data asset, which need not
+    // name its base) over the engine's base classes, and a class derived from the one found so far.
+    const ClassInfo* best = nullptr;
     for (const ClassInfo* info : TypeRegistry::instance().classes())
-        if (info->kind == ClassKind::Asset && info->is_instance != nullptr && info->is_instance(&object)) {
-            // The most derived registered asset class.
-            const ClassInfo* best = info;
-            for (const ClassInfo* other : TypeRegistry::instance().classes())
-                if (other != best && other->kind == ClassKind::Asset && other->is_instance(&object) &&
-                    other->derives_from(*best))
-                    best = other;
-            return best;
-        }
-    return nullptr;
+        if (info->kind == ClassKind::Asset && info->is_instance != nullptr && info->is_instance(&object) &&
+            (best == nullptr || (best->create == nullptr && info->create != nullptr) || info->derives_from(*best)))
+            best = info;
+    return best;
 }
 
 }  // namespace detail

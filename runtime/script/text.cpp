@@ -1,0 +1,97 @@
+#include "runtime/script/text.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/engine.h"
+
+namespace rw::runtime::script {
+
+namespace {
+
+std::string show_number(double v) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.7g", v);
+    std::string text = buffer;
+    // A float reads as one even when it is whole, so 3.0 and the integer 3 look different.
+    if (text.find_first_not_of("-0123456789") == std::string::npos) text += ".0";
+    return text;
+}
+
+std::string path_of(const SceneObject& object) {
+    std::string path;
+    for (const SceneObject* o = &object; o != nullptr; o = o->parent()) path = "/" + o->name() + path;
+    return path;
+}
+
+std::string show_object(Handle handle) {
+    const Object* object = detail::resolve(handle);
+    if (object == nullptr) return "none";
+    if (const auto* o = dynamic_cast<const SceneObject*>(object)) return path_of(*o);
+    if (const auto* c = dynamic_cast<const Component*>(object))
+        return path_of(c->object()) + ":" + c->class_info().name;
+    if (const auto* t = dynamic_cast<const Transform*>(object)) return path_of(t->object()) + " (transform)";
+    if (const auto* a = dynamic_cast<const Asset*>(object)) return "asset " + a->name();
+    return "an object";
+}
+
+template <class V>
+std::string show_vector(const V& v, int size) {
+    std::string out = "[";
+    for (int i = 0; i < size; ++i) out += (i ? ", " : "") + show_number(static_cast<double>(v[i]));
+    return out + "]";
+}
+
+/// Edits between two names, ignoring case: insertions, deletions, substitutions and swaps of neighbours.
+std::size_t distance(std::string_view a, std::string_view b) {
+    const auto same = [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    };
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i)
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min(
+                {d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (same(a[i - 1], b[j - 1]) ? 0 : 1)});
+            if (i > 1 && j > 1 && same(a[i - 1], b[j - 2]) && same(a[i - 2], b[j - 1]))
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[a.size()][b.size()];
+}
+
+}  // namespace
+
+std::string show(const Value& value) {
+    const auto& data = value.data();
+    if (value.is_none()) return "none";
+    if (value.is_bool()) return value.as_bool() ? "true" : "false";
+    if (value.is_int()) return std::to_string(value.as_int());
+    if (value.is_float()) return show_number(value.as_number());
+    if (value.is_string()) return Value(value.as_string()).to_string();
+    if (value.is_object()) return show_object(value.as_object());
+    if (const auto* v = std::get_if<Vec2>(&data)) return show_vector(*v, 2);
+    if (const auto* v = std::get_if<Vec3>(&data)) return show_vector(*v, 3);
+    if (const auto* v = std::get_if<Vec4>(&data)) return show_vector(*v, 4);
+    std::string out = "[";
+    const auto& list = value.as_list();
+    for (std::size_t i = 0; i < list.size(); ++i) out += (i ? ", " : "") + show(list[i]);
+    return out + "]";
+}
+
+std::string suggestion(std::string_view name, const std::vector<std::string>& candidates) {
+    const std::string* best = nullptr;
+    std::size_t best_distance = 0;
+    for (const std::string& candidate : candidates) {
+        const std::size_t d = distance(name, candidate);
+        if (best == nullptr || d < best_distance) best = &candidate, best_distance = d;
+    }
+    // Close enough to be a slip: a third of the name, at least one edit.
+    if (best == nullptr || *best == name || best_distance > std::max<std::size_t>(1, name.size() / 3))
+        return {};
+    return " (did you mean '" + *best + "'?)";
+}
+
+}  // namespace rw::runtime::script

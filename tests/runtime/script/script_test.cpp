@@ -1,0 +1,529 @@
+// Scenario scripts run in-process: each command, each kind of reference and expression, the report
+// format, exit codes and the lines a script cannot run past.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "runtime/script/runner.h"
+#include "script_components.h"
+
+namespace rw::test {
+namespace {
+
+using runtime::script::run_scripts;
+using runtime::script::ScriptOptions;
+
+struct RunResult {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+class ScriptTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        runtime::register_engine_types();
+        register_script_components();
+        write_script_content(content);
+    }
+
+    /// Runs the files (name, text) from the content's scripts/ folder; messages name them without the folder.
+    RunResult run_files(const std::vector<std::pair<std::string, std::string>>& files, bool trace = false,
+                        const std::string& save = {}) {
+        std::vector<std::string> paths;
+        for (const auto& [name, text] : files) {
+            content.write("scripts/" + name, text);
+            paths.push_back((content.root() / "scripts" / name).string());
+        }
+        ScriptOptions options;
+        options.content_root = content.root();
+        options.trace = trace;
+        options.save = save;
+        std::ostringstream out, err;
+        RunResult result;
+        result.code = run_scripts(paths, options, out, err);
+        result.out = out.str();
+        result.err = err.str();
+        const std::string folder = (content.root() / "scripts").string() + "/";
+        for (std::size_t at; (at = result.out.find(folder)) != std::string::npos;)
+            result.out.erase(at, folder.size());
+        return result;
+    }
+    RunResult run(const std::string& text, bool trace = false) {
+        return run_files({{"test.script", text}}, trace);
+    }
+
+    ContentDir content;
+};
+
+TEST_F(ScriptTest, PassingScriptReportsOnlyTheClosingLine) {
+    const RunResult r = run(R"(# a level, played by clicking
+load Level
+frames 2
+click /Canvas/Play
+expect @ScriptProbe.score == 5
+expect scene == "Level"   # a comment after a command
+)");
+    EXPECT_EQ(r.out, "1 passed, 0 failed\n");
+    EXPECT_EQ(r.code, 0);
+}
+
+TEST_F(ScriptTest, FailedExpectationsAreReportedOneLineEachAndTheScriptGoesOn) {
+    const RunResult r = run(R"(load Level
+expect @ScriptProbe.score == 3
+let limit 2
+expect len @ScriptProbe.numbers <= $limit
+expect @ScriptProbe.label == "main"
+expect text /Canvas/Play == "Stop"
+)");
+    EXPECT_EQ(r.out,
+              "test.script:2: expected @ScriptProbe.score == 3, got 0\n"
+              "test.script:4: expected len @ScriptProbe.numbers <= 2 ($limit), got 3\n"
+              "test.script:6: expected text /Canvas/Play == \"Stop\", got \"Play\"\n"
+              "0 passed, 1 failed\n");
+    EXPECT_EQ(r.code, 1);
+}
+
+TEST_F(ScriptTest, EachFileRunsInAFreshWorldAndTheWorstOutcomeSetsTheExitCode) {
+    const RunResult r = run_files({
+        {"first.script", "load Level\nset static:ScriptProbe.created 40\nsave-int Coins 3\nexpect 1 == 1\n"},
+        // Class-wide values are back to their start and the store is empty again.
+        {"second.script", "expect static:ScriptProbe.created == 0\nexpect has-save Coins == false\n"},
+        {"failing.script", "expect 1 == 2\n"},
+        {"broken.script", "jump 3\nexpect 1 == 2\n"},
+    });
+    EXPECT_EQ(r.out,
+              "failing.script:1: expected 1 == 2, got 1\n"
+              "broken.script:1: unknown command 'jump'\n"
+              "2 passed, 2 failed\n");
+    EXPECT_EQ(r.code, 2);
+}
+
+TEST_F(ScriptTest, AMissingFileCannotRun) {
+    ScriptOptions options;
+    options.content_root = content.root();
+    std::ostringstream out, err;
+    EXPECT_EQ(run_scripts({"no-such.script"}, options, out, err), 2);
+    EXPECT_EQ(out.str(), "no-such.script: cannot read the file\n0 passed, 1 failed\n");
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Values: each kind of reference and expression, checked with `expect ... == ...` on the level.
+
+struct ValueCase {
+    const char* name;
+    const char* setup;  // commands run after `load Level`
+    const char* expression;
+    const char* expected;
+};
+
+class ScriptValues : public ScriptTest, public ::testing::WithParamInterface<ValueCase> {};
+
+TEST_P(ScriptValues, Evaluate) {
+    const ValueCase& c = GetParam();
+    const RunResult r = run(std::string("load Level\nframes 1\n") + c.setup + "\nexpect " + c.expression +
+                            " == " + c.expected + "\n");
+    EXPECT_EQ(r.out, "1 passed, 0 failed\n") << c.expression;
+}
+
+const ValueCase k_values[] = {
+    // Roots.
+    {"TypeRoot", "", "@ScriptProbe.label", R"("main")"},
+    {"TypeRootNthIncludesInactive", "", "@ScriptProbe#1.label", R"("hidden")"},
+    {"PathRoot", "", "/Canvas/Bar:Image.fill", "0.25"},
+    {"QuotedPathSegment", "", R"(/Canvas/"Main Panel"/Deep:ScriptProbe.label)", R"("hidden")"},
+    {"TagRoot", "", "position tag:Enemy", "[1, 0, 0]"},
+    {"TagRootNth", "", "position tag:Enemy#1", "[5, 0, 0]"},
+    {"NameRoot", "", "name:Deep.parent", R"x(/Canvas/"Main Panel")x"},
+    {"ResourceRoot", "", "resource:Prizes.prizes[1].price", "9"},
+    {"StaticField", "call static:ScriptProbe.Bump 2", "static:ScriptProbe.created", "3"},
+    {"StaticProperty", "", "static:ScriptProbe.current.label", R"("main")"},
+    {"Variable", "let p @ScriptProbe", "$p.numbers[2]", "3"},
+    // Steps.
+    {"RecordInList", "", "@ScriptProbe.prizes[0].title", R"("Gold")"},
+    {"IndexExpression", "let i 1", "@ScriptProbe.numbers[$i + 1]", "3"},
+    {"ObjectAndName", "", "@ScriptProbe.object.name", R"("Game")"},
+    {"ChildStep", "", "name:Canvas/Play/Label:Text.text", R"("Play")"},
+    {"ParentIsNoneAtTheRoot", "", "/Game.parent", "none"},
+    {"ComponentNth", "", "@ScriptProbe:ScriptProbe#0.score", "0"},
+    {"EnumReadsByName", "", "@ScriptProbe.mode", R"("Idle")"},
+    {"PlatformProperty", "", "/Canvas/Locked:Button.interactable", "false"},
+    {"EmptyReference", "", "@ScriptProbe.target", "none"},
+    {"ObjectIdentity", "call @ScriptProbe.Aim tag:Enemy#1", "@ScriptProbe.target", "tag:Enemy#1"},
+    // Literals and arithmetic.
+    {"IntegerArithmetic", "", "7 - 2 + 1", "6"},
+    {"FloatWithinTolerance", "", "0.1 + 0.2", "0.3"},
+    {"NegativeLiteral", "", "-2 + 5", "3"},
+    {"VectorArithmetic", "", "[1, 2, 3] + [1, 1, 1]", "[2, 3, 4]"},
+    {"StringJoin", "", R"("Lap " + "2")", R"("Lap 2")"},
+    {"Parentheses", "", "10 - (2 + 3)", "5"},
+    // Functions.
+    {"ActiveFollowsParents", "", "active /Canvas/\"Main Panel\"/Deep", "false"},
+    {"EnabledOfComponent", "set @ScriptProbe.enabled false", "enabled @ScriptProbe", "false"},
+    {"InteractableOfObject", "", "interactable /Canvas/Play", "true"},
+    {"TextOfDescendant", "", "text /Canvas/Play", R"("Play")"},
+    {"TextOfLabel", "", "text /Canvas/Play/Label:Text", R"("Play")"},
+    {"Fill", "", "fill /Canvas/Bar", "0.25"},
+    {"Position", "move /Game 1 2 3", "position /Game", "[1, 2, 3]"},
+    {"Len", "", "len resource:Prizes.prizes", "2"},
+    {"SaveInt", "save-int Coins 12", "save-int Coins", "12"},
+    {"SaveFloat", "save-float \"Best Lap\" 31.5", "save-float \"Best Lap\"", "31.5"},
+    {"HasSaveAfterErase", "save-int Coins 1\nerase Coins", "has-save Coins", "false"},
+    {"Timescale", "call @ScriptProbe.Slow 0.5", "timescale", "0.5"},
+    {"Scene", "", "scene", R"("Level")"},
+    {"SceneIndex", "load Menu", "scene-index", "1"},
+    {"CountTag", "", "count tag:Enemy", "2"},
+    {"Log", "call @ScriptProbe.Say \"hello\"", "log", R"("hello")"},
+    {"LogCount", "", "log-count \"started\"", "1"},
+    {"Event", "call @ScriptProbe.Report \"level_won\"", "event", R"("level_won")"},
+    {"EventCount", "call @ScriptProbe.Report \"a\"\ncall @ScriptProbe.Report \"a\"", "event-count a", "2"},
+    {"ShaderGlobal", "call @ScriptProbe.Shade 0.75", "shader-global _Wave", "0.75"},
+    {"QuitRequested", "call @ScriptProbe.Leave", "quit-requested", "true"},
+    {"OpenedLink", "call @ScriptProbe.Visit \"https://example.org/a\"", "opened-link",
+     R"("https://example.org/a")"},
+    {"CallResult", "call @ScriptProbe.Total -> total", "$total", "3"},
+};
+
+INSTANTIATE_TEST_SUITE_P(All, ScriptValues, ::testing::ValuesIn(k_values),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// ---------------------------------------------------------------------------------------------------
+// Commands.
+
+TEST_F(ScriptTest, ClickRunsListenersOnlyOfAnInteractableEnabledButtonOnAnActiveObject) {
+    const RunResult r = run(R"(load Level
+click /Canvas/Locked
+expect @ScriptProbe.score == 0
+click /Canvas/Play:Button
+expect @ScriptProbe.score == 5
+set /Canvas/Play:Button.enabled false
+click /Canvas/Play
+expect @ScriptProbe.score == 5
+)");
+    EXPECT_EQ(r.out, "1 passed, 0 failed\n");
+}
+
+TEST_F(ScriptTest, CallPicksTheOverloadByArgumentCountAndStartsRoutines) {
+    const RunResult r = run(R"(load Level
+call @ScriptProbe.Add 2
+call @ScriptProbe.Add 3 -4
+expect @ScriptProbe.score == -10
+call @ScriptProbe.Later
+seconds 0.5
+expect @ScriptProbe.score == -10
+seconds 0.6
+expect @ScriptProbe.score == 990
+call /Canvas/Bar.SetActive false
+expect active /Canvas/Bar == false
+)");
+    EXPECT_EQ(r.out, "1 passed, 0 failed\n");
+}
+
+TEST_F(ScriptTest, ErrorsInGameCodeAreLoggedAndTheScriptGoesOn) {
+    const RunResult r = run(R"(load Level
+call @ScriptProbe.Fail
+expect log-count "Game/ScriptProbe.Fail" == 1
+)");
+    EXPECT_EQ(r.out, "1 passed, 0 failed\n");
+}
+
+TEST_F(ScriptTest, SetWritesFieldsListItemsRecordsClassWideFieldsAndRunsPropertySetters) {
+    const RunResult r = run(R"(load Level
+set @ScriptProbe.speed 2.5
+set @ScriptProbe.numbers[0] 9
+set @ScriptProbe.numbers [4, 5]
+set @ScriptProbe.prizes[1].price 75
+set @ScriptProbe.mode "Racing"
+set @ScriptProbe.target /Canvas/Bar
+set static:ScriptProbe.created 11
+set @ScriptProbe.health 250
+set /Canvas/Bar:Image.fill 1.5
+expect @ScriptProbe.speed == 2.5
+expect @ScriptProbe.numbers == [4, 5]
+expect @ScriptProbe.prizes[1].price == 75
+expect @ScriptProbe.mode == "Racing"
+expect @ScriptProbe.target == /Canvas/Bar
+expect static:ScriptProbe.created == 11
+expect @ScriptProbe.health == 100
+expect fill /Canvas/Bar == 1
+)");
+    EXPECT_EQ(r.out, "1 passed, 0 failed\n");
+}
+
+TEST_F(ScriptTest, PatchChangesDesignerValuesOfScenesAndSpawnsLoadedAfterwards) {
+    const RunResult r = run(R"(load Menu
+patch ScriptProbe.numbers [7, 7, 7, 7]
+patch ScriptProbe.label "patched"
+load Level
+expect len @ScriptProbe.numbers == 4
+expect @ScriptProbe#1.label == "patched"
+spawn Crate 0 0 0 as crate
+expect $crate:ScriptProbe.label == "patched"
+)");
+    EXPECT_EQ(r.out, "1 passed, 0 failed\n");
+}
+
+TEST_F(ScriptTest, SpawnPlacesACopyOfTheTemplateAndKeepsIt) {
+    const RunResult r = run(R"x(load Level
+spawn Crate 1 2 3 as crate
+spawn templates/Crate.json -4 0 0
+expect $crate.name == "Crate(Clone)"
+expect position $crate == [1, 2, 3]
+expect count tag:Crate == 2
+expect position tag:Crate#1 == [-4, 0, 0]
+frames 1
+expect log-count "probe crate started" == 2
+)x");
+    EXPECT_EQ(r.out, "1 passed, 0 failed\n");
+}
+
+TEST_F(ScriptTest, MoveAndTurnSetTheWorldPose) {
+    const RunResult r = run(R"(load Level
+move /Game 0 0 10
+turn /Game 0 90 0
+expect position /Game == [0, 0, 10]
+# A quarter turn about y carries the nose from +z to +x.
+expect position /Game/Nose == [1, 0, 10]
+)");
+    EXPECT_EQ(r.out, "1 passed, 0 failed\n");
+}
+
+TEST_F(ScriptTest, KeysAreHeldUntilReleased) {
+    const RunResult r = run(R"(load Level
+key down Space
+frames 2
+expect @ScriptProbe.space == true
+key up space
+frames 1
+expect @ScriptProbe.space == false
+)");
+    EXPECT_EQ(r.out, "1 passed, 0 failed\n");
+}
+
+TEST_F(ScriptTest, FramesSecondsAndDtDriveTheClock) {
+    const RunResult r = run(R"(load Level
+let start @ScriptProbe.updates
+frames 10
+expect @ScriptProbe.updates - $start == 10
+dt 0.1
+let start2 @ScriptProbe.updates
+seconds 1
+expect @ScriptProbe.updates - $start2 == 10
+call @ScriptProbe.Slow 0
+seconds 0.5
+expect @ScriptProbe.updates - $start2 == 15
+)");
+    EXPECT_EQ(r.out, "1 passed, 0 failed\n");
+}
+
+TEST_F(ScriptTest, LoadByNameOrBuildIndexReturnsWithTheSceneApplied) {
+    const RunResult r = run(R"(load #1
+expect scene == "Menu"
+expect name:Title.name == "Title"
+load Level
+expect scene-index == 0
+expect count tag:Enemy == 2
+)");
+    EXPECT_EQ(r.out, "1 passed, 0 failed\n");
+}
+
+TEST_F(ScriptTest, SeedMakesRandomDrawsRepeatAndRunsAreDeterministic) {
+    const std::string script = R"(load Level
+seed 7
+call @ScriptProbe.Roll -> a
+seed 7
+call @ScriptProbe.Roll -> b
+expect $a == $b
+call @ScriptProbe.Roll -> c
+expect $c == -1
+)";
+    const RunResult first = run(script, true);
+    const RunResult second = run(script, true);
+    EXPECT_EQ(first.out, second.out);
+    EXPECT_NE(first.out.find("test.script:8: expected $c == -1, got "), std::string::npos) << first.out;
+    EXPECT_EQ(first.out.find("test.script:6: expected"), std::string::npos) << first.out;
+}
+
+TEST_F(ScriptTest, SaveFileKeepsWhatAScriptWroteForTheNextRun) {
+    const std::string save = (content.root() / "save.db").string();
+    const RunResult write = run_files(
+        {{"write.script", "save-int Seleced_Vehicle_cars 3\nsave-float Volume 0.5\n"}}, false, save);
+    EXPECT_EQ(write.code, 0) << write.out << write.err;
+    const RunResult read = run_files(
+        {{"read.script", "expect save-int Seleced_Vehicle_cars == 3\nexpect save-float Volume == 0.5\n"}},
+        false, save);
+    EXPECT_EQ(read.out, "1 passed, 0 failed\n");
+    EXPECT_EQ(read.err, "");
+}
+
+TEST_F(ScriptTest, TracePrintsCommandsLogLinesEventsScenesAndTimeScaleInOrder) {
+    const RunResult r = run(R"(load Level
+frames 1
+call @ScriptProbe.Report "level_won"
+call @ScriptProbe.Slow 0
+call @ScriptProbe.Slow 0
+click /Canvas/Locked
+)",
+                            true);
+    EXPECT_EQ(r.out,
+              "test.script:1: load Level\n"
+              "  scene \"Level\" (build index 0)\n"
+              "test.script:2: frames 1\n"
+              "  log: probe main started\n"
+              "test.script:3: call @ScriptProbe.Report \"level_won\"\n"
+              "  analytics event level_won\n"
+              "test.script:4: call @ScriptProbe.Slow 0\n"
+              "  time scale 0.0\n"
+              "test.script:5: call @ScriptProbe.Slow 0\n"
+              "test.script:6: click /Canvas/Locked\n"
+              "  the button did not react (not interactable)\n"
+              "1 passed, 0 failed\n");
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Comparisons.
+
+TEST_F(ScriptTest, ComparisonsUseRelativeToleranceForFloatsAndWorkComponentWiseOnVectors) {
+    const RunResult r = run(R"(expect 1000000.0 == 1000004.0
+expect 1.0 != 1.0001
+expect 0 == 0.000001
+expect [1, 2, 3] == [1, 2, 3.00001]
+expect [1, 2, 3] != [1, 2, 3.1]
+expect 2 < 3
+expect 2.0 <= 2.000001
+expect 2.0 < 2.000001
+expect 3 > 2
+expect 3 >= 3
+expect "a" != "b"
+expect none == none
+)");
+    EXPECT_EQ(r.out, "test.script:8: expected 2.0 < 2.000001, got 2.0\n0 passed, 1 failed\n");
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Lines a script cannot run past: the message names the line and what was expected, and the file
+// stops there (the failing expectation after it is never reached).
+
+struct ErrorCase {
+    const char* name;
+    const char* line;
+    const char* message;
+};
+
+class ScriptErrors : public ScriptTest, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(ScriptErrors, StopTheFileWithExitCodeTwo) {
+    const ErrorCase& c = GetParam();
+    const RunResult r = run(std::string("load Level\n") + c.line + "\nexpect 1 == 2\n");
+    EXPECT_EQ(r.out, std::string("test.script:2: ") + c.message + "\n0 passed, 1 failed\n");
+    EXPECT_EQ(r.code, 2);
+}
+
+const ErrorCase k_errors[] = {
+    // Unknown names.
+    {"UnknownCommand", "lod Menu", "unknown command 'lod' (did you mean 'load'?)"},
+    {"UnknownType", "expect @ScriptProbo.score == 1",
+     "unknown type 'ScriptProbo' (did you mean 'ScriptProbe'?)"},
+    {"UnknownComponentStep", "expect /Game:Nothing.x == 1", "unknown type 'Nothing'"},
+    {"UnknownField", "expect @ScriptProbe.scroe == 1",
+     "ScriptProbe has no field 'scroe' (did you mean 'score'?)"},
+    {"UnknownRecordField", "expect @ScriptProbe.prizes[0].cost == 1", "ProbePrize has no field 'cost'"},
+    {"UnknownStaticField", "expect static:ScriptProbe.create == 1",
+     "ScriptProbe has no class-wide field 'create' (did you mean 'created'?)"},
+    {"UnknownOperation", "call @ScriptProbe.Ad 1", "ScriptProbe has no operation 'Ad' (did you mean 'Add'?)"},
+    {"OperationOnTheObject", "call /Game.Total",
+     "/Game is a scene object: it has SetActive, not 'Total' (its ScriptProbe has it: call "
+     "/Game:ScriptProbe.Total)"},
+    {"WrongArgumentCount", "call @ScriptProbe.Add 1 2 3", "@ScriptProbe.Add takes 1 or 2 argument(s), got 3"},
+    {"UnknownFunction", "expect tiemscale == 1",
+     "expected a value to check, got 'tiemscale' (did you mean 'timescale'?)"},
+    {"UnknownKey", "key down Spacebar",
+     "unknown key 'Spacebar': expected A-Z, 0-9, Space, Enter, Escape, Tab, Backspace, LeftShift, "
+     "RightShift, "
+     "LeftControl, RightControl, Up, Down, Left or Right"},
+    {"UnknownVariable", "expect $score == 1",
+     "no value named $score (keep one first with let, `-> NAME` or `as NAME`)"},
+    {"PatchOfAProperty", "patch ScriptProbe.health 3",
+     "ScriptProbe.health is a property, not a designer field: patch sets designer fields (use set on the "
+     "loaded object instead)"},
+    {"FieldOfASceneObject", "expect /Game.score == 1",
+     "/Game is a scene object: it has .name, .parent, /Child and :Type, not '.score' (its ScriptProbe has "
+     "one: "
+     "/Game:ScriptProbe.score)"},
+    // References that do not resolve.
+    {"NoSuchPath", "click /Canvas/Pley", "no object at /Canvas/Pley (/Canvas has no child 'Pley')"},
+    {"NoSuchRoot", "click /Canvs/Play", "no object at /Canvs/Play (no root object named 'Canvs')"},
+    {"NoSuchTag", "move tag:Boss 0 0 0", "no active object with tag 'Boss' (tag:Boss)"},
+    {"TagOrdinalTooHigh", "move tag:Enemy#2 0 0 0",
+     "tag:Enemy#2: only 2 active object(s) with tag 'Enemy' (counting from #0)"},
+    {"NoSuchName", "click name:Nobody", "no object named 'Nobody' in the loaded scenes"},
+    {"NoComponentOfType", "expect @Slider.value == 1", "no Slider in the loaded scenes (@Slider)"},
+    {"NoComponentOnObject", "click /Canvas/Bar", "/Canvas/Bar has no Button"},
+    {"NoSuchChild", "expect text /Canvas/Play/Caption == \"\"",
+     "no object at /Canvas/Play/Caption (/Canvas/Play has no child 'Caption')"},
+    {"ThroughAnEmptyReference", "expect @ScriptProbe.target.name == \"x\"",
+     "@ScriptProbe.target is none (an empty reference, or its object is gone)"},
+    {"IndexOutOfRange", "expect @ScriptProbe.numbers[3] == 1",
+     "@ScriptProbe.numbers[3]: index 3 is out of range (@ScriptProbe.numbers has 3 items)"},
+    {"MissingResource", "expect len resource:Nothing.prizes == 0",
+     "resource 'Nothing' could not be loaded: Resource 'Nothing' not found (content/resources/Nothing.json)"},
+    {"SceneNotInBuild", "load Levle",
+     "scene 'Levle' is not in the build list (content/build.json) (did you mean 'Level'?)"},
+    {"BuildIndexTooHigh", "load #5", "no scene at build index 5 (the build list has 2 scenes)"},
+    {"MissingTemplate", "spawn Barrel 0 0 0",
+     "template 'Barrel' could not be loaded: content/templates/Barrel.json: content file "
+     "'templates/Barrel.json' does not exist"},
+    {"NoSuchShaderGlobal", "expect shader-global _Nope == 1", "no global shader value '_Nope' has been set"},
+    // Bad values.
+    {"FieldTakesANumber", "set @ScriptProbe.speed \"fast\"",
+     "@ScriptProbe.speed takes a number, got \"fast\""},
+    {"EnumTakesAName", "set @ScriptProbe.mode \"Flying\"",
+     "@ScriptProbe.mode takes one of Idle, Racing, got \"Flying\""},
+    {"ReferenceTakesAnObject", "set @ScriptProbe.target 3",
+     "@ScriptProbe.target takes a reference to SceneObject, got 3"},
+    {"WholeRecord", "set @ScriptProbe.prizes[0] 1",
+     "@ScriptProbe.prizes[0] is a record (ProbePrize): set its fields one by one (title, price)"},
+    {"ReadOnlyValue", "set @ScriptProbe.object.name \"x\"",
+     "@ScriptProbe.object.name cannot be set: name a field or property"},
+    {"PatchValue", "patch ScriptProbe.numbers [1, \"two\"]",
+     "ScriptProbe.numbers takes a list of a 32-bit integer, got [1, \"two\"]"},
+    {"ArgumentType", "call @ScriptProbe.Add \"five\"",
+     "@ScriptProbe.Add: argument 1: expected integer, got a string"},
+    {"FramesNotANumber", "frames ten",
+     "expected a whole number of frames, got 'ten' (text goes in double quotes: \"ten\")"},
+    {"BareWordArgument", "call @ScriptProbe.Say hello",
+     "expected an argument, got 'hello' (text goes in double quotes: \"hello\")"},
+    {"FramesNotWhole", "frames 2.5", "expected a whole number of frames, got 2.5"},
+    {"NegativeSeconds", "seconds -1", "expected 0 or more seconds, got -1.0"},
+    {"ZeroDt", "dt 0", "expected a frame time above 0 seconds, got 0.0"},
+    {"SaveIntTooLarge", "save-int Coins 3000000000",
+     "expected a 32-bit whole number to save, got 3000000000"},
+    {"SaveIntOfAString", "save-int Coins \"3\"", "expected a whole number to save, got \"3\""},
+    {"OrderingOfStrings", "expect \"a\" < \"b\"",
+     "< compares numbers, got a string (\"a\") and a string (\"b\")"},
+    {"IncomparableKinds", "expect text /Canvas/Play == 5",
+     "cannot compare a string (\"Play\") with an integer (5)"},
+    {"VectorSizes", "expect position /Game == [0, 0]", "cannot compare a 3-vector with a 2-vector"},
+    {"NotAList", "expect len @ScriptProbe.score == 1",
+     "len takes a list, got an integer (@ScriptProbe.score)"},
+    {"EnabledOfAnObject", "expect enabled /Game == true", "enabled takes a component (OBJ:Type), got /Game"},
+    // Syntax.
+    {"MissingComparison", "expect 1 2", "expected a comparison (== != < <= > >=), got '2'"},
+    {"UnterminatedString", "call @ScriptProbe.Say \"hi", "unterminated string: expected a closing \""},
+    {"BadEscape", "call @ScriptProbe.Say \"a\\tb\"",
+     "unknown escape \\t in a string: expected \\\", \\\\ or \\n"},
+    {"ExtraWords", "frames 1 2", "unexpected '2' after the command"},
+    {"CallWithoutOperation", "call @ScriptProbe", "expected REF.Operation: name the operation after a '.'"},
+    {"BadNumber", "frames 12x", "expected a number, got '12x'"},
+    {"UnclosedList", "expect [1, 2 == 1", "expected ',' or ']' in the list"},
+};
+
+INSTANTIATE_TEST_SUITE_P(All, ScriptErrors, ::testing::ValuesIn(k_errors),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
+}  // namespace rw::test
