@@ -12,18 +12,34 @@ namespace rw {
 
 class RigidBody;
 
+namespace detail {
+struct PhysicsAccess;
+/// The runtime's record of a registered physics component. A copied component (a spawned clone) starts
+/// with an empty link of its own.
+struct PhysicsLink {
+    void* entry = nullptr;
+    PhysicsLink() = default;
+    PhysicsLink(const PhysicsLink&) noexcept {}
+    PhysicsLink& operator=(const PhysicsLink&) noexcept { return *this; }
+};
+}  // namespace detail
+
 /// How a force is applied: as a force (scaled by mass, over time), an acceleration (over time, mass
 /// ignored), an impulse (instant, scaled by mass) or a velocity change (instant, mass ignored).
 enum class ForceMode : std::int32_t { Force, Acceleration, Impulse, VelocityChange };
 
 /// A dynamic or kinematic body on the object that carries it; colliders on the object and on its
-/// descendants (up to the next body) form its shape.
+/// descendants (up to the next body) form its shape. The body's origin (its centre of mass) is the
+/// object's origin. It takes part in the simulation while it is enabled on an active object.
 class RigidBody final : public Component {
 public:
+    /// Mass in kilograms; values below 0.0001 count as 0.0001.
     float mass = 1.0f;
+    /// Linear and angular drag: the velocity loses drag × step of itself every physics step.
     float drag = 0.0f;
     float angular_drag = 0.05f;
     bool use_gravity = true;
+    /// Moved only by game code (its transform); pushes dynamic bodies, is not pushed.
     bool is_kinematic = false;
 
     Vec3 velocity() const;
@@ -42,7 +58,20 @@ public:
     void add_explosion_force(float force, Vec3 position, float radius, float upwards_modifier = 0.0f,
                              ForceMode mode = ForceMode::Force);
 
+    void on_enable() override;
+    void on_disable() override;
+    ~RigidBody() override;
+    RigidBody() = default;
+    RigidBody(const RigidBody&) = default;
+
     static void reflect(Reflect<RigidBody>& r);
+
+private:
+    friend struct detail::PhysicsAccess;
+    detail::PhysicsLink m_link;
+    // Velocities set while the body is not simulated; they apply when it starts.
+    Vec3 m_velocity{0.0f};
+    Vec3 m_angular_velocity{0.0f};
 };
 
 /// Base of every collider: a shape, a centre offset and the trigger flag.
@@ -57,15 +86,31 @@ public:
     /// The object a contact reports for this collider: the body's object, or the collider's own.
     SceneObject& reported_object() const;
 
+    void on_enable() override;
+    void on_disable() override;
+    ~Collider() override;
+    Collider() = default;
+    Collider(const Collider&) = default;
+
     static void reflect(Reflect<Collider>& r);
+
+private:
+    friend struct detail::PhysicsAccess;
+    detail::PhysicsLink m_link;
 };
 
 class BoxCollider final : public Collider {
 public:
-    /// Full size along the object's own axes. A box added at run time without a size fits the object's
-    /// mesh bounds.
+    /// Full size along the object's own axes. A box whose size was never given (added at run time, or
+    /// authored without "size") fits the bounds of its object's mesh (MeshFilter) when it is created.
     Vec3 size{1.0f};
+
+    void on_create() override;
     static void reflect(Reflect<BoxCollider>& r);
+
+private:
+    friend struct detail::PhysicsAccess;
+    bool m_size_given = false;
 };
 
 class SphereCollider final : public Collider {
@@ -82,6 +127,8 @@ public:
     static void reflect(Reflect<CapsuleCollider>& r);
 };
 
+/// A triangle mesh; without `mesh`, the object's MeshFilter mesh. On a body it always acts as its convex
+/// hull (as with `convex`).
 class MeshCollider final : public Collider {
 public:
     Ref<Mesh> mesh;
@@ -95,9 +142,11 @@ struct Contact {
     SceneObject* other_object = nullptr;
     Collider* other_collider = nullptr;
     Collider* this_collider = nullptr;
-    /// This party's velocity relative to the other's at the contact point.
+    /// This party's velocity relative to the other's at the contact point, as they approached (before
+    /// the step resolved the contact).
     Vec3 relative_velocity{0.0f};
     Vec3 point{0.0f};
+    /// Points from the other party towards this one.
     Vec3 normal{0.0f};
 };
 
@@ -115,10 +164,13 @@ struct RaycastHit {
 
 namespace physics {
 inline constexpr float k_infinity = std::numeric_limits<float>::infinity();
-/// The closest collider hit by the ray (triggers excluded), or nothing.
+/// The closest collider hit by the ray (triggers excluded), or nothing. A zero direction hits nothing.
+/// Queries see colliders where the last physics step left them, and colliders added since.
 std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction, float max_distance = k_infinity);
-/// Every collider (triggers included) that overlaps the sphere.
+/// Every collider (triggers included) that overlaps the sphere, in the order they were enabled; nothing
+/// for a radius of 0 or less.
 std::vector<Collider*> overlap_sphere(Vec3 center, float radius);
+/// The world's gravity, (0, -9.81, 0) unless set.
 Vec3 gravity();
 void set_gravity(Vec3 gravity);
 }  // namespace physics

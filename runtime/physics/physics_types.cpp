@@ -1,7 +1,28 @@
-// Registration of the physics, vehicle and health-bar classes (filled in with the physics backend).
+// Registration of the physics, vehicle and health-bar classes.
+
+#include "platform/health_bar.h"
+#include "platform/physics.h"
+#include "platform/vehicle.h"
 
 namespace rw::runtime {
 
-void register_physics_types() {}
+void register_physics_types() {
+    TypeRegistry& reg = TypeRegistry::instance();
+    reg.enumeration<ForceMode>("ForceMode", {{"Force", ForceMode::Force},
+                                             {"Acceleration", ForceMode::Acceleration},
+                                             {"Impulse", ForceMode::Impulse},
+                                             {"VelocityChange", ForceMode::VelocityChange}});
+    reg.component<RigidBody>("RigidBody");
+    reg.object_class<Collider>("Collider", ClassKind::Component);
+    reg.component<BoxCollider>("BoxCollider");
+    reg.component<SphereCollider>("SphereCollider");
+    reg.component<CapsuleCollider>("CapsuleCollider");
+    reg.component<MeshCollider>("MeshCollider");
+    reg.record<VehicleWheel>("VehicleWheel");
+    reg.component<VehicleController>("VehicleController");
+    reg.component<PlayerDriver>("PlayerDriver");
+    reg.component<EnemyDriver>("EnemyDriver");
+    reg.component<HealthBar>("HealthBar");
+}
 
 }  // namespace rw::runtime
