@@ -1,0 +1,74 @@
+// The sound manager: one manager for the whole run, volumes from the store, tracks and effects.
+
+#include <gtest/gtest.h>
+
+#include "menu_fixture.h"
+#include "platform/store.h"
+
+namespace menu::test {
+namespace {
+
+class SoundsManagerTest : public MenuTest {
+protected:
+    SoundsManager& manager() {
+        write_content();
+        start(content.root());
+        world->set_audio_device(&audio);
+        return rw::deref(SoundsManager::Instance());
+    }
+};
+
+TEST_F(SoundsManagerTest, OneManagerServesEveryScene) {
+    SoundsManager& first = manager();
+    EXPECT_EQ(first.object().name(), "SoundsManager(Clone)") << "spawned from the resource template";
+    frames(1);  // at start it keeps itself across loads
+    ASSERT_TRUE(world->load_scene_now("GamePlay"));
+    EXPECT_EQ(SoundsManager::Instance(), &first);
+    ASSERT_TRUE(world->load_scene_now("Menu"));
+    EXPECT_EQ(SoundsManager::Instance(), &first);
+    EXPECT_EQ(rw::find_all<SoundsManager>().size(), 1u);
+}
+
+TEST_F(SoundsManagerTest, InitAppliesTheStoredVolumesAndStartsAMenuTrack) {
+    for (auto [stored, volume] : {std::pair{false, 1.0f}, std::pair{true, 0.25f}}) {
+        SCOPED_TRACE(stored);
+        store.erase_all();
+        if (stored) {
+            store.set_float("SoundsVolume", 0.25f);
+            store.set_float("MusicVolume", 0.25f);
+        }
+        SoundsManager& sounds = manager();
+        sounds.Init();
+        EXPECT_EQ(sounds.SourceAudio_sounds->volume, volume);
+        EXPECT_EQ(sounds.SourceAudio_music->volume, volume);
+        EXPECT_EQ(sounds.SourceAudio_music->clip->name(), "menu") << "the only menu track";
+        EXPECT_TRUE(sounds.SourceAudio_music->is_playing());
+    }
+}
+
+TEST_F(SoundsManagerTest, AnEmptyTrackListLeavesTheMusicAlone) {
+    SoundsManager& sounds = manager();
+    sounds.ToGamePlay();
+    sounds.InGameBGs.clear();
+    audio.calls.clear();
+    sounds.ToGamePlay();
+    EXPECT_TRUE(audio.calls.empty());
+    EXPECT_EQ(sounds.SourceAudio_music->clip->name(), "race");
+}
+
+TEST_F(SoundsManagerTest, StopNitroSoundStopsOnlyTheNitro) {
+    SoundsManager& sounds = manager();
+    sounds.PlayButtonSound();
+    sounds.StopNitroSound();
+    EXPECT_TRUE(sounds.SourceAudio_sounds->is_playing()) << "a click keeps playing";
+    sounds.PlayNitroSound();
+    sounds.StopNitroSound();
+    EXPECT_FALSE(sounds.SourceAudio_sounds->is_playing());
+    ASSERT_EQ(audio.calls.size(), 3u);
+    EXPECT_EQ(audio.calls[0].clip, "click");
+    EXPECT_EQ(audio.calls[1].clip, "nitro");
+    EXPECT_EQ(audio.calls[2].what, "stop");
+}
+
+}  // namespace
+}  // namespace menu::test
