@@ -1,6 +1,6 @@
 #pragma once
 // The advertising service behind the ZarvelAds facade: banner placements by index and the two store
-// links, configured in content/ads.json (format in docs/content.md). Headless, a banner is only
+// links, configured in content/ads.json (format in docs/content.md, "ads"). Headless, a banner is only
 // recorded on the facade; the window build draws it.
 
 #include <cstdint>
