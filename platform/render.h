@@ -1,8 +1,10 @@
 #pragma once
-// Rendering data: textures, materials, meshes, renderers, lights, global shader values and quality
-// levels. The headless backend keeps this state for tests; a window backend draws it.
+// Rendering data: textures, materials, meshes, renderers, lights, cameras with their hooks and
+// full-screen passes, global shader values and quality levels. The headless backend keeps this state
+// for tests; a window backend draws it.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -123,6 +125,105 @@ public:
 
     static void reflect(Reflect<Light>& r);
 };
+
+/// Which depth images a camera produces for shaders to read; a bit set.
+enum class DepthTextureMode : std::int32_t { None = 0, Depth = 1, DepthNormals = 2, MotionVectors = 4 };
+constexpr DepthTextureMode operator|(DepthTextureMode a, DepthTextureMode b) {
+    return static_cast<DepthTextureMode>(static_cast<std::int32_t>(a) | static_cast<std::int32_t>(b));
+}
+constexpr DepthTextureMode operator&(DepthTextureMode a, DepthTextureMode b) {
+    return static_cast<DepthTextureMode>(static_cast<std::int32_t>(a) & static_cast<std::int32_t>(b));
+}
+
+class Camera;
+
+/// A callback run for every camera at one moment of its render step (see docs/frame.md).
+using CameraHook = std::function<void(Camera&)>;
+/// Identifies a registered camera hook; `None` is never handed out.
+enum class CameraHookId : std::uint64_t { None = 0 };
+
+/// A perspective camera covering the whole screen, in the OpenGL convention: view space looks down
+/// its -z axis and clip z runs from -1 at the near plane to +1 at the far plane. The world is x right,
+/// y up, z forward, so the camera looks along its transform's forward axis.
+class Camera final : public Component {
+public:
+    /// Vertical field of view in degrees.
+    float field_of_view = 60.0f;
+    float near_clip_plane = 0.3f;
+    float far_clip_plane = 1000.0f;
+    /// Width over height; 0 or less follows the screen.
+    float aspect = 0.0f;
+    /// Render order: lower depths render first, equal depths in creation order.
+    float depth = 0.0f;
+    DepthTextureMode depth_texture_mode = DepthTextureMode::None;
+    /// Marks the scene editor's view camera (the one a scene editor looks through).
+    bool scene_view = false;
+
+    /// The aspect in use: `aspect` when positive, else the screen's width over height.
+    float aspect_ratio() const;
+    /// The image size in pixels (the screen's).
+    int pixel_width() const;
+    int pixel_height() const;
+
+    /// View space to clip space.
+    Mat4 projection_matrix() const;
+    /// World space to view space: scale(1, 1, -1) times the inverse of the camera's pose without scale.
+    Mat4 world_to_camera_matrix() const;
+    Mat4 camera_to_world_matrix() const;
+
+    /// The world point at viewport (x, y), 0..1 from the bottom-left, and `z` units along the forward axis.
+    Vec3 viewport_to_world_point(Vec3 viewport) const;
+    /// Viewport x, y (0..1 from the bottom-left) and z = depth along the forward axis (negative behind).
+    Vec3 world_to_viewport_point(Vec3 world) const;
+    /// Pixels from the bottom-left, and z = depth along the forward axis (negative behind).
+    Vec3 world_to_screen_point(Vec3 world) const;
+    Vec3 screen_to_world_point(Vec3 screen) const;
+
+    /// The first enabled camera, in creation order, on an active object tagged "MainCamera"; or null.
+    static Camera* main();
+    /// The camera whose render step is running (hooks and full-screen passes); null outside one.
+    static Camera* current();
+
+    /// Registers a hook run for every camera before it culls and renders, or after it has rendered.
+    /// Hooks run in the order they were added; an error escaping one is logged against `owner`, and a
+    /// hook whose owner is gone no longer runs. Remove it with `remove_hook` (usually on disable).
+    static CameraHookId add_pre_cull_hook(Component& owner, CameraHook hook);
+    static CameraHookId add_post_render_hook(Component& owner, CameraHook hook);
+    /// Removes a hook of either kind; an unknown id does nothing.
+    static void remove_hook(CameraHookId id);
+
+    void on_enable() override;
+    void on_disable() override;
+
+    static void reflect(Reflect<Camera>& r);
+};
+
+/// An image a camera renders into and full-screen passes read and write. Headless it holds no pixels:
+/// `contents` says what was drawn into it last.
+struct RenderImage {
+    std::string name;
+    int width = 0;
+    int height = 0;
+    std::string contents;
+};
+
+/// A full-screen pass: a component on a camera's object that implements this runs, after the camera
+/// has rendered and its post-render hooks have run, once per render of that camera. Passes on one
+/// object run in component order; each reads the previous one's output, and the last writes the
+/// camera's target.
+class ImageEffect {
+public:
+    virtual ~ImageEffect() = default;
+    virtual void on_render_image(const RenderImage& source, RenderImage& destination) = 0;
+};
+
+/// Drawing between images.
+namespace graphics {
+/// Copies `source` into `destination` unchanged.
+void blit(const RenderImage& source, RenderImage& destination);
+/// Draws `source` into `destination` through `material`, whose shader reads the source image.
+void blit(const RenderImage& source, RenderImage& destination, const Material& material);
+}  // namespace graphics
 
 /// Global shader values, shared by every material until overwritten.
 namespace shader_globals {

@@ -143,7 +143,7 @@ void World::run_physics() {
         ++steps;
         m_in_fixed_step = true;
         dispatch(*this, m_hooks->fixed_update, "on_fixed_update", [](Component& c) { c.on_fixed_update(); });
-        for (auto& system : m_systems) system->physics_step(m_fixed_delta);
+        for (std::size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->physics_step(m_fixed_delta);
         m_in_fixed_step = false;
     }
 }
@@ -166,7 +166,8 @@ void World::run_update() {
 }
 
 void World::run_render() {
-    for (auto& system : m_systems) system->render();
+    // By index: a system may be created lazily while the others run (the first camera enabling).
+    for (std::size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->render();
     m_overlay_draws.clear();
     dispatch(*this, m_hooks->overlay, "on_overlay", [](Component& c) { c.on_overlay(); });
     m_last_overlay_draws.swap(m_overlay_draws);
@@ -719,7 +720,7 @@ bool World::switch_scene(int build_index) {
         m_log.write(LogLevel::Error, error.what());
         return false;
     }
-    for (auto& system : m_systems) system->before_unload();
+    for (std::size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->before_unload();
     const std::vector<SceneObject*> old = m_scene_roots;
     for (SceneObject* root : old) destroy_now(*root);
     const auto& entry = m_content->build_list()[static_cast<std::size_t>(build_index)];

@@ -332,6 +332,13 @@ std::unique_ptr<Asset> load_mesh(const json& file, FileReader& reader) {
 }  // namespace
 
 void register_render_content() {
+    // The camera and its enumeration live with the rendering data.
+    TypeRegistry& reg = TypeRegistry::instance();
+    reg.enumeration<DepthTextureMode>("DepthTextureMode", {{"None", DepthTextureMode::None},
+                                                           {"Depth", DepthTextureMode::Depth},
+                                                           {"DepthNormals", DepthTextureMode::DepthNormals},
+                                                           {"MotionVectors", DepthTextureMode::MotionVectors}});
+    reg.component<Camera>("Camera");
     Content::register_asset_kind("material", load_material);
     Content::register_asset_kind("mesh", load_mesh);
     Content::register_reflected_kind("texture", class_info_of<Texture>());
