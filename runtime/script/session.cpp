@@ -8,6 +8,7 @@
 #include <optional>
 #include <ostream>
 
+#include "platform/physics.h"
 #include "platform/ui.h"
 #include "runtime/content/content.h"
 #include "runtime/core/values.h"
@@ -980,15 +981,106 @@ void Session::click(const Command& command) {
              ")");
 }
 
+namespace {
+
+enum class ColliderKind { Solid, Trigger, Any };
+
+/// The collider that stands for an object in a physics event: a collider reference itself, else the
+/// first enabled collider of that kind on the object or below it (for Any, a solid one first).
+Collider* party_collider(Object& object, ColliderKind kind) {
+    if (auto* collider = dynamic_cast<Collider*>(&object)) return collider;
+    SceneObject* owner = dynamic_cast<SceneObject*>(&object);
+    if (owner == nullptr)
+        if (auto* component = dynamic_cast<Component*>(&object)) owner = &component->object();
+    if (owner == nullptr) return nullptr;
+    Collider* trigger = nullptr;
+    std::vector<SceneObject*> stack{owner};
+    while (!stack.empty()) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
+        for (const auto& c : o->components()) {
+            auto* collider = dynamic_cast<Collider*>(c.get());
+            if (collider == nullptr || !collider->enabled()) continue;
+            if (collider->is_trigger && kind == ColliderKind::Trigger) return collider;
+            if (!collider->is_trigger && kind != ColliderKind::Trigger) return collider;
+            if (collider->is_trigger && trigger == nullptr) trigger = collider;
+        }
+        const auto children = o->children();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+    }
+    return kind == ColliderKind::Any ? trigger : nullptr;
+}
+
+/// Delivers an event to a party as the physics does: to its body object, then to the collider's own
+/// object when that is another one; it stops once either collider is gone.
+template <class Deliver>
+void to_party(Collider& self, Collider& other, Deliver deliver) {
+    Ref<Collider> self_ref(self);
+    Ref<Collider> other_ref(other);
+    Ref<SceneObject> own(self.object());
+    Ref<SceneObject> body_object(self.reported_object());
+    if (SceneObject* target = body_object.get()) deliver(*target);
+    if (own == body_object || !self_ref || !other_ref) return;
+    if (SceneObject* target = own.get()) deliver(*target);
+}
+
+}  // namespace
+
 void Session::contact(const Command& command) {
-    (void)command;
-    fail("contact is not available yet");
+    Object& first = eval_object(*command.args[0]);
+    Object& second = eval_object(*command.args[1]);
+    const double speed = eval_number(*command.args[2], "a relative speed");
+    Collider* a = party_collider(first, ColliderKind::Solid);
+    Collider* b = party_collider(second, ColliderKind::Solid);
+    if (a == nullptr) fail(command.args[0]->text + " has no solid collider on it or below it");
+    if (b == nullptr) fail(command.args[1]->text + " has no solid collider on it or below it");
+    if (a == b) fail("contact needs two different colliders, got " + command.args[0]->text + " twice");
+    // Each party moves towards the other; its normal points from the other party towards it.
+    const Vec3 pa = a->reported_object().transform().position();
+    const Vec3 pb = b->reported_object().transform().position();
+    const Vec3 offset = pb - pa;
+    const Vec3 towards_b = glm::length(offset) > 1e-6f ? glm::normalize(offset) : Vec3{0.0f, 0.0f, 1.0f};
+    const auto make = [&](Collider& self, Collider& other, Vec3 direction) {
+        Contact contact;
+        contact.other_object = &other.reported_object();
+        contact.other_collider = &other;
+        contact.this_collider = &self;
+        contact.relative_velocity = direction * static_cast<float>(speed);
+        contact.point = (pa + pb) * 0.5f;
+        contact.normal = -direction;
+        return contact;
+    };
+    const Contact for_a = make(*a, *b, towards_b);
+    const Contact for_b = make(*b, *a, -towards_b);
+    Ref<Collider> ra(a), rb(b);
+    to_party(*a, *b, [&](SceneObject& receiver) {
+        if (ra && rb) m_world.deliver_contact(receiver, for_a);
+    });
+    if (!ra || !rb) return;
+    to_party(*b, *a, [&](SceneObject& receiver) {
+        if (ra && rb) m_world.deliver_contact(receiver, for_b);
+    });
 }
 
 void Session::trigger(const Command& command, int phase) {
-    (void)command;
-    (void)phase;
-    fail("trigger is not available yet");
+    Object& volume_object = eval_object(*command.args[0]);
+    Object& entering = eval_object(*command.args[1]);
+    Collider* volume = party_collider(volume_object, ColliderKind::Trigger);
+    Collider* other = party_collider(entering, ColliderKind::Any);
+    if (volume == nullptr || !volume->is_trigger)
+        fail(command.args[0]->text +
+             " has no trigger collider (a collider with is_trigger) on it or below it");
+    if (other == nullptr) fail(command.args[1]->text + " has no collider on it or below it");
+    if (volume == other)
+        fail("trigger needs two different colliders, got " + command.args[0]->text + " twice");
+    Ref<Collider> rv(volume), ro(other);
+    to_party(*volume, *other, [&](SceneObject& receiver) {
+        if (rv && ro) m_world.deliver_trigger(receiver, *other, phase);
+    });
+    if (!rv || !ro) return;
+    to_party(*other, *volume, [&](SceneObject& receiver) {
+        if (rv && ro) m_world.deliver_trigger(receiver, *volume, phase);
+    });
 }
 
 void Session::expect(const Command& command) {

@@ -124,10 +124,10 @@ inline void register_script_components() {
     reg.component<ScriptProbe>("ScriptProbe");
 }
 
-/// Two scenes and a template: a probe with a list and records, a canvas with buttons, a label and a
-/// bar, a hidden probe, two tagged enemies, and a menu scene.
+/// A level (a probe with a list and records, a canvas with buttons, a label and a bar, a hidden probe,
+/// two tagged enemies), a menu, an arena of bodies and colliders, a template and a resource.
 inline void write_script_content(const ContentDir& content) {
-    content.build({"Level", "Menu"});
+    content.build({"Level", "Menu", "Arena"});
     content.write("scenes/Level.json", R"({"kind": "scene", "objects": [
       {"name": "Game", "components": [{"$type": "ScriptProbe", "label": "main", "numbers": [1, 2, 3],
         "prizes": [{"title": "Gold", "price": 100}, {"title": "Silver", "price": 50}]}],
@@ -144,6 +144,16 @@ inline void write_script_content(const ContentDir& content) {
       ]},
       {"name": "Enemy", "tag": "Enemy", "position": [1, 0, 0]},
       {"name": "Enemy", "tag": "Enemy", "position": [5, 0, 0]}
+    ]})");
+    content.write("scenes/Arena.json", R"({"kind": "scene", "objects": [
+      {"name": "Car", "components": [{"$type": "RigidBody", "use_gravity": false}, {"$type": "BoxCollider"},
+        {"$type": "ScriptProbe", "label": "car"}]},
+      {"name": "Truck", "position": [10, 0, 0], "components": [{"$type": "RigidBody", "use_gravity": false},
+        {"$type": "ScriptProbe", "label": "truck"}],
+        "children": [{"name": "Hull", "components": [{"$type": "BoxCollider"}, {"$type": "ScriptProbe", "label": "hull"}]}]},
+      {"name": "Wall", "position": [0, 0, -10], "components": [{"$type": "BoxCollider"}, {"$type": "ScriptProbe", "label": "wall"}]},
+      {"name": "Gate", "position": [0, 0, 20], "components": [{"$type": "BoxCollider", "is_trigger": true},
+        {"$type": "ScriptProbe", "label": "gate"}]}
     ]})");
     content.write("scenes/Menu.json", R"({"kind": "scene", "objects": [{"name": "Title"}]})");
     content.write("templates/Crate.json", R"({"kind": "template", "root": {"name": "Crate", "tag": "Crate",

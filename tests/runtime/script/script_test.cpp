@@ -384,6 +384,47 @@ click /Canvas/Locked
               "1 passed, 0 failed\n");
 }
 
+TEST_F(ScriptTest, ContactReachesBothBodiesAndAChildCollidersOwnObject) {
+    const RunResult r = run(R"(load Arena
+contact /Car /Truck 12
+expect /Car:ScriptProbe.last_contact == "Truck"
+expect /Car:ScriptProbe.contact_speed == 12
+expect /Truck:ScriptProbe.last_contact == "Car"
+expect /Truck/Hull:ScriptProbe.last_contact == "Car"
+expect /Truck/Hull:ScriptProbe.contact_speed == 12
+# A collider without a body reports its own object.
+contact /Car /Wall 3
+expect /Car:ScriptProbe.last_contact == "Wall"
+expect /Wall:ScriptProbe.last_contact == "Car"
+)");
+    EXPECT_EQ(r.out, "1 passed, 0 failed\n");
+}
+
+TEST_F(ScriptTest, TriggerEnterStayAndExitReachTheVolumeAndTheObject) {
+    const RunResult r = run(R"(load Arena
+trigger /Gate /Car
+expect /Gate:ScriptProbe.last_trigger == "enter Car"
+expect /Car:ScriptProbe.last_trigger == "enter Gate"
+trigger-stay /Gate /Truck
+expect /Gate:ScriptProbe.last_trigger == "stay Hull"
+expect /Truck/Hull:ScriptProbe.last_trigger == "stay Gate"
+trigger-exit /Gate /Car
+expect /Gate:ScriptProbe.last_trigger == "exit Car"
+expect /Car:ScriptProbe.last_trigger == "exit Gate"
+)");
+    EXPECT_EQ(r.out, "1 passed, 0 failed\n");
+}
+
+TEST_F(ScriptTest, PhysicsEventsNeedTheRightColliders) {
+    EXPECT_EQ(run("load Arena\ntrigger /Wall /Car\n").out,
+              "test.script:2: /Wall has no trigger collider (a collider with is_trigger) on it or below "
+              "it\n0 passed, 1 failed\n");
+    EXPECT_EQ(run("load Arena\ncontact /Car /Gate 1\n").out,
+              "test.script:2: /Gate has no solid collider on it or below it\n0 passed, 1 failed\n");
+    EXPECT_EQ(run("load Arena\ncontact /Car /Car 1\n").out,
+              "test.script:2: contact needs two different colliders, got /Car twice\n0 passed, 1 failed\n");
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Comparisons.
 
@@ -473,7 +514,7 @@ const ErrorCase k_errors[] = {
      "resource 'Nothing' could not be loaded: Resource 'Nothing' not found (content/resources/Nothing.json)"},
     {"SceneNotInBuild", "load Levle",
      "scene 'Levle' is not in the build list (content/build.json) (did you mean 'Level'?)"},
-    {"BuildIndexTooHigh", "load #5", "no scene at build index 5 (the build list has 2 scenes)"},
+    {"BuildIndexTooHigh", "load #5", "no scene at build index 5 (the build list has 3 scenes)"},
     {"MissingTemplate", "spawn Barrel 0 0 0",
      "template 'Barrel' could not be loaded: content/templates/Barrel.json: content file "
      "'templates/Barrel.json' does not exist"},
