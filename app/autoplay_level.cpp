@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/autoplay.h"
@@ -20,7 +21,8 @@ namespace {
 constexpr double k_report_every = 15.0;   // seconds between HUD reports
 constexpr double k_pause_at = 10.0;       // the one pause and resume, seconds into the scene
 constexpr double k_pause_length = 1.0;
-constexpr double k_fire_every = 3.0;
+constexpr double k_fire_every = 10.0;
+constexpr float k_fire_range = 60.0f;    // metres: rockets are not wasted on far targets
 constexpr double k_message_at = 4.0;      // the typewriter has finished by then
 constexpr double k_give_up_after = 900.0; // a level that has not ended by then is stuck
 constexpr double k_free_drive_length = 30.0;
@@ -43,11 +45,10 @@ void release_keys(runtime::World& world) {
     for (Key key : {Key::W, Key::A, Key::D, Key::Space}) world.set_key(key, false);
 }
 
-/// Holds the keys that turn the player's car towards the nearest enemy; returns whether one is dead ahead.
-bool chase_nearest_enemy(runtime::World& world) {
-    release_keys(world);
+/// The nearest enemy in the player car's own axes (x right, z forward), or nothing.
+std::optional<Vec3> nearest_enemy() {
     SceneObject* car = find_with_tag("Player");
-    if (car == nullptr) return false;
+    if (car == nullptr) return std::nullopt;
     const Transform& pose = car->transform();
     float best = 0.0f;
     Vec3 target{0.0f};
@@ -61,15 +62,29 @@ bool chase_nearest_enemy(runtime::World& world) {
             found = true;
         }
     }
-    if (!found) return false;
+    if (!found) return std::nullopt;
+    return target;
+}
+
+/// Holds the keys that turn the player's car towards the nearest enemy; returns whether one is dead ahead
+/// and in rocket range.
+bool chase_nearest_enemy(runtime::World& world) {
+    release_keys(world);
+    const std::optional<Vec3> target = nearest_enemy();
+    if (!target) return false;
     world.set_key(Key::W, true);
-    if (target.z < 0.0f || std::abs(target.x) > 0.1f * target.z) world.set_key(target.x > 0.0f ? Key::D : Key::A, true);
-    return target.z > 0.0f && std::abs(target.x) < 0.05f * target.z;
+    if (target->z < 0.0f || std::abs(target->x) > 0.1f * target->z) world.set_key(target->x > 0.0f ? Key::D : Key::A, true);
+    return target->z > 0.0f && target->z < k_fire_range && std::abs(target->x) < 0.05f * target->z;
 }
 
 std::string level_hud(const AutoplayContext& bot) {
     return "enemies" + bot.text("/Canvas/HUD/Enemies") + ", coins" + bot.text("/Canvas/HUD/Currency") + ", time " +
            bot.text("/Canvas/HUD/Timer");
+}
+
+std::string nearest_enemy_distance() {
+    const std::optional<Vec3> target = nearest_enemy();
+    return target ? "nearest enemy " + std::to_string(static_cast<int>(glm::length(*target))) + " m" : "no enemy in sight";
 }
 
 /// Presses pause once, and resume a second later.
@@ -129,7 +144,7 @@ void drive_level(AutoplayContext& bot, const std::shared_ptr<PlayVisit>& state) 
     if (on_target && bot.scene_time() >= visit.next_fire && bot.click("/Canvas/HUD/Fire"))
         visit.next_fire = bot.scene_time() + k_fire_every;
     if (bot.scene_time() >= visit.next_report) {
-        if (visit.next_report > 0.0) bot.say("HUD: " + level_hud(bot));
+        if (visit.next_report > 0.0) bot.say("HUD: " + level_hud(bot) + "; " + nearest_enemy_distance());
         visit.next_report = bot.scene_time() + k_report_every;
     }
 }

@@ -1,6 +1,7 @@
 #include "combat/rocket_fire.h"
 
 #include "combat/ra_cast_in.h"
+#include "platform/physics.h"
 #include "platform/system.h"
 
 void RaCastIn::reflect(rw::Reflect<RaCastIn>& r) {
@@ -12,7 +13,8 @@ void RaCastIn::reflect(rw::Reflect<RaCastIn>& r) {
 void RocketFire::onfirerocket() {
     if (!bullet || !muzzlePoint) return;
     const rw::Transform& muzzle = *muzzlePoint;
-    rw::spawn(*bullet, muzzle.position(), muzzle.rotation());
+    rw::SceneObject& rocket = rw::spawn(*bullet, muzzle.position(), muzzle.rotation());
+    if (auto* body = rocket.get_component<rw::RigidBody>()) body->set_velocity(muzzle.forward() * speed);
 }
 
 void RocketFire::FireButton() {

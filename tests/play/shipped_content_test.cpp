@@ -151,6 +151,21 @@ TEST_F(ShippedContent, CourseLevelsShowTheirHintUntilItIsDismissed) {
     EXPECT_FALSE(shown("/Canvas/HintPanel"));
 }
 
+TEST_F(ShippedContent, CourseGatesPayAndTheFinishBanksForThePlayersCar) {
+    store.set_int(keys::SelectedLevelIndex, 8);
+    load("GamePlay");
+    frames(1);
+    rw::Transform& car = GameManager::instance->Player_Vehicle->transform();
+    for (rw::SceneObject* gate : object("/Levels/Level8/Course").children()) {
+        car.set_position(gate->transform().position() + rw::Vec3{0.0f, 0.0f, 5.0f});
+        seconds(0.1);
+        car.set_position(gate->transform().position());
+        seconds(0.1);
+    }
+    EXPECT_EQ(stored(keys::SessionCurrency), 300);
+    EXPECT_EQ(stored(keys::Currency), 300);
+}
+
 TEST_F(ShippedContent, FreeDrivePopulatesFromTheStoreAndPausesWithItsOwnButtons) {
     store.set_int(keys::SelectedPlayerCarIndex, 3);
     store.set_int(keys::Seleced_Vehicle_cars, 3);
