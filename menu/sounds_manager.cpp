@@ -13,6 +13,7 @@ SoundsManager* SoundsManager::Instance() {
     if (auto* original = rw::resources::load<rw::Template>("SoundsManager")) {
         rw::SceneObject& copy = rw::spawn(*original);
         _instance = copy.get_component<SoundsManager>();
+        if (!_instance) rw::destroy(copy);  // not a sound manager's template: no stray copy per request
     }
     return _instance.get();
 }
