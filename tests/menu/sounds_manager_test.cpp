@@ -29,6 +29,16 @@ TEST_F(SoundsManagerTest, OneManagerServesEveryScene) {
     EXPECT_EQ(rw::find_all<SoundsManager>().size(), 1u);
 }
 
+TEST_F(SoundsManagerTest, ATemplateWithoutAManagerGivesNoneAndLeavesNothingBehind) {
+    write_content();
+    content.write("resources/SoundsManager.json", R"({"kind": "template", "root": {"name": "SoundsManager"}})");
+    start(content.root());
+    EXPECT_EQ(SoundsManager::Instance(), nullptr);
+    EXPECT_EQ(SoundsManager::Instance(), nullptr);
+    frames(1);
+    EXPECT_EQ(world->find_path("/SoundsManager(Clone)"), nullptr);
+}
+
 TEST_F(SoundsManagerTest, InitAppliesTheStoredVolumesAndStartsAMenuTrack) {
     for (auto [stored, volume] : {std::pair{false, 1.0f}, std::pair{true, 0.25f}}) {
         SCOPED_TRACE(stored);
