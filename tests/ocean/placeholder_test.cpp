@@ -1,3 +1,0 @@
-#include <gtest/gtest.h>
-// Replaced by this folder's tests.
-TEST(oceanPlaceholder, Builds) { SUCCEED(); }
