@@ -18,9 +18,10 @@ void Settings::on_create() {
     const bool recommended = store.get_int(keys::RecomendedTiltSenstivity, 1) == 1;
     SteerSenstivityToggle->set_is_on(recommended);
     if (recommended) RecomendedSenstivty(SteerSenstivityToggle.get());
-    SoundsManager& sounds = rw::deref(SoundsManager::Instance());
-    sounds.SoundsVolume(SoundsSlider->value());
-    sounds.MusicVolume(MusicSlider->value());
+    if (SoundsManager* sounds = SoundsManager::Instance()) {
+        sounds->SoundsVolume(SoundsSlider->value());
+        sounds->MusicVolume(MusicSlider->value());
+    }
 }
 
 void Settings::recommended_off() {
@@ -54,14 +55,14 @@ void Settings::RecomendedSenstivty(rw::Toggle* tgl) {
 void Settings::OnSoundValueChange(rw::Slider* slider) {
     recommended_off();
     const float volume = rw::deref(slider).value();
-    rw::deref(SoundsManager::Instance()).SoundsVolume(volume);
+    if (SoundsManager* sounds = SoundsManager::Instance()) sounds->SoundsVolume(volume);
     rw::store().set_float(keys::SoundsVolume, volume);
 }
 
 void Settings::OnMusicValueChange(rw::Slider* slider) {
     recommended_off();
     const float volume = rw::deref(slider).value();
-    rw::deref(SoundsManager::Instance()).MusicVolume(volume);
+    if (SoundsManager* sounds = SoundsManager::Instance()) sounds->MusicVolume(volume);
     rw::store().set_float(keys::MusicVolume, volume);
 }
 
