@@ -10,7 +10,7 @@ void Free_Mode_GameManager::on_create() {
     Selected_Vehicles = rw::store().get_int(play::keys::SelectedPlayerCarIndex, 0);
     Selected_Enemy_vehicles = rw::store().get_int(play::keys::Seleced_Vehicle_cars, 0);
     // A car index the catalog does not have drives the first car.
-    const auto* car = play::level_entry(Player_Vehicles, Selected_Vehicles);
+    const auto* car = play::entry_or_first(Player_Vehicles, Selected_Vehicles);
     if (car != nullptr && *car && !Player_Spawn.empty() && Player_Spawn.front()) {
         const rw::Transform& pose = Player_Spawn.front()->transform();
         rw::spawn(**car, pose.position(), pose.rotation());

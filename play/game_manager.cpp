@@ -56,14 +56,14 @@ void GameManager::on_create() {
     play::set_active(Boat_controls, false);
 
     // A car index the catalog does not have drives the first car.
-    const auto* car = play::level_entry(Player_Vehicles, Selected_Vehicles);
-    const auto* start = play::level_entry(Player_Spawn, Level_Index);
+    const auto* car = play::entry_or_first(Player_Vehicles, Selected_Vehicles);
+    const auto* start = play::entry_or_first(Player_Spawn, Level_Index);
     if (car != nullptr && *car && start != nullptr && *start) {
         const rw::Transform& pose = (*start)->transform();
         Player_Vehicle = &rw::spawn(**car, pose.position(), pose.rotation());
     }
 
-    const auto* total = play::level_entry(Total_Enemy, rw::store().get_int(play::keys::SelectedLevelIndex, 0));
+    const auto* total = play::entry_or_first(Total_Enemy, rw::store().get_int(play::keys::SelectedLevelIndex, 0));
     Total = total != nullptr ? *total : 0;
     Count = Total;
 }
@@ -75,7 +75,7 @@ void GameManager::on_start() {
     GameStart();
     play::set_active(Mini_Map, true);
     play::set_active(Boat_controls, false);
-    const std::string* message = play::level_entry(Messages, Level_Index);
+    const std::string* message = play::entry_or_first(Messages, Level_Index);
     Typing* typewriter = Tutorial_Text ? Tutorial_Text->get_component<Typing>() : nullptr;
     if (message != nullptr && typewriter != nullptr) typewriter->Typer(*message, 1.0f);
 }

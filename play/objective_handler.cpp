@@ -6,7 +6,7 @@
 
 void ObjectiveHandler::on_start() {
     currentLevel = rw::store().get_int(play::keys::SelectedLevelIndex, 0);
-    const Level* level = play::level_entry(AllObjectives, currentLevel);
+    const Level* level = play::entry_or_first(AllObjectives, currentLevel);
     if (level == nullptr || progress < 0 || static_cast<std::size_t>(progress) >= level->All.size()) return;
     const Objective& step = level->All[static_cast<std::size_t>(progress)];
     // Enabling first: an object named in both lists ends inactive.

@@ -7,11 +7,11 @@
 
 namespace play {
 
-/// The entry of a per-level list for `index`. A stored level index that has no entry (10 after the last
-/// level's next-level button, or a value from an edited save) reads the first level's entry instead;
-/// an empty list yields null.
+/// The entry of a per-level (or per-car) list for `index`. A stored index that has no entry (level 10
+/// after the last level's next-level button, or a value from an edited save) reads the first entry
+/// instead; an empty list yields null.
 template <class T>
-const T* level_entry(const std::vector<T>& list, int index) {
+const T* entry_or_first(const std::vector<T>& list, int index) {
     if (list.empty()) return nullptr;
     if (index < 0 || static_cast<std::size_t>(index) >= list.size()) return &list.front();
     return &list[static_cast<std::size_t>(index)];

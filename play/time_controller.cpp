@@ -9,7 +9,7 @@ void TimeController::on_start() {
     if (!GameManager::instance) return;
     remainder = GameManager::instance->Level_Index % 10;
     // A negative level index has a negative remainder and no limit of its own: the first level's serves.
-    const std::int32_t* limit = play::level_entry(timeToCompleteLevels, remainder);
+    const std::int32_t* limit = play::entry_or_first(timeToCompleteLevels, remainder);
     timeToCompleteLevel = limit != nullptr ? static_cast<float>(*limit) : 0.0f;
     isTimeOver = false;
 }
