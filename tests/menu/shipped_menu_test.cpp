@@ -149,6 +149,19 @@ TEST_F(ShippedMenuTest, TheLevelScreenShowsLevelsZeroThroughTheStoredCounterPlay
     }
 }
 
+TEST_F(ShippedMenuTest, TheRateAndMoreGamesButtonsOpenTheStoreLinksThroughTheFacade) {
+    store.set_int("ConsentValue", 2);
+    start_shipped();
+    through_startup();
+    press("/Canvas/Menus/MainPanel/RateUs");
+    press("/Canvas/Menus/MainPanel/MoreGames");
+    EXPECT_EQ(world->opened_links(), (std::vector<std::string>{"https://store.example.com/apps/ramwave",
+                                                               "https://store.example.com/developers/ramwave-games"}));
+    EXPECT_EQ(world->analytics_events(), (std::vector<std::string>{"level_started_MainMenu_RateUS", "level_started_MainMenu_More"}));
+    EXPECT_TRUE(capture->contains("RateUs"));
+    EXPECT_TRUE(capture->contains("MoreApps"));
+}
+
 TEST_F(ShippedMenuTest, TheExitDialogsNoShowsTheMenuBannerAndYesQuits) {
     store.set_int("ConsentValue", 2);
     start_shipped();
