@@ -61,7 +61,8 @@ int shown_car(const AutoplayContext& bot, std::string& name, int& car_count) {
     for (int i = 0; i < car_count; ++i) {
         const SceneObject* panel = panels->children()[static_cast<std::size_t>(i)];
         if (!panel->active_self()) continue;
-        name = panel->name().substr(0, panel->name().size() - std::string("Spec").size());
+        name = panel->name();  // "<Car>Stats"
+        if (name.ends_with("Stats")) name.resize(name.size() - 5);
         return i;
     }
     return -1;

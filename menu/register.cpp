@@ -4,7 +4,7 @@
 #include "menu/level_select.h"
 #include "menu/pl_main_menu_handler.h"
 #include "menu/player_cars.h"
-#include "menu/player_cars_spec_ui.h"
+#include "menu/player_cars_specui.h"
 #include "menu/settings.h"
 #include "menu/sounds_manager.h"
 #include "menu/store_buttons.h"

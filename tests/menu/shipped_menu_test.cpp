@@ -91,13 +91,13 @@ TEST_F(ShippedMenuTest, APlayerWalksFromStartUpThroughTheGarageAndLevelSelection
     press("/Canvas/Menus/MainPanel/Play");
     ASSERT_TRUE(shown("/Canvas/Menus/Garage"));
     EXPECT_TRUE(shown("/RustbucketShowcase(Clone)"));
-    EXPECT_TRUE(shown("/Canvas/Menus/Garage/SpecPanels/RustbucketSpec"));
+    EXPECT_TRUE(shown("/Canvas/Menus/Garage/SpecPanels/RustbucketStats"));
     EXPECT_TRUE(shown("/Canvas/Menus/Garage/OwnedCar/Select"));
 
     press("/Canvas/Menus/Garage/Next");
     EXPECT_TRUE(shown("/SandviperShowcase(Clone)"));
     EXPECT_FALSE(shown("/RustbucketShowcase(Clone)"));
-    EXPECT_TRUE(shown("/Canvas/Menus/Garage/SpecPanels/SandviperSpec"));
+    EXPECT_TRUE(shown("/Canvas/Menus/Garage/SpecPanels/SandviperStats"));
     EXPECT_EQ(label("/Canvas/Menus/Garage/Buy"), "BUY FOR\n600");
     press("/Canvas/Menus/Garage/Buy");
     EXPECT_EQ(label("/Canvas/TopBar/Currency"), "0");

@@ -1,4 +1,4 @@
-#include "menu/player_cars_spec_ui.h"
+#include "menu/player_cars_specui.h"
 
 #include "platform/store.h"
 #include "play/keys.h"
