@@ -341,10 +341,9 @@ Target Session::member(const Target& from, const Step& s) {
             }
             return target;
         }
-        if (type.find_static_operation(name) != nullptr || !type.static_operations.empty()) {
-            for (const OperationInfo& op : type.static_operations)
+        for (const ClassInfo* c = &type; c != nullptr; c = c->base)
+            for (const OperationInfo& op : c->static_operations)
                 if (op.name == name) fail(target.text + " is a class-wide operation: run it with call");
-        }
         std::vector<std::string> names;
         for (const StaticFieldInfo& f : type.static_fields) names.push_back(f.name);
         for (const OperationInfo& op : type.static_operations)
@@ -822,9 +821,17 @@ void Session::execute(const Command& command) {
 void Session::patch(const Command& command) {
     const Value value = eval(*command.args[0]);
     // Try the value on a scratch instance, so that a value that does not fit stops the script here
-    // instead of being dropped when the patch is applied.
-    const std::unique_ptr<Object> scratch(command.type->create());
-    if (!detail::assign_value(command.field->address(command.type->self(scratch.get())), *command.field->type,
+    // instead of being dropped when the patch is applied. A base class that content cannot create
+    // (Collider) is tried on a class derived from it.
+    const ClassInfo* concrete = command.type->create != nullptr ? command.type : nullptr;
+    for (const ClassInfo* c : TypeRegistry::instance().classes())
+        if (concrete == nullptr && c->kind == ClassKind::Component && c->create != nullptr &&
+            c->derives_from(*command.type))
+            concrete = c;
+    if (concrete == nullptr)
+        fail("no component type derives from " + command.type->name + ": there is nothing to patch");
+    const std::unique_ptr<Object> scratch(concrete->create());
+    if (!detail::assign_value(command.field->address(concrete->self(scratch.get())), *command.field->type,
                               value))
         fail(command.type->name + "." + command.field->name + " takes " +
              detail::describe(*command.field->type) + ", got " + show(value));

@@ -267,6 +267,15 @@ expect $crate:ScriptProbe.label == "patched"
     EXPECT_EQ(r.out, "1 passed, 0 failed\n");
 }
 
+TEST_F(ScriptTest, PatchOfABaseClassReachesEveryDerivedComponent) {
+    const RunResult r = run(R"(patch Collider.is_trigger true
+load Arena
+expect /Car:BoxCollider.is_trigger == true
+expect /Truck/Hull:BoxCollider.is_trigger == true
+)");
+    EXPECT_EQ(r.out, "1 passed, 0 failed\n");
+}
+
 TEST_F(ScriptTest, SpawnPlacesACopyOfTheTemplateAndKeepsIt) {
     const RunResult r = run(R"x(load Level
 spawn Crate 1 2 3 as crate
