@@ -281,7 +281,6 @@ struct PhysicsWorld::Impl {
         b.position = object.transform().position();
         b.rotation = object.transform().rotation();
         b.mass = std::max(component.mass, k_min_mass);
-        if (component.mass < k_min_mass) warn(component, "mass " + std::to_string(component.mass) + " is below 0.0001; using 0.0001");
         btRigidBody::btRigidBodyConstructionInfo info(b.mass, nullptr, nullptr);
         info.m_startWorldTransform = to_bt(b.position, b.rotation);
         b.body = std::make_unique<btRigidBody>(info);
@@ -669,6 +668,8 @@ struct PhysicsWorld::Impl {
         const bool kinematic = component.is_kinematic;
         const bool gravity = component.use_gravity;
         if (!force && mass == b.mass && kinematic == b.kinematic && gravity == b.gravity) return;
+        if (component.mass < k_min_mass && (force || mass != b.mass))
+            warn(component, "mass " + std::to_string(component.mass) + " is below 0.0001; using 0.0001");
         const bool kinematic_changed = kinematic != b.kinematic;
         const bool in_world = b.in_world;
         if (in_world && kinematic_changed) dynamics.removeRigidBody(b.body.get());
@@ -918,7 +919,11 @@ struct PhysicsWorld::Impl {
             for (int i = 0; i < count; ++i) {
                 Transform* visual = car.wheels[static_cast<std::size_t>(i)].visual.get();
                 if (visual == nullptr) continue;
+                // Placing the wheel resets Bullet's ground-contact flag; it belongs to the last step.
+                btWheelInfo& info = v.vehicle->getWheelInfo(i);
+                const bool in_contact = info.m_raycastInfo.m_isInContact;
                 v.vehicle->updateWheelTransform(i, false);
+                info.m_raycastInfo.m_isInContact = in_contact;
                 const btTransform& pose = v.vehicle->getWheelTransformWS(i);
                 visual->set_position_and_rotation(to_vec(pose.getOrigin()), to_quat(pose.getRotation()));
             }
@@ -1140,6 +1145,15 @@ struct PhysicsWorld::Impl {
     // ----------------------------------------------------------------------------------------------
     // Forces.
 
+    // The body with its structure built and its mass and flags as the component has them now.
+    BodyEntry* current(const RigidBody& component) {
+        if (entry_of(component) == nullptr) return nullptr;
+        flush();
+        BodyEntry* b = entry_of(component);
+        if (b != nullptr && b->in_world) apply_settings(*b, false);
+        return b;
+    }
+
     void add_force(BodyEntry& b, const btVector3& force, ForceMode mode) {
         if (b.kinematic) return;
         btRigidBody& body = *b.body;
@@ -1194,8 +1208,6 @@ struct PhysicsWorld::Impl {
     void add_explosion_force(BodyEntry& b, float force, Vec3 position, float radius, float upwards_modifier,
                              ForceMode mode) {
         if (!(radius > 0.0f) || b.kinematic) return;
-        flush();
-        if (!b.alive()) return;
         // Distance from the centre to the closest point of the body's bounds.
         const btVector3 centre = to_bt(position);
         btVector3 closest = b.body->getWorldTransform().getOrigin();
@@ -1242,7 +1254,7 @@ Vec3 PhysicsWorld::velocity(const RigidBody& body) const {
 }
 
 void PhysicsWorld::set_velocity(RigidBody& body, Vec3 velocity) {
-    BodyEntry* b = Impl::entry_of(body);
+    BodyEntry* b = m_impl->current(body);
     if (b == nullptr) {
         PhysicsAccess::stored_velocity(body) = velocity;
         return;
@@ -1258,7 +1270,7 @@ Vec3 PhysicsWorld::angular_velocity(const RigidBody& body) const {
 }
 
 void PhysicsWorld::set_angular_velocity(RigidBody& body, Vec3 velocity) {
-    BodyEntry* b = Impl::entry_of(body);
+    BodyEntry* b = m_impl->current(body);
     if (b == nullptr) {
         PhysicsAccess::stored_angular_velocity(body) = velocity;
         return;
@@ -1278,16 +1290,16 @@ Vec3 PhysicsWorld::velocity_at_point(const RigidBody& body, Vec3 point) const {
 }
 
 void PhysicsWorld::add_force(RigidBody& body, Vec3 force, ForceMode mode) {
-    if (BodyEntry* b = Impl::entry_of(body)) m_impl->add_force(*b, to_bt(force), mode);
+    if (BodyEntry* b = m_impl->current(body)) m_impl->add_force(*b, to_bt(force), mode);
 }
 
 void PhysicsWorld::add_torque(RigidBody& body, Vec3 torque, ForceMode mode) {
-    if (BodyEntry* b = Impl::entry_of(body)) m_impl->add_torque(*b, to_bt(torque), mode);
+    if (BodyEntry* b = m_impl->current(body)) m_impl->add_torque(*b, to_bt(torque), mode);
 }
 
 void PhysicsWorld::add_explosion_force(RigidBody& body, float force, Vec3 position, float radius,
                                        float upwards_modifier, ForceMode mode) {
-    if (BodyEntry* b = Impl::entry_of(body)) m_impl->add_explosion_force(*b, force, position, radius, upwards_modifier, mode);
+    if (BodyEntry* b = m_impl->current(body)) m_impl->add_explosion_force(*b, force, position, radius, upwards_modifier, mode);
 }
 
 bool PhysicsWorld::sleeping(const RigidBody& body) const {

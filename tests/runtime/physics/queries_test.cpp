@@ -1,0 +1,93 @@
+// Raycasts and sphere overlaps.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "physics_fixture.h"
+
+namespace rw::test {
+namespace {
+
+// Along +x from the origin: a trigger at 3 (never hit), a car at 10 whose collider is on its child
+// "Hood", a static wall at 20; and a sphere above the origin.
+class Queries : public PhysicsTest {
+protected:
+    void SetUp() override {
+        PhysicsTest::SetUp();
+        box(object("Mist", {3.0f, 0.0f, 0.0f}), Vec3{2.0f}, true);
+        SceneObject& car = object("Car", {10.0f, 0.0f, 0.0f});
+        body(car).use_gravity = false;
+        box(object("Hood", {0.0f, 0.0f, 0.0f}, &car), Vec3{2.0f});
+        box(object("Wall", {20.0f, 0.0f, 0.0f}), {2.0f, 10.0f, 10.0f});
+        object("Ball", {0.0f, 6.0f, 0.0f}).add_component<SphereCollider>().radius = 1.0f;
+    }
+};
+
+TEST_F(Queries, RaycastReturnsTheNearestSolidHitOrNothing) {
+    struct Case {
+        const char* name;
+        Vec3 origin, direction;
+        float max_distance;
+        const char* object;  // null: no hit
+        const char* body_object;
+        float distance;
+        Vec3 normal;
+    };
+    const float inf = physics::k_infinity;
+    const Case cases[] = {
+        {"through the trigger to the car's child", {0, 0, 0}, {1, 0, 0}, inf, "Hood", "Car", 9.0f, {-1, 0, 0}},
+        {"direction need not be unit", {0, 0, 0}, {5, 0, 0}, inf, "Hood", "Car", 9.0f, {-1, 0, 0}},
+        {"past the car to the wall", {0, 3, 0}, {1, 0, 0}, inf, "Wall", "Wall", 19.0f, {-1, 0, 0}},
+        {"from behind the wall", {30, 0, 0}, {-1, 0, 0}, inf, "Wall", "Wall", 9.0f, {1, 0, 0}},
+        {"down onto the sphere", {0, 20, 0}, {0, -1, 0}, inf, "Ball", "Ball", 13.0f, {0, 1, 0}},
+        {"reaching exactly far enough", {0, 0, 0}, {1, 0, 0}, 9.01f, "Hood", "Car", 9.0f, {-1, 0, 0}},
+        {"too short", {0, 0, 0}, {1, 0, 0}, 8.9f, nullptr, nullptr, 0, {}},
+        {"pointing away", {0, 0, 0}, {-1, 0, 0}, inf, nullptr, nullptr, 0, {}},
+        {"no direction", {0, 0, 0}, {0, 0, 0}, inf, nullptr, nullptr, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto hit = physics::raycast(c.origin, c.direction, c.max_distance);
+        if (c.object == nullptr) {
+            EXPECT_FALSE(hit.has_value());
+            continue;
+        }
+        ASSERT_TRUE(hit.has_value());
+        EXPECT_EQ(hit->object->name(), c.object);
+        EXPECT_EQ(hit->body_object->name(), c.body_object);
+        EXPECT_EQ(&hit->collider->object(), hit->object);
+        EXPECT_NEAR(hit->distance, c.distance, 1e-3f);
+        EXPECT_NEAR(glm::distance(hit->point, c.origin + glm::normalize(c.direction) * c.distance), 0.0f, 1e-3f);
+        EXPECT_NEAR(glm::dot(hit->normal, c.normal), 1.0f, 1e-4f);
+    }
+}
+
+TEST_F(Queries, RaycastFollowsMovedAndDeactivatedColliders) {
+    SceneObject& wall = *find_object("Wall");
+    wall.transform().set_position({15.0f, 0.0f, 0.0f});
+    step();
+    auto hit = physics::raycast({0, 3, 0}, {1, 0, 0});
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_NEAR(hit->distance, 14.0f, 1e-3f);
+    wall.set_active(false);
+    EXPECT_FALSE(physics::raycast({0, 3, 0}, {1, 0, 0}).has_value());
+}
+
+TEST_F(Queries, SphereOverlapFindsEveryColliderInRangeTriggersIncluded) {
+    auto names = [](const std::vector<Collider*>& colliders) {
+        std::vector<std::string> result;
+        for (Collider* c : colliders) result.push_back(c->object().name());
+        return result;
+    };
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(names(physics::overlap_sphere({3, 0, 0}, 0.5f)), Names{"Mist"});
+    EXPECT_EQ(names(physics::overlap_sphere({6, 0, 0}, 3.5f)), (Names{"Mist", "Hood"}));
+    EXPECT_EQ(names(physics::overlap_sphere({0, 4, 0}, 1.2f)), Names{"Ball"});
+    EXPECT_EQ(names(physics::overlap_sphere({10, 0, 0}, 100.0f)), (Names{"Mist", "Hood", "Wall", "Ball"}));
+    EXPECT_TRUE(physics::overlap_sphere({0, -10, 0}, 2.0f).empty());
+    EXPECT_TRUE(physics::overlap_sphere({3, 0, 0}, 0.0f).empty());
+}
+
+}  // namespace
+}  // namespace rw::test
