@@ -44,6 +44,7 @@ void CausticsImageEffect::SendParamsToShader() {
     material.set_texture_offset("tw_Pattern0", VectorHelpers::Mul(patternOffset0, tiling0));
     material.set_texture_offset("tw_Pattern1", VectorHelpers::Mul(patternOffset1, tiling1));
 
+    // The camera is looked up at start; a pass before that (the effect added this frame) has none.
     if (!cam) return;
     const rw::Mat4 W = cam->world_to_camera_matrix();
     rw::shader_globals::set_vector("tw_ViewSpaceUpDir", W * Vec4(0.0f, 1.0f, 0.0f, 0.0f));
