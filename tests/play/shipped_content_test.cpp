@@ -45,6 +45,7 @@ TEST_P(ShippedLevel, SpawnsItsEnemiesShowsItsMessageAndIsWonByDestroyingThem) {
     frames(1);
     GameManager& level = *GameManager::instance;
     EXPECT_EQ(level.Player_Vehicle->name(), "Rustbucket(Clone)");
+    EXPECT_NE(rw::find_with_tag("MainCamera"), nullptr);
     EXPECT_EQ(rw::find_all_with_tag("EnemyCollider").size(), static_cast<std::size_t>(k_spawned[level_index]));
     EXPECT_GE(level.Total, 1);
     EXPECT_LE(level.Total, k_spawned[level_index]) << "a level must not need more destructions than it spawns";
@@ -174,6 +175,7 @@ TEST_F(ShippedContent, FreeDrivePopulatesFromTheStoreAndPausesWithItsOwnButtons)
     EXPECT_EQ(rw::find_all_with_tag("EnemyCollider").size(), 4u);
     ASSERT_NE(rw::find_with_tag("Player"), nullptr);
     EXPECT_EQ(rw::find_with_tag("Player")->name(), "Stormrider(Clone)");
+    EXPECT_NE(rw::find_with_tag("MainCamera"), nullptr);
     click("/Canvas/HUD/Pause");
     EXPECT_TRUE(shown("/Canvas/PausePanel"));
     EXPECT_EQ(world->time_scale(), 0.0f);
