@@ -143,17 +143,112 @@ struct SolidRayCallback final : btCollisionWorld::ClosestRayResultCallback {
     }
     const btCollisionObject* ignore = nullptr;
     int part = -1;
+    int testing_child = -1;  // the compound child being tested, or -1
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         return object != ignore && object->hasContactResponse();
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normal_in_world) override {
-        // For a compound, the triangle index carries the child's index.
-        part = result.m_localShapeInfo != nullptr ? result.m_localShapeInfo->m_triangleIndex : -1;
+        part = testing_child;
         return ClosestRayResultCallback::addSingleResult(result, normal_in_world);
     }
 };
+
+// Where a ray from `from` to `to` enters a box, as a fraction of its length, with the face's normal.
+// A ray that starts inside the box does not hit it.
+bool ray_box(const btTransform& pose, const btVector3& half, const btVector3& from, const btVector3& to,
+             btScalar& fraction, btVector3& normal) {
+    const btTransform inverse = pose.inverse();
+    const btVector3 a = inverse(from);
+    const btVector3 d = inverse(to) - a;
+    btScalar enter = 0, leave = 1;
+    int axis = -1;
+    btScalar side = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (std::abs(d[i]) < btScalar(1e-12)) {
+            if (a[i] < -half[i] || a[i] > half[i]) return false;
+            continue;
+        }
+        btScalar near_t = (-half[i] - a[i]) / d[i];
+        btScalar far_t = (half[i] - a[i]) / d[i];
+        btScalar face = -1;
+        if (near_t > far_t) {
+            std::swap(near_t, far_t);
+            face = 1;
+        }
+        if (near_t > enter) {
+            enter = near_t;
+            axis = i;
+            side = face;
+        }
+        leave = std::min(leave, far_t);
+        if (enter > leave) return false;
+    }
+    if (axis < 0) return false;
+    btVector3 local(0, 0, 0);
+    local[axis] = side;
+    fraction = enter;
+    normal = pose.getBasis() * local;
+    return true;
+}
+
+// Bullet's broadphase walk with our narrow phase: boxes are hit exactly (Bullet's convex ray cast loses
+// centimetres on boxes hundreds of units wide, which is what grounds are), other shapes by Bullet.
+struct RayWalk final : btBroadphaseRayCallback {
+    btVector3 from, to;
+    btTransform from_pose, to_pose;
+    SolidRayCallback& result;
+
+    RayWalk(const btVector3& a, const btVector3& b, SolidRayCallback& callback)
+        : from(a), to(b), from_pose(btQuaternion::getIdentity(), a), to_pose(btQuaternion::getIdentity(), b),
+          result(callback) {
+        btVector3 direction = (to - from).normalized();
+        for (int i = 0; i < 3; ++i) {
+            m_rayDirectionInverse[i] = direction[i] == 0 ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / direction[i];
+            m_signs[i] = m_rayDirectionInverse[i] < 0 ? 1u : 0u;
+        }
+        m_lambda_max = direction.dot(to - from);
+    }
+
+    bool process(const btBroadphaseProxy* proxy) override {
+        if (result.m_closestHitFraction == 0) return false;
+        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (!result.needsCollision(object->getBroadphaseHandle())) return true;
+        const btCollisionShape* shape = object->getCollisionShape();
+        const btTransform& pose = object->getWorldTransform();
+        if (shape->isCompound()) {
+            const auto* compound = static_cast<const btCompoundShape*>(shape);
+            for (int i = 0; i < compound->getNumChildShapes(); ++i)
+                test(object, compound->getChildShape(i), pose * compound->getChildTransform(i), i);
+        } else {
+            test(object, shape, pose, -1);
+        }
+        return true;
+    }
+
+    void test(btCollisionObject* object, const btCollisionShape* shape, const btTransform& pose, int child) {
+        result.testing_child = child;
+        if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+            btScalar fraction;
+            btVector3 normal;
+            const auto* box = static_cast<const btBoxShape*>(shape);
+            if (ray_box(pose, box->getHalfExtentsWithMargin(), from, to, fraction, normal) &&
+                fraction < result.m_closestHitFraction) {
+                btCollisionWorld::LocalRayResult hit(object, nullptr, normal, fraction);
+                result.addSingleResult(hit, true);
+            }
+        } else {
+            btCollisionWorld::rayTestSingle(from_pose, to_pose, object, shape, pose, result);
+        }
+        result.testing_child = -1;
+    }
+};
+
+void ray_test(btCollisionWorld& world, const btVector3& from, const btVector3& to, SolidRayCallback& callback) {
+    RayWalk walk(from, to, callback);
+    world.getBroadphase()->rayTest(from, to, walk);
+}
 
 struct WheelRaycaster final : btVehicleRaycaster {
     btCollisionWorld* world = nullptr;
@@ -162,7 +257,7 @@ struct WheelRaycaster final : btVehicleRaycaster {
     void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
         SolidRayCallback callback(from, to);
         callback.ignore = chassis;
-        world->rayTest(from, to, callback);
+        ray_test(*world, from, to, callback);
         if (!callback.hasHit()) return nullptr;
         result.m_hitPointInWorld = callback.m_hitPointWorld;
         result.m_hitNormalInWorld = callback.m_hitNormalWorld.normalized();
@@ -960,9 +1055,35 @@ struct PhysicsWorld::Impl {
         return b->step_velocity + b->step_angular.cross(point - b->step_origin);
     }
 
+    // Whether the contact points of a Bullet object may belong to different colliders.
+    static bool several_colliders(const btCollisionObject* object) {
+        if (object->getUserIndex() != k_body_object) return false;
+        const auto* b = static_cast<const BodyEntry*>(object->getUserPointer());
+        return b->compound_mode && b->parts.size() > 1;
+    }
+
+    void add_touch(std::vector<Touch>& list, const btCollisionObject* o0, const btCollisionObject* o1,
+                   const btManifoldPoint& point) {
+        ColliderEntry* c0 = collider_of(o0, point.m_index0);
+        ColliderEntry* c1 = collider_of(o1, point.m_index1);
+        if (c0 == nullptr || c1 == nullptr || c0 == c1) return;
+        if (c0->body != nullptr && c0->body == c1->body) return;
+        Touch touch;
+        const bool swap = c1->id < c0->id;
+        touch.a = swap ? c1 : c0;
+        touch.b = swap ? c0 : c1;
+        touch.point = (point.getPositionWorldOnA() + point.getPositionWorldOnB()) * btScalar(0.5);
+        touch.normal = swap ? -point.m_normalWorldOnB : point.m_normalWorldOnB;
+        touch.distance = point.getDistance();
+        list.push_back(touch);
+    }
+
+    std::vector<Touch> contacts;  // this step's, reused from step to step
+    std::vector<Touch> triggers;
+
     void deliver_events() {
-        std::vector<Touch> contacts;
-        std::vector<Touch> triggers;
+        contacts.clear();
+        triggers.clear();
         const int manifolds = dispatcher.getNumManifolds();
         for (int m = 0; m < manifolds; ++m) {
             const btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(m);
@@ -971,24 +1092,24 @@ struct PhysicsWorld::Impl {
             const btCollisionObject* o0 = manifold->getBody0();
             const btCollisionObject* o1 = manifold->getBody1();
             const bool sensor = !o0->hasContactResponse() || !o1->hasContactResponse();
-            for (int p = 0; p < points; ++p) {
-                const btManifoldPoint& point = manifold->getContactPoint(p);
-                // Triggers count only real overlaps; contacts keep Bullet's small margin so that a resting
-                // contact does not flicker.
-                if (sensor && point.getDistance() >= 0) continue;
-                ColliderEntry* c0 = collider_of(o0, point.m_index0);
-                ColliderEntry* c1 = collider_of(o1, point.m_index1);
-                if (c0 == nullptr || c1 == nullptr || c0 == c1) continue;
-                if (c0->body != nullptr && c0->body == c1->body) continue;
-                Touch touch;
-                const bool swap = c1->id < c0->id;
-                touch.a = swap ? c1 : c0;
-                touch.b = swap ? c0 : c1;
-                touch.point = (point.getPositionWorldOnA() + point.getPositionWorldOnB()) * btScalar(0.5);
-                touch.normal = swap ? -point.m_normalWorldOnB : point.m_normalWorldOnB;
-                touch.distance = point.getDistance();
-                (sensor ? triggers : contacts).push_back(touch);
+            std::vector<Touch>& list = sensor ? triggers : contacts;
+            // Triggers count only real overlaps; contacts keep Bullet's small margin so that a resting
+            // contact does not flicker.
+            if (several_colliders(o0) || several_colliders(o1)) {
+                for (int p = 0; p < points; ++p) {
+                    const btManifoldPoint& point = manifold->getContactPoint(p);
+                    if (!sensor || point.getDistance() < 0) add_touch(list, o0, o1, point);
+                }
+                continue;
             }
+            // One collider on each side: the deepest point speaks for the pair.
+            int deepest = -1;
+            for (int p = 0; p < points; ++p) {
+                const btScalar distance = manifold->getContactPoint(p).getDistance();
+                if (sensor && distance >= 0) continue;
+                if (deepest < 0 || distance < manifold->getContactPoint(deepest).getDistance()) deepest = p;
+            }
+            if (deepest >= 0) add_touch(list, o0, o1, manifold->getContactPoint(deepest));
         }
         auto order = [](const Touch& x, const Touch& y) {
             return x.key() != y.key() ? x.key() < y.key() : x.distance < y.distance;
@@ -1099,7 +1220,7 @@ struct PhysicsWorld::Impl {
         const btVector3 from = to_bt(origin);
         const btVector3 to = to_bt(origin + direction / length * reach);
         SolidRayCallback callback(from, to);
-        dynamics.rayTest(from, to, callback);
+        ray_test(dynamics, from, to, callback);
         if (!callback.hasHit()) return std::nullopt;
         ColliderEntry* c = collider_of(callback.m_collisionObject, callback.part);
         if (c == nullptr || !c->alive()) return std::nullopt;

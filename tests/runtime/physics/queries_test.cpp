@@ -89,5 +89,21 @@ TEST_F(Queries, SphereOverlapFindsEveryColliderInRangeTriggersIncluded) {
     EXPECT_TRUE(physics::overlap_sphere({3, 0, 0}, 0.0f).empty());
 }
 
+TEST_F(PhysicsTest, RaycastHitsTheSurfaceOfAWideGroundExactly) {
+    // Grounds are boxes hundreds of units wide; car wheels stand on these rays.
+    for (float width : {10.0f, 1000.0f, 4000.0f}) {
+        SCOPED_TRACE(width);
+        start();
+        box(object("Ground", {0.0f, -0.5f, 0.0f}), {width, 1.0f, width});
+        for (int i = 0; i < 20; ++i) {
+            const Vec3 origin{0.2f * static_cast<float>(i) - 2.0f, 0.3f + 0.05f * static_cast<float>(i), 0.1f * static_cast<float>(i)};
+            const auto hit = physics::raycast(origin, {0.1f, -1.0f, 0.0f}, 5.0f);
+            ASSERT_TRUE(hit.has_value());
+            EXPECT_NEAR(hit->point.y, 0.0f, 1e-5f);
+            EXPECT_NEAR(hit->normal.y, 1.0f, 1e-6f);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace rw::test
