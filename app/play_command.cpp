@@ -4,7 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
-#include <set>
+#include <algorithm>
+#include <vector>
 
 #include "app/autoplay.h"
 #include "app/save_command.h"
@@ -62,11 +63,11 @@ int run_play(const PlayOptions& options, std::ostream& out, std::ostream& err) {
 
     auto say = [&](const std::string& line) { out << stamp(world->real_time()) << line << "\n"; };
     AutoplayContext bot(*world, say);
-    std::set<std::string> scenes_seen;
+    std::vector<std::string> scenes_seen;  // in the order first visited
     int errors = 0;
     float last_scale = 1.0f;
     world->on_scene_loaded = [&](const std::string& name) {
-        scenes_seen.insert(name);
+        if (std::find(scenes_seen.begin(), scenes_seen.end(), name) == scenes_seen.end()) scenes_seen.push_back(name);
         say("scene \"" + name + "\" (build index " + std::to_string(world->active_build_index()) + ")");
         bot.scene_changed();
     };
