@@ -595,8 +595,9 @@ SceneObject& FileReader::build_object(const json& node, const std::string& point
     if (const json* from = get("template")) {
         for (const auto& [key, value] : node.items())
             if (key != "template" && key != "name" && key != "tag" && key != "active" && key != "position" &&
-                key != "rotation" && key != "scale")
-                fail(child_pointer(pointer, key), "unknown key for a template instance (template, name, tag, active, position, rotation, scale)");
+                key != "rotation" && key != "scale" && key != "components")
+                fail(child_pointer(pointer, key),
+                     "unknown key for a template instance (template, name, tag, active, position, rotation, scale, components)");
         if (!from->is_string() || !from->get<std::string>().starts_with("asset:"))
             fail(pointer + "/template", "expected \"asset:templates/NAME.json\"");
         auto* t = dynamic_cast<Template*>(&m_content.load_asset(from->get<std::string>().substr(6), m_file, pointer + "/template"));
@@ -651,6 +652,29 @@ SceneObject& FileReader::build_object(const json& node, const std::string& point
     }
     if (get("template") != nullptr) {
         register_paths(*object, parent_path);
+        // Field overrides for the copy's root components: {"$type": "Ocean", "sun": "/Sun:Light"}.
+        if (const json* overrides = get("components")) {
+            if (!overrides->is_array()) fail(pointer + "/components", "expected an array of component overrides");
+            for (std::size_t i = 0; i < overrides->size(); ++i) {
+                const json& c = (*overrides)[i];
+                const std::string p = child_pointer(pointer + "/components", i);
+                const auto type_it = c.is_object() ? c.find("$type") : c.end();
+                if (!c.is_object() || type_it == c.end() || !type_it->is_string())
+                    fail(p, "expected {\"$type\": ..., fields...} naming a component of the template's root");
+                Component* target = nullptr;
+                for (const auto& component : object->components())
+                    if (component->class_info().name == type_it->get<std::string>()) {
+                        target = component.get();
+                        break;
+                    }
+                if (target == nullptr)
+                    fail(p + "/$type", "the template's root has no " + type_it->get<std::string>() + " to override");
+                for (const auto& [key, value] : c.items())
+                    if (!key.empty() && key.front() == '$' && key != "$type")
+                        fail(child_pointer(p, key), "unknown key (a component override has $type and fields)");
+                m_pending.push_back({target, &c, p});
+            }
+        }
         return *object;
     }
     m_paths.emplace_back(parent_path + "/" + object->name(), object);

@@ -154,5 +154,28 @@ TEST_F(Content, ListenersBindArgumentsAndWidgetsTakePropertyValues) {
     EXPECT_EQ(bar->get_component<Slider>()->value(), 0.25f);
 }
 
+TEST_F(Content, TemplateInstancesOverrideTheirRootComponentsWithReferencesIntoTheScene) {
+    content.build({"Main"});
+    content.write("templates/Car.json", R"({"kind":"template","root":{"name":"Car","components":[{"$type":"Recorder","label":"car","speed":3}],
+      "children":[{"name":"Wheel"}]}})");
+    content.write("scenes/Main.json", R"({"kind":"scene","objects":[
+      {"name":"Target"},
+      {"template":"asset:templates/Car.json","name":"Mine","components":[{"$type":"Recorder","target":"/Target","partner":"/Mine:Recorder"}]},
+      {"template":"asset:templates/Car.json","components":[{"$type":"Recorder","target":"/Car/Wheel"}]}]})");
+    runtime::World& w = start(content.root());
+    ASSERT_TRUE(w.load_scene_now("Main"));
+    auto* mine = w.find_path("/Mine")->get_component<Recorder>();
+    EXPECT_EQ(mine->target.get(), w.find_path("/Target"));
+    EXPECT_EQ(mine->partner.get(), mine);
+    EXPECT_EQ(mine->speed, 3.0f) << "fields not overridden keep the template's values";
+    EXPECT_EQ(w.find_path("/Car")->get_component<Recorder>()->target.get(), w.find_path("/Car/Wheel"));
+
+    content.write("scenes/Main.json", R"({"kind":"scene","objects":[
+      {"template":"asset:templates/Car.json","components":[{"$type":"Spawner"}]}]})");
+    scenes::load("Main");
+    frames(1);
+    EXPECT_TRUE(capture->contains("content/scenes/Main.json: /objects/0/components/0/$type: the template's root has no Spawner to override"));
+}
+
 }  // namespace
 }  // namespace rw::test
