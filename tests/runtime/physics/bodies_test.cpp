@@ -25,6 +25,58 @@ TEST_F(PhysicsTest, DroppedBoxComesToRestOnTheGround) {
     EXPECT_TRUE(physics().sleeping(rb));
 }
 
+TEST_F(PhysicsTest, EachShapeComesToRestOnItsLowestPoint) {
+    struct Case {
+        const char* name;
+        void (*make)(SceneObject&);
+        float rest_height;  // of the object's origin
+    };
+    const Case cases[] = {
+        {"box", [](SceneObject& o) { o.add_component<BoxCollider>().size = {2.0f, 0.4f, 2.0f}; }, 0.2f},
+        {"scaled box", [](SceneObject& o) {
+             o.transform().set_local_scale({1.0f, 3.0f, 1.0f});
+             o.add_component<BoxCollider>().size = {2.0f, 0.4f, 2.0f};
+         }, 0.6f},
+        {"box off centre", [](SceneObject& o) {
+             auto& b = o.add_component<BoxCollider>();
+             b.size = {2.0f, 0.4f, 2.0f};
+             b.center = {0.0f, -1.0f, 0.0f};
+         }, 1.2f},
+        {"sphere", [](SceneObject& o) { o.add_component<SphereCollider>().radius = 0.7f; }, 0.7f},
+        {"capsule standing", [](SceneObject& o) {
+             auto& c = o.add_component<CapsuleCollider>();
+             c.radius = 0.3f;
+             c.height = 2.0f;
+         }, 1.0f},
+        {"capsule lying along z", [](SceneObject& o) {
+             auto& c = o.add_component<CapsuleCollider>();
+             c.radius = 0.3f;
+             c.height = 2.0f;
+             c.direction = 2;
+         }, 0.3f},
+        {"convex mesh", [](SceneObject& o) {
+             Mesh& mesh = Mesh::create("Tetra");
+             mesh.positions = {{-1, -0.5f, -1}, {1, -0.5f, -1}, {0, -0.5f, 1}, {0, 1, 0}};
+             mesh.set_triangles({0, 1, 2, 0, 3, 1, 1, 3, 2, 2, 3, 0});
+             o.add_component<MeshCollider>().mesh = &mesh;
+         }, 0.5f},
+    };
+    ground();
+    std::vector<SceneObject*> objects;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SceneObject& o = object(cases[i].name, {6.0f * static_cast<float>(i), 3.0f, 0.0f});
+        cases[i].make(o);
+        body(o);
+        objects.push_back(&o);
+    }
+    step(300);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_NEAR(objects[i]->transform().position().y, cases[i].rest_height, 0.05f);
+        EXPECT_NEAR(objects[i]->transform().up().y, 1.0f, 1e-3f);
+    }
+}
+
 TEST_F(PhysicsTest, GameCodeMovingABodyTeleportsItAndPhysicsCarriesOnFromThere) {
     SceneObject& o = crate("Crate", {0.0f, 10.0f, 0.0f});
     auto& rb = *o.get_component<RigidBody>();

@@ -71,6 +71,13 @@ TEST_F(PhysicsContent, SpawnedCarTemplateDrivesWithItsAuthoredValues) {
     EXPECT_NEAR(wheel.z, 1.3f, 0.02f);
     EXPECT_LT(wheel.y, 0.2f);
     EXPECT_GT(wheel.y, 0.2f - 0.3f - 0.35f);
+
+    // A scene change takes the car and its bodies away; the new scene's ground alone remains.
+    ASSERT_TRUE(world->load_scene_now("Main"));
+    step(5);
+    EXPECT_EQ(physics().stats().bodies, 0u);
+    EXPECT_EQ(physics().stats().colliders, 1u);
+    EXPECT_EQ(physics().stats().vehicles, 0u);
 }
 
 }  // namespace

@@ -70,8 +70,39 @@ TEST_F(Queries, RaycastFollowsMovedAndDeactivatedColliders) {
     auto hit = physics::raycast({0, 3, 0}, {1, 0, 0});
     ASSERT_TRUE(hit.has_value());
     EXPECT_NEAR(hit->distance, 14.0f, 1e-3f);
+    // Values changed at run time take effect with the next step.
+    wall.get_component<BoxCollider>()->size = {6.0f, 10.0f, 10.0f};
+    step();
+    hit = physics::raycast({0, 3, 0}, {1, 0, 0});
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_NEAR(hit->distance, 12.0f, 1e-3f);
+    // Moved under the car, the wall becomes part of the car's body.
+    wall.transform().set_parent(&find_object("Car")->transform());
+    step();
+    hit = physics::raycast({0, 3, 0}, {1, 0, 0});
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_EQ(hit->body_object->name(), "Car");
     wall.set_active(false);
     EXPECT_FALSE(physics::raycast({0, 3, 0}, {1, 0, 0}).has_value());
+}
+
+TEST_F(PhysicsTest, MeshColliderCollidesAsItsTriangles) {
+    // A ramp: one quad rising from y = 0 at z = 0 to y = 5 at z = 10, taken from the object's mesh.
+    Mesh& ramp = Mesh::create("Ramp");
+    ramp.positions = {{-5, 0, 0}, {5, 0, 0}, {5, 5, 10}, {-5, 5, 10}};
+    ramp.set_triangles({0, 2, 1, 0, 3, 2});
+    SceneObject& o = object("Ramp");
+    o.add_component<MeshFilter>().mesh = &ramp;
+    o.add_component<MeshCollider>();
+    const auto hit = physics::raycast({1.0f, 20.0f, 4.0f}, {0.0f, -1.0f, 0.0f});
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_EQ(hit->object, &o);
+    EXPECT_NEAR(hit->point.y, 2.0f, 1e-4f);
+    EXPECT_NEAR(glm::dot(hit->normal, glm::normalize(Vec3(0.0f, 2.0f, -1.0f))), 1.0f, 1e-4f);
+    // Nothing to collide with is said once, and the collider stays inert.
+    object("Empty").add_component<MeshCollider>();
+    step(3);
+    EXPECT_EQ(capture->count("Empty/MeshCollider: no mesh to collide with"), 1u);
 }
 
 TEST_F(Queries, SphereOverlapFindsEveryColliderInRangeTriggersIncluded) {
