@@ -657,15 +657,17 @@ struct PhysicsWorld::Impl {
         }
         retired_shapes.clear();
         if (!pending_vehicles.empty()) build_vehicles();
-        if (write_order_dirty) {
-            write_order.clear();
-            for (auto& b : bodies)
-                if (b->alive()) write_order.push_back(b.get());
-            std::stable_sort(write_order.begin(), write_order.end(),
-                             [](const BodyEntry* x, const BodyEntry* y) { return x->depth < y->depth; });
-            write_order_dirty = false;
-        }
         if (garbage && !delivering) collect_garbage();
+    }
+
+    void order_bodies() {
+        if (!write_order_dirty) return;
+        write_order.clear();
+        for (auto& b : bodies)
+            if (b->alive()) write_order.push_back(b.get());
+        std::stable_sort(write_order.begin(), write_order.end(),
+                         [](const BodyEntry* x, const BodyEntry* y) { return x->depth < y->depth; });
+        write_order_dirty = false;
     }
 
     void attach(ColliderEntry& c) {
@@ -697,6 +699,9 @@ struct PhysicsWorld::Impl {
                                         on_body ? k_mask_body_trigger : k_mask_static_trigger);
         } else {
             c.own->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+            // As Bullet's own static bodies: bodies asleep on it are left alone, its bounds are not
+            // refreshed every step (sync_colliders does that when it moves).
+            c.own->setActivationState(ISLAND_SLEEPING);
             dynamics.addCollisionObject(c.own.get(), k_group_static, k_mask_static);
         }
     }
@@ -856,6 +861,7 @@ struct PhysicsWorld::Impl {
         ++steps;
         check_structure();
         flush();
+        order_bodies();
         sync_bodies(dt);
         sync_colliders();
         drive_vehicles(dt);
