@@ -977,7 +977,7 @@ struct PhysicsWorld::Impl {
             const float brake = count > 0 ? car.brake() * car.max_brake_force * dt / static_cast<float>(count) : 0.0f;
             const float steer = glm::radians(car.steering() * car.max_steer_angle);
             for (int i = 0; i < count; ++i) {
-                const VehicleWheel& spec = car.wheels[static_cast<std::size_t>(i)];
+                const VehicleWheel& authored = car.wheels[static_cast<std::size_t>(i)];
                 btWheelInfo& wheel = vehicle.getWheelInfo(i);
                 wheel.m_suspensionStiffness = car.suspension_stiffness;
                 wheel.m_wheelsDampingRelaxation = car.suspension_damping;
@@ -987,9 +987,9 @@ struct PhysicsWorld::Impl {
                 wheel.m_maxSuspensionTravelCm = car.suspension_rest_length * 100.0f;
                 // Never the limit in normal driving: ten times the car's weight on one wheel.
                 wheel.m_maxSuspensionForce = 10.0f * v.body->mass * dynamics.getGravity().length();
-                vehicle.applyEngineForce(spec.drive ? engine : 0.0f, i);
+                vehicle.applyEngineForce(authored.drive ? engine : 0.0f, i);
                 vehicle.setBrake(brake, i);
-                vehicle.setSteeringValue(spec.steer ? steer : 0.0f, i);
+                vehicle.setSteeringValue(authored.steer ? steer : 0.0f, i);
             }
         }
     }
