@@ -416,20 +416,13 @@ public:
     template <class G, class S>
     Reflect& property(std::string_view name, G getter, S setter) {
         using T = std::decay_t<std::invoke_result_t<G, C&>>;
-        PropertyInfo p;
-        p.name = std::string(name);
-        p.type = &type_of<T>();
-        p.get = [getter](void* self) {
-            T value = std::invoke(getter, *static_cast<C*>(self));
-            return type_of<T>().get_value(&value);
-        };
-        p.set = [setter](void* self, const Value& v) {
+        property(name, getter);
+        m_info.properties.back().set = [setter](void* self, const Value& v) {
             T value{};
             if (!type_of<T>().set_value(&value, v)) return false;
             std::invoke(setter, *static_cast<C*>(self), value);
             return true;
         };
-        m_info.properties.push_back(std::move(p));
         return *this;
     }
 
