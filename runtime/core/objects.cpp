@@ -128,7 +128,8 @@ bool Component::is_invoking(std::string_view operation) const {
 }
 
 void Component::start_routine(std::string_view routine) {
-    if (!is_active_and_enabled() && !(m_object != nullptr && m_object->active_in_hierarchy())) {
+    // A disabled component may start routines; an inactive object may not.
+    if (m_object == nullptr || !m_object->active_in_hierarchy()) {
         runtime::World::get().log().write(runtime::LogLevel::Warning,
                                           "Coroutine '" + std::string(routine) + "' couldn't be started because the game object '" +
                                               name() + "' is inactive!");
