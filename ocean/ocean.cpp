@@ -40,6 +40,12 @@ Vec3 TransformPoint(const Mat4& m, Vec3 p) {
     return Vec3(h) / h.w;
 }
 
+/// Each component held within the finite floats (an infinity becomes the largest float of its sign).
+Vec4 HeldFinite(Vec4 v) {
+    constexpr float most = std::numeric_limits<float>::max();
+    return glm::clamp(v, Vec4(-most), Vec4(most));
+}
+
 bool IsFinite(const Vec4& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.w); }
 bool IsFinite(const Mat4& m) { return IsFinite(m[0]) && IsFinite(m[1]) && IsFinite(m[2]) && IsFinite(m[3]); }
 
@@ -98,8 +104,12 @@ void Ocean::UpdateParams() {
     waveDirection01 = {std::cos(alpha.x), std::sin(alpha.x), std::cos(alpha.y), std::sin(alpha.y)};
     waveDirection23 = {std::cos(alpha.z), std::sin(alpha.z), std::cos(alpha.w), std::sin(alpha.w)};
     waveOffsets = waveOffsets + waveSpeeds * dt;
-    waveConstants = VectorHelpers::Div(Vec4(k_two_pi), waveLengths);
-    waveDerivativeConstants = VectorHelpers::Mul(VectorHelpers::Mul(waveScales, waveConstants), waveExponents) * 0.5f;
+    // A wave length at the setter's floor (the smallest positive float) or a stored 0 makes 2π/L
+    // overflow, and 0 × ∞ would make a flat wave's slope factor NaN. Both go to the shader, so they are
+    // held to the largest finite float; the stored length stays as set.
+    waveConstants = HeldFinite(VectorHelpers::Div(Vec4(k_two_pi), waveLengths));
+    waveDerivativeConstants =
+        HeldFinite(VectorHelpers::Mul(VectorHelpers::Mul(waveScales, waveConstants), waveExponents) * 0.5f);
 
     normalMapOffset0 = normalMapOffset0 + Direction(windAngle + normalMapAngle0) * normalMapSpeed0 * dt;
     normalMapOffset1 = normalMapOffset1 + Direction(windAngle + normalMapAngle1) * normalMapSpeed1 * dt;
@@ -365,7 +375,12 @@ float WaveHeightAt(const WaveSet& waves, float x, float z) {
     const Vec4 d{D0.x * p.x + D0.y * p.y, D1.x * p.x + D1.y * p.y, D2.x * p.x + D2.y * p.y, D3.x * p.x + D3.y * p.y};
     const Vec4 theta = VectorHelpers::Mul(d + waves.offsets, waves.constants);
     const Vec4 w = VectorHelpers::Sin(theta) * 0.5f + Vec4(0.5f);
-    return VectorHelpers::Sum(VectorHelpers::Mul(waves.scales, VectorHelpers::Pow(w, waves.exponents))) + waves.position;
+    Vec4 terms = VectorHelpers::Mul(waves.scales, VectorHelpers::Pow(w, waves.exponents));
+    // A flat wave adds nothing, also where its phase overflows (a wave length at its floor gives a wave
+    // number of the largest float): 0 × sin(∞) would make the whole height NaN.
+    for (int i = 0; i < 4; ++i)
+        if (waves.scales[i] == 0.0f) terms[i] = 0.0f;
+    return VectorHelpers::Sum(terms) + waves.position;
 }
 
 float Ocean::GetHeightAt(Vec3 point) const { return WaveHeightAt(Waves(), point.x, point.z); }

@@ -180,6 +180,43 @@ TEST_F(OceanTest, ShaderHandOverWritesGlobalsAndTiledTextureOffsets) {
     EXPECT_EQ(ocean.meshRenderer->shared_material(), nullptr);
 }
 
+TEST_F(OceanTest, WaveConstantsReachTheShaderFiniteWhenAWaveLengthIsAtItsFloor) {
+    constexpr float most = std::numeric_limits<float>::max();
+    struct Case {
+        const char* name;
+        int wave;
+        bool through_property;  // else stored as a scene stores it
+        float length;
+        float scale;
+        float constant, slope;  // k and C of that wave as handed over
+    };
+    const Case cases[] = {
+        {"0 through the property", 0, true, 0.0f, 2.0f, most, most},
+        {"a stored 0 on a flat wave", 2, false, 0.0f, 0.0f, most, 0.0f},
+        {"a stored -0", 3, false, -0.0f, 4.0f, -most, -most},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start();
+        Ocean& ocean = make_ocean();
+        ocean.mat = &ocean_material();
+        ocean.waveScales[c.wave] = c.scale;
+        if (c.through_property) set_property(ocean, "WaveLength" + std::to_string(c.wave), c.length);
+        else ocean.waveLengths[c.wave] = c.length;
+        const float stored = ocean.waveLengths[c.wave];
+        frames(1);
+        const Vec4 k = *vector("tw_WaveConstants");
+        const Vec4 slopes = *vector("tw_WaveDerivativeConstants");
+        EXPECT_EQ(k[c.wave], c.constant);
+        EXPECT_EQ(slopes[c.wave], c.slope);
+        EXPECT_EQ(ocean.waveLengths[c.wave], stored);
+        for (int other = 0; other < 4; ++other)
+            if (other != c.wave) {
+                EXPECT_FLOAT_EQ(k[other], 2.0f * 3.14159265f / ocean.waveLengths[other]) << other;
+            }
+    }
+}
+
 TEST_F(OceanTest, WithoutAUsableMaterialNothingIsWrittenButTheWavesStillMove) {
     Ocean& ocean = make_ocean();
     rw::Material& plain = material("Unlit");
