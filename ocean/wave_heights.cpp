@@ -154,7 +154,7 @@ void WaveHeightsAt(const WaveSet& waves, const float* xs, const float* zs, float
         w = {dx[i], dz[i], waves.offsets[i], waves.constants[i], waves.scales[i], waves.exponents[i],
              power_kind(waves.exponents[i]), true};
         if (!(w.exponent >= 1.0f) || !std::isfinite(w.exponent) || !std::isfinite(w.scale)) vectorisable = false;
-        // A wave of scale 0 adds exactly 0 wherever its phase is finite, which finite settings ensure.
+        // A wave of scale 0 adds nothing, as in the single-point query (even where its phase overflows).
         const bool finite = std::isfinite(w.dx) && std::isfinite(w.dz) && std::isfinite(w.offset) && std::isfinite(w.constant);
         w.contributes = w.scale != 0.0f || !finite;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -56,7 +57,9 @@ TEST_F(OceanTest, HeightStaysInTheBandAndIgnoresThePointsHeight) {
     frames(1);
     const float crossing = -ocean.waveOffsets.x;  // d + o = 0 at x = -o, since D0 = (1, 0)
     EXPECT_NEAR(ocean.GetHeightAt({crossing, 0.0f, 17.0f}), ocean.position + 0.75f, 1e-5f);
+    // All scales 0: flat everywhere, also with a wave length at its floor.
     ocean.waveScales = Vec4(0.0f);
+    ocean.SetWaveLength(3, 0.0f);
     frames(1);
     for (const Vec3& p : points) ASSERT_EQ(ocean.GetHeightAt(p), ocean.position);
 }
@@ -68,6 +71,7 @@ TEST_F(OceanTest, BatchQueryAgreesWithTheSinglePointQuery) {
         Vec4 scales;
         float wind;
         Vec4 offsets;  // set before the last update
+        Vec4 lengths{8, 30, 10, 10};
     };
     const Case cases[] = {
         {"defaults after a minute", {1, 4, 1, 1}, {0.5f, 2, 0, 0}, 0, {60, 180, 0, 0}},
@@ -75,6 +79,8 @@ TEST_F(OceanTest, BatchQueryAgreesWithTheSinglePointQuery) {
         {"an hour of travel", {1, 4, 2, 3}, {0.5f, 2, 1, 1}, 200, {3600, 10800, 7200, 1800}},
         {"phases too large to reduce exactly", {1, 4, 1, 1}, {0.5f, 2, 0, 0}, 0, {1e7f, 3e7f, 0, 0}},
         {"stored sharpness below 1", {0.5f, 4, 1, 1}, {0.5f, 2, 0, 0}, 0, {5, 5, 0, 0}},
+        {"a flat wave at the length floor", {1, 4, 1, 1}, {0.5f, 2, 0, 0}, 0, {5, 5, 3, 0},
+         {8, 30, std::numeric_limits<float>::denorm_min(), 10}},
     };
     const std::vector<Vec3> points = scattered_points(1000, 5000.0f, 3);
     std::vector<float> xs, zs;
@@ -90,6 +96,7 @@ TEST_F(OceanTest, BatchQueryAgreesWithTheSinglePointQuery) {
         ocean.waveScales = c.scales;
         ocean.windAngle = c.wind;
         ocean.waveOffsets = c.offsets;
+        ocean.waveLengths = c.lengths;
         frames(1);
         std::vector<float> batch(points.size()), from_points(points.size());
         ocean.GetHeightsAt(xs, zs, batch);
