@@ -371,13 +371,17 @@ std::string Value::to_string() const {
             }
             return out + "\"";
         }
-        std::string operator()(Vec2 v) const { return "[" + format_number(v.x) + ", " + format_number(v.y) + "]"; }
-        std::string operator()(Vec3 v) const {
-            return "[" + format_number(v.x) + ", " + format_number(v.y) + ", " + format_number(v.z) + "]";
-        }
-        std::string operator()(Vec4 v) const {
-            return "[" + format_number(v.x) + ", " + format_number(v.y) + ", " + format_number(v.z) + ", " +
-                   format_number(v.w) + "]";
+        std::string operator()(Vec2 v) const { return numbers({v.x, v.y}); }
+        std::string operator()(Vec3 v) const { return numbers({v.x, v.y, v.z}); }
+        std::string operator()(Vec4 v) const { return numbers({v.x, v.y, v.z, v.w}); }
+        static std::string numbers(std::initializer_list<float> parts) {
+            std::string out = "[";
+            for (const float p : parts) {
+                if (out.size() > 1) out += ", ";
+                out += format_number(p);
+            }
+            out += ']';
+            return out;
         }
         std::string operator()(Handle h) const {
             Object* o = detail::resolve(h);
