@@ -1,5 +1,5 @@
 // The level controller: spawning from the store and the level table, destruction reports and pay, the
-// end states and transitions, and the calls into the combat components.
+// end states and transitions, and the calls into the combat components and the advertising facade.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include "combat/rocket_fire.h"
 #include "combat/target_locator.h"
 #include "level_fixture.h"
+#include "platform/ads.h"
 #include "play/image_handler.h"
 #include "play/ui_manager.h"
 #include "runtime/core/scheduler.h"
@@ -153,6 +154,38 @@ TEST_F(GameManagerTest, PauseThreeSecondsInThenResumeShowsControlsAtOnceAndThePe
     EXPECT_TRUE(shown("/HUD/Controls"));
     EXPECT_EQ(sent("level_started_PauseGame_0"), 1);
     EXPECT_EQ(sent("level_started_ResumeGame_0"), 1);
+}
+
+// Resume and restart bring the lock-on overlay back; resume also shows the pause banner (placement 7).
+TEST_F(GameManagerTest, ResumeAndRestartShowTheOverlayAgainAndResumeShowsThePauseBanner) {
+    LevelOptions options;
+    options.extra_objects.push_back({{"name", "Overlay"}, {"components", json::array({{{"$type", "TargetLocator"}}})}});
+    options.extra_objects.push_back({{"name", "Ads"}, {"components", json::array({{{"$type", "ZarvelAds"}}})}});
+    write_level(content, options);
+    content.write("ads.json", json{{"kind", "ads"},
+                                   {"banners", {{{"placement", 3}, {"unit", "level_banner"}},
+                                                {{"placement", 7}, {"unit", "pause_banner"}}}},
+                                   {"rating_link", "https://store.example.com/rate"},
+                                   {"more_apps_link", "https://store.example.com/more"}}
+                                  .dump());
+    GameManager& level = play_level();
+    frames(1);
+    rw::ZarvelAds* ads = rw::ZarvelAds::Instance();
+    ASSERT_NE(ads, nullptr);
+    EXPECT_EQ(ads->banner(), "");
+
+    level.PauseGame();
+    level.ResumeGame();
+    EXPECT_TRUE(TargetLocator::instance->ShowHUD);
+    EXPECT_EQ(ads->SceneIndex, 7);
+    EXPECT_EQ(ads->banner(), "pause_banner");
+
+    level.OnFail();
+    ASSERT_FALSE(TargetLocator::instance->ShowHUD);
+    level.RestrtGame();
+    EXPECT_TRUE(TargetLocator::instance->ShowHUD);
+    EXPECT_TRUE(shown("/HUD/MiniMap"));
+    EXPECT_TRUE(shown("/HUD/Controls"));
 }
 
 // The end and pause states from Playing, with a lock-on overlay in the scene.

@@ -99,6 +99,10 @@ TEST_F(ShippedContent, HudButtonsReachTheLevelControllersHandlers) {
     click("/Canvas/HUD/Pause");
     EXPECT_TRUE(shown("/Canvas/PausePanel"));
     EXPECT_TRUE(GameManager::instance->pause);
+    rw::AudioSource& effects = *SoundsManager::Instance()->SourceAudio_sounds;
+    ASSERT_TRUE(effects.clip);
+    EXPECT_EQ(effects.clip->name(), "Click");
+    EXPECT_TRUE(effects.is_playing());
     click("/Canvas/PausePanel/Resume");
     EXPECT_FALSE(shown("/Canvas/PausePanel"));
     EXPECT_EQ(world->time_scale(), 1.0f);
@@ -167,7 +171,7 @@ TEST_F(ShippedContent, CourseGatesPayAndTheFinishBanksForThePlayersCar) {
     EXPECT_EQ(stored(keys::Currency), 300);
 }
 
-TEST_F(ShippedContent, FreeDrivePopulatesFromTheStoreAndPausesWithItsOwnButtons) {
+TEST_F(ShippedContent, FreeDrivePopulatesFromTheStoreAndPausesAndGoesHomeWithItsOwnButtons) {
     store.set_int(keys::SelectedPlayerCarIndex, 3);
     store.set_int(keys::Seleced_Vehicle_cars, 3);
     load("FreeModeScene");
@@ -181,6 +185,13 @@ TEST_F(ShippedContent, FreeDrivePopulatesFromTheStoreAndPausesWithItsOwnButtons)
     EXPECT_EQ(world->time_scale(), 0.0f);
     click("/Canvas/PausePanel/Resume");
     EXPECT_EQ(world->time_scale(), 1.0f);
+    click("/Canvas/HUD/Pause");
+    click("/Canvas/PausePanel/Home");
+    rw::AudioSource& music = *SoundsManager::Instance()->SourceAudio_music;  // switched before the menu loads
+    ASSERT_TRUE(music.clip);
+    EXPECT_EQ(music.clip->name().rfind("MenuTheme", 0), 0u) << music.clip->name();
+    frames(1);
+    EXPECT_EQ(world->active_scene_name(), "MainMenu");
     EXPECT_TRUE(errors().empty()) << errors().front();
 }
 

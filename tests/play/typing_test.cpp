@@ -66,6 +66,14 @@ TEST_F(TypingTest, KeepsItsOldTextThroughTheStartDelayAndClearsFourSecondsAfterT
     EXPECT_FALSE(shown("/Panel"));
 }
 
+TEST_F(TypingTest, TypeOffTakesTheWholeMessageBackToTheEmptyTextAndLeavesThePanelShown) {
+    Typing& typing = typewriter();
+    typing.message = "Go!";
+    typing.start_routine("TypeOff");
+    EXPECT_EQ(shown_texts(2.0), (std::vector<std::string>{"Go!", "Go", "G", ""}));
+    EXPECT_TRUE(shown("/Panel"));
+}
+
 TEST_F(TypingTest, StandsStillAtTimeScaleZero) {
     Typing& typing = typewriter();
     typing.Typer("Hello there", 0.0f);
