@@ -40,7 +40,7 @@ bool is_level(int index) { return index >= 0 && index < static_cast<int>(k_level
 std::string level_no() { return std::to_string(rw::store().get_int(play::keys::SelectedLevelIndex, 0)); }
 
 void add_currency(std::int32_t amount) {
-    rw::store().set_int(play::keys::Currency, rw::store().get_int(play::keys::Currency, 0) + amount);
+    rw::store().set_int(play::keys::Currency, play::add_stored(rw::store().get_int(play::keys::Currency, 0), amount));
 }
 
 void set_show_hud(bool shown) {
@@ -123,7 +123,7 @@ void GameManager::Enemy_Count() {
     if (!is_level(Level_Index)) return;
     OnSuccess();
     // Every win raises the counter by one, whatever level was won; an absent key counts as this level.
-    rw::store().set_int(play::keys::UnlockedLevels, rw::store().get_int(play::keys::UnlockedLevels, Level_Index) + 1);
+    rw::store().set_int(play::keys::UnlockedLevels, play::add_stored(rw::store().get_int(play::keys::UnlockedLevels, Level_Index), 1));
 }
 
 void GameManager::hide_driving_hud() {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "combat/bomb_detection1.h"
 #include "combat/double_power_hit.h"
 #include "combat/ra_cast_in.h"
@@ -42,6 +44,17 @@ TEST_F(GameManagerTest, FreshInstallWinsLevelZeroWithOneDestruction) {
     EXPECT_EQ(stored(keys::Currency), 300);
     EXPECT_EQ(stored(keys::UnlockedLevels), 1);
     EXPECT_EQ(sent("level_completed_Success_0"), 1);
+}
+
+TEST_F(GameManagerTest, PayAtTheLargestBalanceStaysThereInsteadOfWrappingNegative) {
+    write_level(content);
+    store.set_int(keys::Currency, std::numeric_limits<std::int32_t>::max() - 100);
+    store.set_int(keys::UnlockedLevels, std::numeric_limits<std::int32_t>::max());
+    GameManager& level = play_level();
+    frames(1);
+    level.Enemy_Count();
+    EXPECT_EQ(stored(keys::Currency), std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(stored(keys::UnlockedLevels), std::numeric_limits<std::int32_t>::max());
 }
 
 // Each step plays one level to its win in a fresh scene, on the store the steps before left.
