@@ -3,6 +3,7 @@
 // operations once. That one table serves content loading, spawning (copy and remap), delayed calls and
 // routines by name, button listeners and the scenario runner.
 
+#include <cmath>
 #include <concepts>
 #include <cstdint>
 #include <functional>
@@ -193,15 +194,25 @@ template <class T>
 bool set_number(void* data, const Value& value) {
     if (!value.is_number()) return false;
     if constexpr (std::is_integral_v<T>) {
-        if (!value.is_int()) {
+        std::int64_t wide = 0;
+        if (value.is_int()) {
+            wide = value.as_int();
+        } else {
+            // Only whole numbers in range convert; the range check comes first, since converting an
+            // out-of-range double is undefined.
             const double number = value.as_number();
-            if (number != static_cast<double>(static_cast<std::int64_t>(number))) return false;
+            if (!(number >= static_cast<double>(std::numeric_limits<T>::min()) &&
+                  number <= static_cast<double>(std::numeric_limits<T>::max())) ||
+                number != std::floor(number))
+                return false;
+            wide = static_cast<std::int64_t>(number);
         }
-        const auto wide = value.is_int() ? value.as_int() : static_cast<std::int64_t>(value.as_number());
         if (wide < std::numeric_limits<T>::min() || wide > std::numeric_limits<T>::max()) return false;
         *static_cast<T*>(data) = static_cast<T>(wide);
     } else {
-        *static_cast<T*>(data) = static_cast<T>(value.as_number());
+        const double number = value.as_number();
+        if (!std::isfinite(number) || std::fabs(number) > static_cast<double>(std::numeric_limits<T>::max())) return false;
+        *static_cast<T*>(data) = static_cast<T>(number);
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #include "runtime/content/content.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -299,7 +300,10 @@ std::string FileReader::child_pointer(const std::string& pointer, std::size_t in
 namespace {
 float number(const FileReader& r, const json& v, const std::string& p, const char* what) {
     if (!v.is_number()) r.fail(p, std::string("expected ") + what + ", got " + type_name(v));
-    return v.get<float>();
+    const double d = v.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max()))
+        r.fail(p, std::string("expected ") + what + " within the range of a 32-bit float, got " + v.dump());
+    return static_cast<float>(d);
 }
 void numbers(const FileReader& r, const json& v, const std::string& p, float* out, std::size_t min, std::size_t max,
              const std::string& what) {

@@ -68,6 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "/objects/1/components/0/spede", "unknown field \"spede\" of Recorder (fields: label, speed"},
         BadScene{"WrongType", "[" GHOST R"({"name":"X","components":[{"$type":"Recorder","numbers":[1,"two"]}]}])",
                  "scenes/Bad.json", "/objects/1/components/0/numbers/1", "expected a 32-bit integer, got \"two\""},
+        BadScene{"FloatOutOfRange", "[" GHOST R"({"name":"X","components":[{"$type":"Recorder","speed":1e300}]}])",
+                 "scenes/Bad.json", "/objects/1/components/0/speed", "within the range of a 32-bit float"},
         BadScene{"IntegerOutOfRange", "[" GHOST R"({"name":"X","components":[{"$type":"Recorder","numbers":[4294967296]}]}])",
                  "scenes/Bad.json", "/objects/1/components/0/numbers/0", "out of range"},
         BadScene{"MissingObject", "[" GHOST R"({"name":"X","components":[{"$type":"Recorder","target":"/Nowhere"}]}])",

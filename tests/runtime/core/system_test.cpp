@@ -82,3 +82,29 @@ TEST_F(SystemServices, KeysByNameAndTimeScaleRules) {
 
 }  // namespace
 }  // namespace rw::test
+
+namespace rw::test {
+namespace {
+
+TEST(ValueConversion, NumbersConvertOnlyWhenTheyFitTheField) {
+    struct Case {
+        Value value;
+        bool to_int;
+        bool to_float;
+    };
+    const Case cases[] = {
+        {Value(5), true, true},        {Value(5.0), true, true},     {Value(3.5), false, true},
+        {Value(1e20), false, true},    {Value(1e300), false, false}, {Value(-1e300), false, false},
+        {Value(std::int64_t{1} << 40), false, true}, {Value("5"), false, false},
+    };
+    for (const Case& c : cases) {
+        std::int32_t i = 7;
+        float f = 7.0f;
+        EXPECT_EQ(type_of<std::int32_t>().set_value(&i, c.value), c.to_int) << c.value.to_string();
+        EXPECT_EQ(type_of<float>().set_value(&f, c.value), c.to_float) << c.value.to_string();
+        if (!c.to_int) EXPECT_EQ(i, 7) << "a value that does not fit leaves the field as it was";
+    }
+}
+
+}  // namespace
+}  // namespace rw::test
