@@ -102,7 +102,9 @@ TEST(ValueConversion, NumbersConvertOnlyWhenTheyFitTheField) {
         float f = 7.0f;
         EXPECT_EQ(type_of<std::int32_t>().set_value(&i, c.value), c.to_int) << c.value.to_string();
         EXPECT_EQ(type_of<float>().set_value(&f, c.value), c.to_float) << c.value.to_string();
-        if (!c.to_int) EXPECT_EQ(i, 7) << "a value that does not fit leaves the field as it was";
+        if (!c.to_int) {
+            EXPECT_EQ(i, 7) << "a value that does not fit leaves the field as it was";
+        }
     }
 }
 
