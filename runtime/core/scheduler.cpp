@@ -17,10 +17,23 @@ std::uint32_t Scheduler::stamp_of(const Component& owner, const OperationInfo* o
     return 0;
 }
 
+void Scheduler::push(Queue& queue, double due, const Entry& entry) {
+    std::uint32_t slot;
+    if (!m_free_entries.empty()) {
+        slot = m_free_entries.back();
+        m_free_entries.pop_back();
+        m_entries[slot] = entry;
+        m_entry_used[slot] = true;
+    } else {
+        slot = static_cast<std::uint32_t>(m_entries.size());
+        m_entries.push_back(entry);
+        m_entry_used.push_back(true);
+    }
+    queue.push(Key{due, ++m_seq, slot});
+}
+
 void Scheduler::schedule_call(Component& owner, const OperationInfo& op, float delay, float interval) {
     Entry e{};
-    e.due = m_world.game_time() + std::max(0.0f, delay);
-    e.seq = ++m_seq;
     e.frame = m_world.frame_count();
     e.owner = owner.handle();
     e.op = &op;
@@ -28,7 +41,7 @@ void Scheduler::schedule_call(Component& owner, const OperationInfo& op, float d
     e.stamp = stamp_of(owner, &op);
     e.all_stamp = EngineAccess::cancel_all_stamp(owner);
     e.kind = Kind::Call;
-    m_game.push(e);
+    push(m_game, m_world.game_time() + std::max(0.0f, delay), e);
 }
 
 void Scheduler::cancel_calls(Component& owner, const OperationInfo* op) {
@@ -47,12 +60,9 @@ void Scheduler::cancel_calls(Component& owner, const OperationInfo* op) {
 }
 
 bool Scheduler::has_pending_call(const Component& owner, std::string_view op) const {
-    // Rare query: walk the queue's storage through a copy-free scan of its container.
-    struct Peek : Queue {
-        static const std::vector<Entry>& items(const Queue& q) { return q.*(&Peek::c); }
-    };
-    for (const Entry& e : Peek::items(m_game)) {
-        if (e.kind != Kind::Call || e.owner != owner.handle() || e.op->name != op) continue;
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        const Entry& e = m_entries[i];
+        if (!m_entry_used[i] || e.kind != Kind::Call || e.owner != owner.handle() || e.op->name != op) continue;
         if (e.stamp == stamp_of(owner, e.op) && e.all_stamp == EngineAccess::cancel_all_stamp(owner)) return true;
     }
     return false;
@@ -60,12 +70,10 @@ bool Scheduler::has_pending_call(const Component& owner, std::string_view op) co
 
 void Scheduler::schedule_destroy(SceneObject& object, float delay) {
     Entry e{};
-    e.due = m_world.game_time() + std::max(0.0f, delay);
-    e.seq = ++m_seq;
     e.frame = m_world.frame_count();
     e.owner = object.handle();
     e.kind = Kind::Destroy;
-    m_game.push(e);
+    push(m_game, m_world.game_time() + std::max(0.0f, delay), e);
 }
 
 void Scheduler::start_routine(Component& owner, const OperationInfo& op) {
@@ -119,7 +127,6 @@ void Scheduler::resume(std::uint32_t id) {
         return;
     }
     Entry e{};
-    e.seq = ++m_seq;
     e.frame = m_world.frame_count();
     e.owner = r.owner;
     e.kind = Kind::Resume;
@@ -127,12 +134,10 @@ void Scheduler::resume(std::uint32_t id) {
     e.routine_generation = r.generation;
     switch (promise.wait) {
         case WaitKind::GameSeconds:
-            e.due = m_world.game_time() + std::max(0.0f, promise.seconds);
-            m_game.push(e);
+            push(m_game, m_world.game_time() + std::max(0.0f, promise.seconds), e);
             break;
         case WaitKind::RealSeconds:
-            e.due = m_world.real_time() + std::max(0.0f, promise.seconds);
-            m_real.push(e);
+            push(m_real, m_world.real_time() + std::max(0.0f, promise.seconds), e);
             break;
         case WaitKind::NextFrame:
         case WaitKind::None:
@@ -187,7 +192,7 @@ std::size_t Scheduler::running_routines(const Component& owner) const {
     return n;
 }
 
-void Scheduler::fire(const Entry& e, Queue& queue) {
+void Scheduler::fire(double due, const Entry& e, Queue& queue) {
     switch (e.kind) {
         case Kind::Call: {
             auto* owner = static_cast<Component*>(detail::resolve(e.owner));
@@ -195,10 +200,8 @@ void Scheduler::fire(const Entry& e, Queue& queue) {
             if (e.stamp != stamp_of(*owner, e.op) || e.all_stamp != EngineAccess::cancel_all_stamp(*owner)) return;
             if (e.interval > 0.0f) {
                 Entry next = e;
-                next.due = e.due + e.interval;
-                next.seq = ++m_seq;
                 next.frame = m_world.frame_count();
-                queue.push(next);
+                push(queue, due + e.interval, next);
             }
             void* self = owner->class_info().self(owner);
             m_world.guarded(owner, e.op->name, [&] { e.op->call(self, {}); });
@@ -220,13 +223,15 @@ void Scheduler::fire(const Entry& e, Queue& queue) {
 void Scheduler::run_queue(Queue& queue, double now) {
     const std::int64_t frame = m_world.frame_count();
     while (!queue.empty()) {
-        const Entry& top = queue.top();
+        const Key top = queue.top();
         // Entries made this frame wait at least until the next one; they sort after every older entry
         // with the same due time, so nothing behind them is due yet.
-        if (top.due > now || top.frame >= frame) break;
-        Entry e = top;
+        if (top.due > now || m_entries[top.slot].frame >= frame) break;
         queue.pop();
-        fire(e, queue);
+        const Entry e = m_entries[top.slot];
+        m_entry_used[top.slot] = false;
+        m_free_entries.push_back(top.slot);
+        fire(top.due, e, queue);
     }
 }
 
@@ -249,6 +254,9 @@ void Scheduler::run() {
 void Scheduler::clear() {
     m_game = Queue();
     m_real = Queue();
+    m_entries.clear();
+    m_entry_used.clear();
+    m_free_entries.clear();
     m_next_frame.clear();
     for (std::uint32_t id = 1; id < m_routines.size(); ++id) {
         RoutineRecord& r = m_routines[id];

@@ -46,9 +46,8 @@ public:
 
 private:
     enum class Kind : std::uint8_t { Call, Destroy, Resume };
+    /// What an entry does; kept in a slab so the queues move only small keys.
     struct Entry {
-        double due;
-        std::uint64_t seq;
         std::int64_t frame;
         Handle owner;
         const OperationInfo* op;
@@ -59,12 +58,15 @@ private:
         std::uint32_t routine_generation;
         Kind kind;
     };
-    struct Later {
-        bool operator()(const Entry& a, const Entry& b) const {
-            return a.due != b.due ? a.due > b.due : a.seq > b.seq;
-        }
+    struct Key {
+        double due;
+        std::uint64_t seq;
+        std::uint32_t slot;
     };
-    using Queue = std::priority_queue<Entry, std::vector<Entry>, Later>;
+    struct Later {
+        bool operator()(const Key& a, const Key& b) const { return a.due != b.due ? a.due > b.due : a.seq > b.seq; }
+    };
+    using Queue = std::priority_queue<Key, std::vector<Key>, Later>;
 
     struct RoutineRecord {
         Routine::Handle coroutine;
@@ -76,8 +78,9 @@ private:
         bool stopped = false;
     };
 
+    void push(Queue& queue, double due, const Entry& entry);
     void run_queue(Queue& queue, double now);
-    void fire(const Entry& entry, Queue& queue);
+    void fire(double due, const Entry& entry, Queue& queue);
     void resume(std::uint32_t id);
     void finish(std::uint32_t id);
     void destroy_routine(std::uint32_t id);
@@ -86,6 +89,9 @@ private:
     World& m_world;
     Queue m_game;
     Queue m_real;
+    std::vector<Entry> m_entries;
+    std::vector<bool> m_entry_used;
+    std::vector<std::uint32_t> m_free_entries;
     struct NextFrame {
         std::uint32_t routine;
         std::uint32_t generation;
