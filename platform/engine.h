@@ -384,6 +384,9 @@ template <class T>
 HookSet TypeRegistry::hooks_of() {
     static_assert(std::is_base_of_v<Component, T>);
     HookSet h;
+    h.create = !std::is_same_v<decltype(&T::on_create), decltype(&Component::on_create)>;
+    h.enable = !std::is_same_v<decltype(&T::on_enable), decltype(&Component::on_enable)>;
+    h.disable = !std::is_same_v<decltype(&T::on_disable), decltype(&Component::on_disable)>;
     h.start = !std::is_same_v<decltype(&T::on_start), decltype(&Component::on_start)>;
     h.update = !std::is_same_v<decltype(&T::on_update), decltype(&Component::on_update)>;
     h.fixed_update = !std::is_same_v<decltype(&T::on_fixed_update), decltype(&Component::on_fixed_update)>;

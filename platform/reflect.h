@@ -122,7 +122,7 @@ enum class ClassKind : std::uint8_t { Unregistered, Component, Record, Asset, Sc
 
 /// Which lifecycle hooks a component class defines; the engine dispatches only those.
 struct HookSet {
-    bool start = false, update = false, fixed_update = false, contact_begin = false, trigger_enter = false,
+    bool create = false, enable = false, disable = false, start = false, update = false, fixed_update = false, contact_begin = false, trigger_enter = false,
          trigger_stay = false, trigger_exit = false, overlay = false, debug_draw = false;
 };
 

@@ -220,16 +220,6 @@ void World::sweep() {
 // ---------------------------------------------------------------------------------------------------
 // Errors in game code.
 
-void World::guarded(const Component* component, std::string_view what, const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const std::exception& error) {
-        report_error(component, what, error.what());
-    } catch (...) {
-        report_error(component, what, "unknown error");
-    }
-}
-
 void World::report_error(const Component* component, std::string_view what, std::string_view message) {
     std::string line;
     if (component != nullptr && component->alive()) {
@@ -414,7 +404,7 @@ void World::activate(const std::vector<SceneObject*>& roots) {
     for (Component* c : batch) {
         if (EngineAccess::dead(*c) || EngineAccess::created(*c) || !c->object().active_in_hierarchy()) continue;
         EngineAccess::created(*c) = true;
-        guarded(c, "on_create", [c] { c->on_create(); });
+        if (c->class_info().hooks.create) guarded(c, "on_create", [c] { c->on_create(); });
     }
     for (Component* c : batch) {
         if (EngineAccess::dead(*c) || !EngineAccess::created(*c) || !c->enabled() ||
@@ -431,13 +421,13 @@ void World::enable(Component& c) {
         m_start_queue.emplace_back(&c);
     }
     EngineAccess::refresh_ready(c);
-    guarded(&c, "on_enable", [&c] { c.on_enable(); });
+    if (c.class_info().hooks.enable) guarded(&c, "on_enable", [&c] { c.on_enable(); });
 }
 
 void World::disable(Component& c) {
     EngineAccess::enable_called(c) = false;
     EngineAccess::refresh_ready(c);
-    guarded(&c, "on_disable", [&c] { c.on_disable(); });
+    if (c.class_info().hooks.disable) guarded(&c, "on_disable", [&c] { c.on_disable(); });
 }
 
 void World::deactivate(SceneObject& root) {
@@ -477,7 +467,7 @@ void World::set_enabled(Component& c, bool enabled) {
     if (enabled) {
         if (!EngineAccess::created(c)) {
             EngineAccess::created(c) = true;
-            guarded(&c, "on_create", [&c] { c.on_create(); });
+            if (c.class_info().hooks.create) guarded(&c, "on_create", [&c] { c.on_create(); });
         }
         if (!EngineAccess::enable_called(c) && c.enabled() && owner->active_in_hierarchy()) enable(c);
     } else if (EngineAccess::enable_called(c)) {
@@ -496,7 +486,7 @@ Component& World::add_component(SceneObject& object, const ClassInfo& type) {
     register_component(*c);
     if (object.active_in_hierarchy()) {
         EngineAccess::created(*c) = true;
-        guarded(c, "on_create", [c] { c->on_create(); });
+        if (c->class_info().hooks.create) guarded(c, "on_create", [c] { c->on_create(); });
         if (!EngineAccess::dead(*c) && c->enabled() && object.active_in_hierarchy() && !EngineAccess::enable_called(*c))
             enable(*c);
     }

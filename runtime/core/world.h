@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -220,7 +221,16 @@ public:
     void deliver_trigger(SceneObject& receiver, Collider& other, int phase);  // 0 enter, 1 stay, 2 exit
     /// Runs `body` for a component's hook or operation; an escaping error is logged with the component
     /// and what ran, and the game goes on.
-    void guarded(const Component* component, std::string_view what, const std::function<void()>& body);
+    template <class Body>
+    void guarded(const Component* component, std::string_view what, Body&& body) {
+        try {
+            body();
+        } catch (const std::exception& error) {
+            report_error(component, what, error.what());
+        } catch (...) {
+            report_error(component, what, "unknown error");
+        }
+    }
     void report_error(const Component* component, std::string_view what, std::string_view message);
 
     /// The engine-state access used by the runtime's own files.
