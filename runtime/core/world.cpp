@@ -259,6 +259,8 @@ SceneObject* World::clone_tree(const SceneObject& source, SceneObject* parent,
     EngineAccess::set_local_pose(object.transform(), st.local_position(), st.local_rotation(), st.local_scale());
     remap.emplace_back(source.handle(), &object);
     remap.emplace_back(st.handle(), &object.transform());
+    EngineAccess::components(object).reserve(source.components().size());
+    EngineAccess::children(object).reserve(source.children().size());
     for (const auto& component : source.components()) {
         const ClassInfo& type = component->class_info();
         auto* clone = static_cast<Component*>(type.clone(*component));
@@ -321,7 +323,7 @@ void World::remap_references(Component& component, const std::vector<std::pair<H
 SceneObject& World::spawn(const SceneObject& original, const Vec3* position, const Quat* rotation,
                           Transform* parent) {
     std::vector<std::pair<Handle, Object*>> remap;
-    remap.reserve(32);
+    remap.reserve(64);
     const std::size_t first = m_staging.size();
     SceneObject* root = clone_tree(original, nullptr, remap, m_staging);
     for (std::size_t i = first; i < m_staging.size(); ++i)
