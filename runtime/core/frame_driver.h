@@ -2,6 +2,7 @@
 // Frame drivers: a deterministic headless one with a fixed frame time and a simulated real clock, and a
 // real-clock loop that paces frames to the target frame rate.
 
+#include <algorithm>
 #include <functional>
 
 #include "runtime/core/world.h"
@@ -21,9 +22,11 @@ public:
     void run_frames(long frames) {
         for (long i = 0; i < frames; ++i) step();
     }
-    /// Runs frames until `seconds` of real (unscaled) time have passed.
+    /// Runs frames until `seconds` of real (unscaled) time have passed. A frame time such as 0.02 is a
+    /// float a hair below 0.02, so fifty of them fall short of a second by far less than a millionth of
+    /// it; a shortfall that small does not cost another frame.
     void run_seconds(double seconds) {
-        const double end = m_world.real_time() + seconds - 1e-9;
+        const double end = m_world.real_time() + seconds - std::max(1e-9, seconds * 1e-6);
         while (m_world.real_time() < end) step();
     }
 

@@ -325,6 +325,14 @@ expect @ScriptProbe.updates - $start2 == 10
 call @ScriptProbe.Slow 0
 seconds 0.5
 expect @ScriptProbe.updates - $start2 == 15
+# 0.02 and 0.01 are floats a hair short: a second is still 50 and 100 frames, not one more.
+dt 0.02
+let start3 @ScriptProbe.updates
+seconds 1
+expect @ScriptProbe.updates - $start3 == 50
+dt 0.01
+seconds 1
+expect @ScriptProbe.updates - $start3 == 150
 )");
     EXPECT_EQ(r.out, "1 passed, 0 failed\n");
 }
