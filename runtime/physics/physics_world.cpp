@@ -416,7 +416,10 @@ struct PhysicsWorld::Impl {
         PhysicsAccess::stored_velocity(component) = Vec3{0.0f};
         PhysicsAccess::stored_angular_velocity(component) = Vec3{0.0f};
         if (b->vehicle != nullptr) drop_vehicle(*b->vehicle);
-        if (b->in_world) dynamics.removeRigidBody(b->body.get());
+        if (b->in_world) {
+            wake_touching(*b->body);
+            dynamics.removeRigidBody(b->body.get());
+        }
         b->in_world = false;
         for (ColliderEntry* part : b->parts) {
             part->body = nullptr;
@@ -451,8 +454,26 @@ struct PhysicsWorld::Impl {
         mark(c);
     }
 
+    // Bodies touching `object` are woken before it leaves the world or changes its shape: Bullet leaves a
+    // body asleep when what it rests on goes away, and it would hang where it was.
+    void wake_touching(const btCollisionObject& object) {
+        if (!object.hasContactResponse()) return;
+        const int manifolds = dispatcher.getNumManifolds();
+        for (int m = 0; m < manifolds; ++m) {
+            const btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(m);
+            if (manifold->getNumContacts() == 0) continue;
+            const btCollisionObject* other = manifold->getBody0() == &object   ? manifold->getBody1()
+                                             : manifold->getBody1() == &object ? manifold->getBody0()
+                                                                               : nullptr;
+            if (other == nullptr || other->getUserIndex() != k_body_object || other->isStaticOrKinematicObject())
+                continue;
+            const_cast<btCollisionObject*>(other)->activate(true);
+        }
+    }
+
     void detach(ColliderEntry& c) {
         if (c.own) {
+            wake_touching(*c.own);
             dynamics.removeCollisionObject(c.own.get());
             c.own.reset();
         }
@@ -709,6 +730,7 @@ struct PhysicsWorld::Impl {
     void build_body(BodyEntry& b) {
         btRigidBody& body = *b.body;
         if (b.in_world) {
+            wake_touching(body);
             dynamics.removeRigidBody(&body);
             b.in_world = false;
         }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "physics_fixture.h"
 #include "platform/math.h"
@@ -74,6 +75,58 @@ TEST_F(PhysicsTest, EachShapeComesToRestOnItsLowestPoint) {
         SCOPED_TRACE(cases[i].name);
         EXPECT_NEAR(objects[i]->transform().position().y, cases[i].rest_height, 0.05f);
         EXPECT_NEAR(objects[i]->transform().up().y, 1.0f, 1e-3f);
+    }
+}
+
+TEST_F(PhysicsTest, ASleepingBodyFallsWhenWhatItRestsOnGoesAway) {
+    struct Case {
+        const char* name;
+        // Builds the support (its top at y = 0, above a floor whose top is at y = -1) of a unit crate;
+        // returns what takes the support away.
+        std::function<std::function<void()>()> make;
+        float rest_height;  // of the crate once it has fallen
+    };
+    const Case cases[] = {
+        {"static slab deactivated", [this]() -> std::function<void()> {
+             SceneObject& slab = object("Slab", {0.0f, -0.1f, 0.0f});
+             box(slab, {4.0f, 0.2f, 4.0f});
+             return [&slab] { slab.set_active(false); };
+         }, -0.5f},
+        {"static slab's collider disabled", [this]() -> std::function<void()> {
+             SceneObject& slab = object("Slab", {0.0f, -0.1f, 0.0f});
+             auto& collider = box(slab, {4.0f, 0.2f, 4.0f});
+             return [&collider] { collider.set_enabled(false); };
+         }, -0.5f},
+        {"static slab made thinner", [this]() -> std::function<void()> {
+             SceneObject& slab = object("Slab", {0.0f, -0.1f, 0.0f});
+             auto& collider = box(slab, {4.0f, 0.2f, 4.0f});
+             return [&collider] { collider.size = {4.0f, 0.1f, 4.0f}; };
+         }, 0.45f},
+        {"supporting body destroyed", [this]() -> std::function<void()> {
+             SceneObject& base = crate("Base", {0.0f, -0.5f, 0.0f}, {4.0f, 1.0f, 4.0f}, 50.0f);
+             return [&base] { destroy_now(base); };
+         }, -0.5f},
+        {"supporting part of a body removed", [this]() -> std::function<void()> {
+             SceneObject& base = object("Base", {0.0f, -0.5f, 0.0f});
+             body(base, 50.0f);
+             SceneObject& under = object("Under", Vec3{0.0f}, &base);
+             box(under, {4.0f, 1.0f, 4.0f});
+             box(object("Beside", {10.0f, 0.0f, 0.0f}, &base), Vec3{1.0f});
+             return [&under] { destroy_now(under); };
+         }, -0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start();
+        SceneObject& floor = object("Floor", {0.0f, -1.5f, 0.0f});
+        box(floor, {20.0f, 1.0f, 20.0f});
+        const std::function<void()> take_away = c.make();
+        auto& crate_body = *crate("Crate", {0.0f, 0.5f, 0.0f}).get_component<RigidBody>();
+        step(200);
+        ASSERT_TRUE(physics().sleeping(crate_body));
+        take_away();
+        step(100);
+        EXPECT_NEAR(crate_body.transform().position().y, c.rest_height, 0.02f);
     }
 }
 
