@@ -48,7 +48,7 @@ public:
     float friction_slip = 1.5f;
     /// How much sideways tyre forces roll the car (0 none, 1 fully).
     float roll_influence = 0.1f;
-    /// Front wheels steer, rear wheels drive.
+    /// Four wheels by default: the front ones steer, all four are driven.
     std::vector<VehicleWheel> wheels = default_wheels();
 
     /// Inputs: throttle and steering in -1..1 (positive is forwards and to the right), brake in 0..1.
