@@ -958,8 +958,8 @@ void Session::spawn(const Command& command) {
     std::string path = command.name;
     if (path.starts_with("asset:"))
         path = path.substr(6);
-    else if (path.find('/') == std::string::npos && !path.ends_with(".json"))
-        path = "templates/" + path + ".json";
+    else if (!path.ends_with(".json"))
+        path = "templates/" + path + ".json";  // `enemies/Mauler` is templates/enemies/Mauler.json
     Asset* asset = nullptr;
     try {
         asset = &m_world.content().load_asset(path);

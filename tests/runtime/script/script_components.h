@@ -125,7 +125,8 @@ inline void register_script_components() {
 }
 
 /// A level (a probe with a list and records, a canvas with buttons, a label and a bar, a hidden probe,
-/// two tagged enemies), a menu, an arena of bodies and colliders, a template and a resource.
+/// two tagged enemies), a menu, an arena of bodies and colliders, two templates (one in a subfolder) and
+/// a resource.
 inline void write_script_content(const ContentDir& content) {
     content.build({"Level", "Menu", "Arena"});
     content.write("scenes/Level.json", R"({"kind": "scene", "objects": [
@@ -158,6 +159,7 @@ inline void write_script_content(const ContentDir& content) {
     content.write("scenes/Menu.json", R"({"kind": "scene", "objects": [{"name": "Title"}]})");
     content.write("templates/Crate.json", R"({"kind": "template", "root": {"name": "Crate", "tag": "Crate",
       "components": [{"$type": "ScriptProbe", "label": "crate"}]}})");
+    content.write("templates/props/Cone.json", R"({"kind": "template", "root": {"name": "Cone"}})");
     content.write("resources/Prizes.json", R"({"kind": "data", "$type": "ProbeCatalog",
       "prizes": [{"title": "Cup", "price": 7}, {"title": "Medal", "price": 9}]})");
 }

@@ -280,7 +280,9 @@ TEST_F(ScriptTest, SpawnPlacesACopyOfTheTemplateAndKeepsIt) {
     const RunResult r = run(R"x(load Level
 spawn Crate 1 2 3 as crate
 spawn templates/Crate.json -4 0 0
+spawn props/Cone 0 5 0 as cone
 expect $crate.name == "Crate(Clone)"
+expect position $cone == [0, 5, 0]
 expect position $crate == [1, 2, 3]
 expect count tag:Crate == 2
 expect position tag:Crate#1 == [-4, 0, 0]
