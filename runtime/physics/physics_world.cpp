@@ -763,11 +763,16 @@ struct PhysicsWorld::Impl {
             shape = b.compound.get();
         }
         body.setCollisionShape(shape);
+        // Without a solid collider (none, or triggers only) the body moves but touches nothing; its
+        // stand-in shape only gives it an inertia, and no ray or query finds it.
+        int flags = body.getCollisionFlags() & ~btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        if (b.parts.empty()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        body.setCollisionFlags(flags);
         apply_settings(b, true);
         btVector3 aabb_min, aabb_max;
         shape->getAabb(btTransform::getIdentity(), aabb_min, aabb_max);
         const btVector3 extent = aabb_max - aabb_min;
-        const btScalar thinnest = std::min({extent.x(), extent.y(), extent.z()});
+        const btScalar thinnest = b.parts.empty() ? 0 : std::min({extent.x(), extent.y(), extent.z()});
         // Fast small bodies sweep a sphere between steps instead of passing through thin walls.
         body.setCcdMotionThreshold(0.5f * thinnest);
         body.setCcdSweptSphereRadius(0.4f * thinnest);
@@ -776,8 +781,8 @@ struct PhysicsWorld::Impl {
 
     void add_to_world(BodyEntry& b) {
         const bool kinematic = b.kinematic;
-        dynamics.addRigidBody(b.body.get(), kinematic ? k_group_kinematic : k_group_dynamic,
-                              kinematic ? k_mask_kinematic : k_mask_dynamic);
+        const int mask = b.parts.empty() ? 0 : kinematic ? k_mask_kinematic : k_mask_dynamic;
+        dynamics.addRigidBody(b.body.get(), kinematic ? k_group_kinematic : k_group_dynamic, mask);
         // Adding resets the body's gravity to the world's.
         if (!b.gravity) b.body->setGravity(btVector3(0, 0, 0));
         b.in_world = true;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -76,6 +77,29 @@ TEST_F(PhysicsTest, EachShapeComesToRestOnItsLowestPoint) {
         EXPECT_NEAR(objects[i]->transform().position().y, cases[i].rest_height, 0.05f);
         EXPECT_NEAR(objects[i]->transform().up().y, 1.0f, 1e-3f);
     }
+}
+
+TEST_F(PhysicsTest, ABodyWithoutSolidCollidersTouchesNothingAndRaysPassThroughIt) {
+    ground();
+    SceneObject& bare = object("Bare", {0.0f, 2.0f, 0.0f});
+    body(bare);
+    SceneObject& ghost = object("Ghost", {5.0f, 2.0f, 0.0f});
+    body(ghost);
+    box(ghost, Vec3{1.0f}, true);
+    ghost.add_component<PhysicsProbe>();
+    for (SceneObject* o : {&bare, &ghost}) {
+        SCOPED_TRACE(o->name());
+        const auto hit = physics::raycast(o->transform().position() + Vec3{0.0f, 3.0f, 0.0f}, {0.0f, -1.0f, 0.0f});
+        ASSERT_TRUE(hit.has_value());
+        EXPECT_EQ(hit->object->name(), "Ground");
+    }
+    step(50);
+    EXPECT_LT(bare.transform().position().y, -2.0f);
+    EXPECT_LT(ghost.transform().position().y, -2.0f);
+    // Its trigger still meets what it passes through.
+    const auto events = PhysicsProbe::take();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "Ghost enter Ground"), 1);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "Ghost exit Ground"), 1);
 }
 
 TEST_F(PhysicsTest, ASleepingBodyFallsWhenWhatItRestsOnGoesAway) {
