@@ -20,8 +20,10 @@ namespace {
 
 constexpr double k_tolerance = 1e-5;
 
-/// Floats are equal within 1e-5 of the larger magnitude (and within 1e-5 near zero).
+/// Floats are equal within 1e-5 of the larger magnitude (and within 1e-5 near zero); an infinity
+/// equals only itself.
 bool approx(double a, double b) {
+    if (!std::isfinite(a) || !std::isfinite(b)) return a == b;
     return std::fabs(a - b) <= k_tolerance * std::max({1.0, std::fabs(a), std::fabs(b)});
 }
 
@@ -545,8 +547,13 @@ Value Session::eval(const Expr& expr) {
             const bool add = expr.kind == Expr::Kind::Add;
             const Value a = eval(*expr.items[0]);
             const Value b = eval(*expr.items[1]);
-            if (a.is_int() && b.is_int())
-                return Value(add ? a.as_int() + b.as_int() : a.as_int() - b.as_int());
+            if (a.is_int() && b.is_int()) {
+                std::int64_t result = 0;
+                if (add ? __builtin_add_overflow(a.as_int(), b.as_int(), &result)
+                        : __builtin_sub_overflow(a.as_int(), b.as_int(), &result))
+                    fail(expr.text + " is beyond the range of whole numbers");
+                return Value(result);
+            }
             if (a.is_number() && b.is_number())
                 return Value(add ? a.as_number() + b.as_number() : a.as_number() - b.as_number());
             if (add && a.is_string() && b.is_string()) return Value(a.as_string() + b.as_string());
@@ -697,6 +704,13 @@ double Session::eval_number(const Expr& expr, const std::string& what) {
     return v.as_number();
 }
 
+float Session::eval_float(const Expr& expr, const std::string& what) {
+    const double v = eval_number(expr, what);
+    if (std::fabs(v) > std::numeric_limits<float>::max())
+        fail("expected " + what + ", got " + show(Value(v)) + " (too large for a float)");
+    return static_cast<float>(v);
+}
+
 std::string Session::eval_text(const Expr& expr, const std::string& what) {
     const Value v = eval(expr);
     if (!v.is_string()) fail("expected " + what + " (a word or a string), got " + show(v));
@@ -715,7 +729,7 @@ Vec3 Session::eval_vector(const Command& command, std::size_t first) {
     static const char* axes[] = {"a number for x", "a number for y", "a number for z"};
     Vec3 v{0.0f};
     for (int i = 0; i < 3; ++i)
-        v[i] = static_cast<float>(eval_number(*command.args[first + static_cast<std::size_t>(i)], axes[i]));
+        v[i] = eval_float(*command.args[first + static_cast<std::size_t>(i)], axes[i]);
     return v;
 }
 
@@ -732,9 +746,9 @@ void Session::execute(const Command& command) {
             return;
         }
         case K::Dt: {
-            const double dt = eval_number(*command.args[0], "a frame time in seconds");
-            if (dt <= 0.0) fail("expected a frame time above 0 seconds, got " + show(Value(dt)));
-            m_driver.set_frame_time(static_cast<float>(dt));
+            const float dt = eval_float(*command.args[0], "a frame time in seconds");
+            if (!(dt > 0.0f)) fail("expected a frame time above 0 seconds, got " + show(Value(dt)));
+            m_driver.set_frame_time(dt);
             return;
         }
         case K::SaveInt: {
@@ -746,8 +760,7 @@ void Session::execute(const Command& command) {
             return;
         }
         case K::SaveFloat:
-            m_world.store().set_float(command.name,
-                                      static_cast<float>(eval_number(*command.args[0], "a number to save")));
+            m_world.store().set_float(command.name, eval_float(*command.args[0], "a number to save"));
             return;
         case K::Erase:
             m_world.store().erase(command.name);
@@ -1036,7 +1049,7 @@ void to_party(Collider& self, Collider& other, Deliver deliver) {
 void Session::contact(const Command& command) {
     Object& first = eval_object(*command.args[0]);
     Object& second = eval_object(*command.args[1]);
-    const double speed = eval_number(*command.args[2], "a relative speed");
+    const float speed = eval_float(*command.args[2], "a relative speed");
     Collider* a = party_collider(first, ColliderKind::Solid);
     Collider* b = party_collider(second, ColliderKind::Solid);
     if (a == nullptr) fail(command.args[0]->text + " has no solid collider on it or below it");
@@ -1052,7 +1065,7 @@ void Session::contact(const Command& command) {
         contact.other_object = &other.reported_object();
         contact.other_collider = &other;
         contact.this_collider = &self;
-        contact.relative_velocity = direction * static_cast<float>(speed);
+        contact.relative_velocity = direction * speed;
         contact.point = (pa + pb) * 0.5f;
         contact.normal = -direction;
         return contact;

@@ -62,6 +62,8 @@ private:
     Value eval_function(const Expr& expr);
     std::int64_t eval_int(const Expr& expr, const std::string& what);
     double eval_number(const Expr& expr, const std::string& what);
+    /// A number for a float: one beyond the float range stops the script instead of turning infinite.
+    float eval_float(const Expr& expr, const std::string& what);
     std::string eval_text(const Expr& expr, const std::string& what);
     Object& eval_object(const Expr& expr);
     SceneObject& eval_scene_object(const Expr& expr);

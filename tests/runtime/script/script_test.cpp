@@ -460,6 +460,10 @@ expect 3 > 2
 expect 3 >= 3
 expect "a" != "b"
 expect none == none
+# An infinity equals only itself, and is larger than any number.
+expect 1e308 + 1e308 != 1e308
+expect 1e308 + 1e308 > 1e308
+expect 1e308 + 1e308 == 1e308 + 1e308
 )");
     EXPECT_EQ(r.out, "test.script:8: expected 2.0 < 2.000001, got 2.0\n0 passed, 1 failed\n");
 }
@@ -563,6 +567,10 @@ const ErrorCase k_errors[] = {
     {"SaveIntTooLarge", "save-int Coins 3000000000",
      "expected a 32-bit whole number to save, got 3000000000"},
     {"SaveIntOfAString", "save-int Coins \"3\"", "expected a whole number to save, got \"3\""},
+    {"SaveFloatTooLarge", "save-float Volume 1e39", "expected a number to save, got 1e+39 (too large for a float)"},
+    {"PositionTooLarge", "move /Game 0 -1e39 0", "expected a number for y, got -1e+39 (too large for a float)"},
+    {"WholeNumberOverflow", "expect 9223372036854775807 + 1 == 0",
+     "9223372036854775807 + 1 is beyond the range of whole numbers"},
     {"OrderingOfStrings", "expect \"a\" < \"b\"",
      "< compares numbers, got a string (\"a\") and a string (\"b\")"},
     {"IncomparableKinds", "expect text /Canvas/Play == 5",
