@@ -1,5 +1,6 @@
 #include "runtime/script/runner.h"
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <ostream>
@@ -20,6 +21,12 @@ enum class Outcome { Passed, Failed, Error };
 
 Outcome run_file(const std::string& file, const ScriptOptions& options, std::ostream& out,
                  std::ostream& err) {
+    // A folder opens like a file and reads as empty, which would pass as a script without commands.
+    std::error_code status;
+    if (std::filesystem::is_directory(file, status)) {
+        out << file << ": is a folder, not a script file\n";
+        return Outcome::Error;
+    }
     std::ifstream in(file, std::ios::binary);
     std::stringstream source;
     if (in) source << in.rdbuf();

@@ -103,12 +103,14 @@ TEST_F(ScriptTest, EachFileRunsInAFreshWorldAndTheWorstOutcomeSetsTheExitCode) {
     EXPECT_EQ(r.code, 2);
 }
 
-TEST_F(ScriptTest, AMissingFileCannotRun) {
+TEST_F(ScriptTest, AMissingFileOrAFolderCannotRun) {
     ScriptOptions options;
     options.content_root = content.root();
     std::ostringstream out, err;
-    EXPECT_EQ(run_scripts({"no-such.script"}, options, out, err), 2);
-    EXPECT_EQ(out.str(), "no-such.script: cannot read the file\n0 passed, 1 failed\n");
+    const std::string folder = content.root().string();
+    EXPECT_EQ(run_scripts({"no-such.script", folder}, options, out, err), 2);
+    EXPECT_EQ(out.str(), "no-such.script: cannot read the file\n" + folder +
+                             ": is a folder, not a script file\n0 passed, 2 failed\n");
 }
 
 // ---------------------------------------------------------------------------------------------------
