@@ -153,11 +153,11 @@ private:
     void skip_space() {
         while (m_pos < m_text.size() && is_space(m_text[m_pos])) ++m_pos;
     }
-    /// The end of the line, or a comment: `#` where a new word would start (`#` and a digit is a build
-    /// index).
+    /// The end of the line, or a comment: `#` where a new word would start. (`load #N` reads its `#`
+    /// before asking; `@Type#N` and `tag:NAME#N` have theirs right after the name.)
     bool at_end() const {
         return m_pos >= m_text.size() ||
-               (m_text[m_pos] == '#' && !std::isdigit(static_cast<unsigned char>(peek(1))));
+               (m_text[m_pos] == '#' && (m_pos == 0 || is_space(m_text[m_pos - 1])));
     }
     /// The next word as written, for messages.
     std::string_view rest_token() const {
@@ -573,8 +573,8 @@ private:
                 break;
             }
             case K::Load:
-                expect_space_then_more("a scene name or #N (a build index)");
-                if (peek() == '#') {
+                skip_space();
+                if (peek() == '#' && std::isdigit(static_cast<unsigned char>(peek(1)))) {
                     ++m_pos;
                     command.scene_index = read_ordinal();
                 } else {

@@ -63,7 +63,7 @@ protected:
 TEST_F(ScriptTest, PassingScriptReportsOnlyTheClosingLine) {
     const RunResult r = run(R"(# a level, played by clicking
 load Level
-frames 2
+frames 2 #2 frames, for the start step
 click /Canvas/Play
 expect @ScriptProbe.score == 5
 expect scene == "Level"   # a comment after a command
