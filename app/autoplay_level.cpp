@@ -18,13 +18,13 @@ namespace rw::app {
 
 namespace {
 
-constexpr double k_report_every = 15.0;   // seconds between HUD reports
-constexpr double k_pause_at = 10.0;       // the one pause and resume, seconds into the scene
+constexpr double k_report_every = 15.0;  // seconds between HUD reports
+constexpr double k_pause_at = 10.0;      // the one pause and resume, seconds into the scene
 constexpr double k_pause_length = 1.0;
 constexpr double k_fire_every = 10.0;
-constexpr float k_fire_range = 60.0f;    // metres: rockets are not wasted on far targets
-constexpr double k_message_at = 4.0;      // the typewriter has finished by then
-constexpr double k_give_up_after = 900.0; // a level that has not ended by then is stuck
+constexpr float k_fire_range = 60.0f;      // metres: rockets are not wasted on far targets
+constexpr double k_message_at = 4.0;       // the typewriter has finished by then
+constexpr double k_give_up_after = 900.0;  // a level that has not ended by then is stuck
 constexpr double k_free_drive_length = 30.0;
 
 bool shown(const AutoplayContext& bot, const std::string& path) {
@@ -73,18 +73,20 @@ bool chase_nearest_enemy(runtime::World& world) {
     const std::optional<Vec3> target = nearest_enemy();
     if (!target) return false;
     world.set_key(Key::W, true);
-    if (target->z < 0.0f || std::abs(target->x) > 0.1f * target->z) world.set_key(target->x > 0.0f ? Key::D : Key::A, true);
+    if (target->z < 0.0f || std::abs(target->x) > 0.1f * target->z)
+        world.set_key(target->x > 0.0f ? Key::D : Key::A, true);
     return target->z > 0.0f && target->z < k_fire_range && std::abs(target->x) < 0.05f * target->z;
 }
 
 std::string level_hud(const AutoplayContext& bot) {
-    return "enemies" + bot.text("/Canvas/HUD/Enemies") + ", coins" + bot.text("/Canvas/HUD/Currency") + ", time " +
-           bot.text("/Canvas/HUD/Timer");
+    return "enemies" + bot.text("/Canvas/HUD/Enemies") + ", coins" + bot.text("/Canvas/HUD/Currency") +
+           ", time " + bot.text("/Canvas/HUD/Timer");
 }
 
 std::string nearest_enemy_distance() {
     const std::optional<Vec3> target = nearest_enemy();
-    return target ? "nearest enemy " + std::to_string(static_cast<int>(glm::length(*target))) + " m" : "no enemy in sight";
+    return target ? "nearest enemy " + std::to_string(static_cast<int>(glm::length(*target))) + " m"
+                  : "no enemy in sight";
 }
 
 /// Presses pause once, and resume a second later.
@@ -114,16 +116,21 @@ void drive_level(AutoplayContext& bot, const std::shared_ptr<PlayVisit>& state) 
     if (won || shown(bot, "/Canvas/FailPanel")) {
         release_keys(world);
         const bool timed_out = !won && shown(bot, "/Canvas/FailPanel/TimeUp");
-        const std::string end = "level " + std::to_string(level) + (won ? " won" : timed_out ? " timed out" : " failed");
+        const std::string end = "level " + std::to_string(level) +
+                                (won         ? " won"
+                                 : timed_out ? " timed out"
+                                             : " failed");
         if (timed_out) bot.say("time-up message: \"" + bot.text("/Canvas/FailPanel/TimeUp/Message") + "\"");
         bot.say(end + "; HUD: " + level_hud(bot));
-        bot.say("balance " + std::to_string(world.store().get_int(play::keys::Currency, 0)) + ", unlocked levels " +
-                std::to_string(world.store().get_int(play::keys::UnlockedLevels, 0)));
+        bot.say("balance " + std::to_string(world.store().get_int(play::keys::Currency, 0)) +
+                ", unlocked levels " + std::to_string(world.store().get_int(play::keys::UnlockedLevels, 0)));
         bot.finish(end);
         return;
     }
     if (bot.scene_time() > k_give_up_after) {
-        bot.finish("level " + std::to_string(level) + " did not end within " + std::to_string(static_cast<int>(k_give_up_after)) + " s", false);
+        bot.finish("level " + std::to_string(level) + " did not end within " +
+                       std::to_string(static_cast<int>(k_give_up_after)) + " s",
+                   false);
         return;
     }
 
@@ -167,8 +174,8 @@ void drive_free_mode(AutoplayContext& bot, const std::shared_ptr<PlayVisit>& sta
     chase_nearest_enemy(world);
     if (bot.scene_time() >= k_free_drive_length) {
         release_keys(world);
-        bot.finish("free drive: drove " + std::to_string(static_cast<int>(k_free_drive_length)) + " s among " +
-                   std::to_string(find_all_with_tag("EnemyCollider").size()) + " enemies");
+        bot.finish("free drive: drove " + std::to_string(static_cast<int>(k_free_drive_length)) +
+                   " s among " + std::to_string(find_all_with_tag("EnemyCollider").size()) + " enemies");
     }
 }
 

@@ -48,7 +48,7 @@ void drive_startup(AutoplayContext& bot) {
 /// What the bot remembers in one visit of the main menu.
 struct MenuVisit {
     double next_action = k_think_seconds;
-    int browsed = 0;    // Next presses in the first round through the garage
+    int browsed = 0;  // Next presses in the first round through the garage
     int best_owned = -1;
     bool announced = false;
     bool level_chosen = false;
@@ -82,12 +82,14 @@ void drive_garage(AutoplayContext& bot, MenuVisit& visit) {
     if (shown(bot, garage + "/Buy")) {
         const int price = number_in(bot.text(garage + "/Buy"));
         if (price <= balance) {
-            bot.say("garage: " + name + " costs " + std::to_string(price) + ", balance " + std::to_string(balance) + ": buying it");
+            bot.say("garage: " + name + " costs " + std::to_string(price) + ", balance " +
+                    std::to_string(balance) + ": buying it");
             bot.click(garage + "/Buy");
             return;
         }
         if (visit.browsed < cars)
-            bot.say("garage: " + name + " costs " + std::to_string(price) + ", balance " + std::to_string(balance) + ": not yet");
+            bot.say("garage: " + name + " costs " + std::to_string(price) + ", balance " +
+                    std::to_string(balance) + ": not yet");
     } else if (owned && visit.browsed < cars) {
         bot.say("garage: " + name + " is owned");
     }

@@ -1,10 +1,10 @@
 #include "app/play_command.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
-#include <algorithm>
 #include <vector>
 
 #include "app/autoplay.h"
@@ -42,14 +42,16 @@ int run_play(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     register_all_types();
     register_scene_drivers();
 
-    auto store = runtime::open_save(options.save, [&](const std::string& line) { err << "ramwave: " << line << "\n"; });
+    auto store = runtime::open_save(options.save,
+                                    [&](const std::string& line) { err << "ramwave: " << line << "\n"; });
     runtime::WorldOptions world_options;
     world_options.content_root = options.content.empty() ? std::string(RAMWAVE_CONTENT_DIR) : options.content;
     world_options.store = store.get();
     world_options.seed = options.seed;
     // Analytics events go to an event log beside the save: the data directory unless --save says otherwise.
     std::unique_ptr<runtime::EventLog> event_log;
-    if (const auto save = options.save.empty() ? runtime::default_save_path() : std::filesystem::path(options.save))
+    if (const auto save =
+            options.save.empty() ? runtime::default_save_path() : std::filesystem::path(options.save))
         event_log = std::make_unique<runtime::EventLog>(save->parent_path() / runtime::EventLog::k_file_name);
     std::unique_ptr<runtime::World> world;
     try {
@@ -67,7 +69,8 @@ int run_play(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     int errors = 0;
     float last_scale = 1.0f;
     world->on_scene_loaded = [&](const std::string& name) {
-        if (std::find(scenes_seen.begin(), scenes_seen.end(), name) == scenes_seen.end()) scenes_seen.push_back(name);
+        if (std::find(scenes_seen.begin(), scenes_seen.end(), name) == scenes_seen.end())
+            scenes_seen.push_back(name);
         say("scene \"" + name + "\" (build index " + std::to_string(world->active_build_index()) + ")");
         bot.scene_changed();
     };
@@ -99,7 +102,8 @@ int run_play(const PlayOptions& options, std::ostream& out, std::ostream& err) {
         if (it != drivers.end()) {
             it->second(bot);
         } else if (bot.scene_time() >= 5.0) {
-            bot.finish("stayed 5 s in scene \"" + world->active_scene_name() + "\", which the bot cannot play yet");
+            bot.finish("stayed 5 s in scene \"" + world->active_scene_name() +
+                       "\", which the bot cannot play yet");
         }
         return !bot.finished() && world->real_time() < options.max_seconds;
     };
@@ -115,8 +119,9 @@ int run_play(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     out << "\nsummary\n";
     out << "  outcome:     "
         << (bot.finished() ? bot.outcome()
-                           : world->quit_requested() ? std::string("the game quit")
-                                                     : "no outcome within " + number(static_cast<float>(options.max_seconds)) + " s")
+            : world->quit_requested()
+                ? std::string("the game quit")
+                : "no outcome within " + number(static_cast<float>(options.max_seconds)) + " s")
         << "\n";
     out << "  frames:      " << world->frame_count() << "\n";
     out << "  time:        " << number(static_cast<float>(world->real_time())) << " s real, "
@@ -132,15 +137,18 @@ int run_play(const PlayOptions& options, std::ostream& out, std::ostream& err) {
 
 void add_play_command(CLI::App& root, CommandRunner& runner) {
     auto options = std::make_shared<PlayOptions>();
-    CLI::App* play = root.add_subcommand("play", "Play the game: headless, driven by the autoplay bot, with a play-by-play");
+    CLI::App* play = root.add_subcommand(
+        "play", "Play the game: headless, driven by the autoplay bot, with a play-by-play");
     add_save_option(*play, options->save);
     play->add_option("--content", options->content, "Content folder (default: the shipped content)");
     play->add_option("--seed", options->seed, "Random seed (the same seed replays the same game)");
     play->add_option("--max-seconds", options->max_seconds, "Stop after this many seconds of play")
         ->check(CLI::PositiveNumber);
-    play->add_flag("--realtime", options->realtime, "Pace frames on the real clock instead of simulating time");
+    play->add_flag("--realtime", options->realtime,
+                   "Pace frames on the real clock instead of simulating time");
     play->add_flag("-v,--verbose", options->verbose, "Also print every engine log line");
-    play->callback([&runner, options] { runner = [options] { return run_play(*options, std::cout, std::cerr); }; });
+    play->callback(
+        [&runner, options] { runner = [options] { return run_play(*options, std::cout, std::cerr); }; });
 }
 
 }  // namespace rw::app

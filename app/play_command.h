@@ -10,12 +10,12 @@
 namespace rw::app {
 
 struct PlayOptions {
-    std::string save;            ///< save file; empty for the default one
-    std::string content;         ///< content folder; empty for the shipped content
-    std::uint64_t seed = 1;      ///< random seed; the same seed replays the same game
-    double max_seconds = 1200.0; ///< stop after this much real (simulated) time
-    bool realtime = false;       ///< pace frames on the real clock instead of simulating time
-    bool verbose = false;        ///< also print every engine log line
+    std::string save;             ///< save file; empty for the default one
+    std::string content;          ///< content folder; empty for the shipped content
+    std::uint64_t seed = 1;       ///< random seed; the same seed replays the same game
+    double max_seconds = 1200.0;  ///< stop after this much real (simulated) time
+    bool realtime = false;        ///< pace frames on the real clock instead of simulating time
+    bool verbose = false;         ///< also print every engine log line
 };
 
 /// Runs the game; returns 0 when the bot played through, 1 when the run failed, 2 on bad input.

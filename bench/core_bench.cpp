@@ -66,7 +66,8 @@ void BM_FrameHookDispatch(benchmark::State& state) {
     b.world->frame(1.0f / 60.0f);  // start them
     for (auto _ : state) b.world->frame(1.0f / 60.0f);
     state.counters["ns_per_component"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * count, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        benchmark::Counter(static_cast<double>(state.iterations()) * count,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FrameHookDispatch)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
@@ -87,8 +88,9 @@ std::filesystem::path write_template_content() {
     // A root and nine children: 10 objects, 20 components, references inside the tree.
     std::string children;
     for (int i = 0; i < 9; ++i) {
-        children += std::string(i ? "," : "") + R"({"name":"Part)" + std::to_string(i) +
-                    R"(","components":[{"$type":"BenchLinked","target":"/Car","partner":"/Car:BenchLinked"},{"$type":"BenchLinked","speed":3}]})";
+        children +=
+            std::string(i ? "," : "") + R"({"name":"Part)" + std::to_string(i) +
+            R"(","components":[{"$type":"BenchLinked","target":"/Car","partner":"/Car:BenchLinked"},{"$type":"BenchLinked","speed":3}]})";
     }
     std::ofstream(root / "templates/Car.json")
         << R"({"kind":"template","root":{"name":"Car","components":[{"$type":"BenchLinked","target":"/Car/Part0"},{"$type":"BenchLinked"}],"children":[)"
@@ -118,15 +120,17 @@ void BM_DelayedCallWith100kPending(benchmark::State& state) {
     BenchWorld b;
     auto& ticker = b.world->create_object("T").add_component<Ticker>();
     const OperationInfo& op = *ticker.class_info().find_operation("Tick", 0);
-    for (int i = 0; i < 100000; ++i) b.world->scheduler().schedule_call(ticker, op, 1.0e6f + static_cast<float>(i));
+    for (int i = 0; i < 100000; ++i)
+        b.world->scheduler().schedule_call(ticker, op, 1.0e6f + static_cast<float>(i));
     constexpr int k_batch = 1000;
     for (auto _ : state) {
         // Schedule a batch due within the next frame, then let the frame fire it.
         for (int i = 0; i < k_batch; ++i) ticker.invoke("Tick", 0.01f * static_cast<float>(i) / k_batch);
         b.world->frame(1.0f / 60.0f);
     }
-    state.counters["ns_per_call"] = benchmark::Counter(static_cast<double>(state.iterations()) * k_batch,
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_call"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * k_batch,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     benchmark::DoNotOptimize(ticker.ticks);
 }
 BENCHMARK(BM_DelayedCallWith100kPending)->Unit(benchmark::kMicrosecond);

@@ -56,7 +56,8 @@ void BM_GetHeightAt(benchmark::State& state) {
     const std::size_t count = 4096;
     const std::vector<float> xs = coordinates(count, 1), zs = coordinates(count, 2);
     for (auto _ : state) {
-        for (std::size_t i = 0; i < count; ++i) benchmark::DoNotOptimize(w.ocean->GetHeightAt({xs[i], 0.0f, zs[i]}));
+        for (std::size_t i = 0; i < count; ++i)
+            benchmark::DoNotOptimize(w.ocean->GetHeightAt({xs[i], 0.0f, zs[i]}));
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
 }

@@ -73,8 +73,9 @@ void BM_StepTenCars(benchmark::State& state) {
     bench.box("Ground", {0.0f, -0.5f, 0.0f}, {5000.0f, 1.0f, 5000.0f}, 0.0f);
     std::vector<VehicleController*> cars;
     for (int i = 0; i < 10; ++i) {
-        SceneObject& car = bench.box("Car" + std::to_string(i), {400.0f * static_cast<float>(i) - 1800.0f, 0.6f, 0.0f},
-                                     {1.8f, 0.6f, 4.0f}, 1000.0f);
+        SceneObject& car =
+            bench.box("Car" + std::to_string(i), {400.0f * static_cast<float>(i) - 1800.0f, 0.6f, 0.0f},
+                      {1.8f, 0.6f, 4.0f}, 1000.0f);
         car.get_component<BoxCollider>()->center = {0.0f, 0.6f, 0.0f};
         auto& controller = car.add_component<VehicleController>();
         controller.set_input(1.0f, i % 2 == 0 ? 0.1f : -0.1f, 0.0f);

@@ -43,7 +43,8 @@ public:
         r.field("CrosshairTexture", &TargetLocator::CrosshairTexture);
         r.field("TargetLockOnTexture", &TargetLocator::TargetLockOnTexture);
         r.field("TargetLockedTexture", &TargetLocator::TargetLockedTexture);
-        r.field("DistanceLock", &TargetLocator::DistanceLock).field("AimDirection", &TargetLocator::AimDirection);
+        r.field("DistanceLock", &TargetLocator::DistanceLock)
+            .field("AimDirection", &TargetLocator::AimDirection);
         r.field("AimPoint", &TargetLocator::AimPoint).field("crosshairPos", &TargetLocator::crosshairPos);
         r.static_field("instance", &TargetLocator::instance);
     }

@@ -25,7 +25,8 @@ std::string underscored(std::string text) {
 std::string describe(const std::exception& error) {
     const char* mangled = typeid(error).name();
     int status = 0;
-    std::unique_ptr<char, void (*)(void*)> readable(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+    std::unique_ptr<char, void (*)(void*)> readable(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
+                                                    std::free);
     return std::string(status == 0 && readable ? readable.get() : mangled) + ": " + error.what();
 }
 
@@ -53,7 +54,8 @@ void CustomAnalytics::logLevelStarted(const std::string& level, const std::strin
     });
 }
 
-void CustomAnalytics::logLevelStarted(const std::string& world, const std::string& level, const std::string& levelNo) {
+void CustomAnalytics::logLevelStarted(const std::string& world, const std::string& level,
+                                      const std::string& levelNo) {
     (void)world;
     guarded([&] {
         const std::string l = underscored(level);
@@ -70,7 +72,8 @@ void CustomAnalytics::logLevelFailed(const std::string& level, const std::string
     });
 }
 
-void CustomAnalytics::logLevelFailed(const std::string& world, const std::string& level, const std::string& levelNo) {
+void CustomAnalytics::logLevelFailed(const std::string& world, const std::string& level,
+                                     const std::string& levelNo) {
     guarded([&] {
         const std::string l = underscored(level);
         rw::analytics::log_event("level_failed_" + l + "_" + levelNo);
@@ -87,7 +90,8 @@ void CustomAnalytics::logLevelCompleted(const std::string& level, const std::str
     });
 }
 
-void CustomAnalytics::logLevelCompleted(const std::string& world, const std::string& level, const std::string& levelNo) {
+void CustomAnalytics::logLevelCompleted(const std::string& world, const std::string& level,
+                                        const std::string& levelNo) {
     (void)world;
     logLevelCompleted(level, levelNo);
 }
@@ -110,15 +114,21 @@ std::int32_t CustomAnalytics::getConsentValue() {
 
 void CustomAnalytics::reflect(rw::Reflect<CustomAnalytics>& r) {
     r.static_field("ConsentValue", &CustomAnalytics::ConsentValue);
-    r.static_op("logLevelStarted", static_cast<void (*)(const std::string&, const std::string&)>(&CustomAnalytics::logLevelStarted));
+    r.static_op("logLevelStarted", static_cast<void (*)(const std::string&, const std::string&)>(
+                                       &CustomAnalytics::logLevelStarted));
     r.static_op("logLevelStarted",
-                static_cast<void (*)(const std::string&, const std::string&, const std::string&)>(&CustomAnalytics::logLevelStarted));
-    r.static_op("logLevelFailed", static_cast<void (*)(const std::string&, const std::string&)>(&CustomAnalytics::logLevelFailed));
+                static_cast<void (*)(const std::string&, const std::string&, const std::string&)>(
+                    &CustomAnalytics::logLevelStarted));
+    r.static_op("logLevelFailed", static_cast<void (*)(const std::string&, const std::string&)>(
+                                      &CustomAnalytics::logLevelFailed));
     r.static_op("logLevelFailed",
-                static_cast<void (*)(const std::string&, const std::string&, const std::string&)>(&CustomAnalytics::logLevelFailed));
-    r.static_op("logLevelCompleted", static_cast<void (*)(const std::string&, const std::string&)>(&CustomAnalytics::logLevelCompleted));
+                static_cast<void (*)(const std::string&, const std::string&, const std::string&)>(
+                    &CustomAnalytics::logLevelFailed));
+    r.static_op("logLevelCompleted", static_cast<void (*)(const std::string&, const std::string&)>(
+                                         &CustomAnalytics::logLevelCompleted));
     r.static_op("logLevelCompleted",
-                static_cast<void (*)(const std::string&, const std::string&, const std::string&)>(&CustomAnalytics::logLevelCompleted));
+                static_cast<void (*)(const std::string&, const std::string&, const std::string&)>(
+                    &CustomAnalytics::logLevelCompleted));
     r.static_op("logDesignEvent", &CustomAnalytics::logDesignEvent);
     r.static_op("getConsentValue", &CustomAnalytics::getConsentValue);
 }

@@ -13,11 +13,14 @@ public:
     static inline std::int32_t ConsentValue = -1;
 
     static void logLevelStarted(const std::string& level, const std::string& levelNo);
-    static void logLevelStarted(const std::string& world, const std::string& level, const std::string& levelNo);
+    static void logLevelStarted(const std::string& world, const std::string& level,
+                                const std::string& levelNo);
     static void logLevelFailed(const std::string& level, const std::string& levelNo);
-    static void logLevelFailed(const std::string& world, const std::string& level, const std::string& levelNo);
+    static void logLevelFailed(const std::string& world, const std::string& level,
+                               const std::string& levelNo);
     static void logLevelCompleted(const std::string& level, const std::string& levelNo);
-    static void logLevelCompleted(const std::string& world, const std::string& level, const std::string& levelNo);
+    static void logLevelCompleted(const std::string& world, const std::string& level,
+                                  const std::string& levelNo);
     static void logDesignEvent(const std::string& eventName);
     static std::int32_t getConsentValue();
 

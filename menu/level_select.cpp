@@ -3,7 +3,9 @@
 #include "platform/store.h"
 #include "play/keys.h"
 
-void LevelSelect::on_enable() { Refresh(); }
+void LevelSelect::on_enable() {
+    Refresh();
+}
 
 void LevelSelect::Refresh() {
     // Replays can raise the counter past the last level; the lists bound the walk.

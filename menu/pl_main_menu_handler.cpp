@@ -16,14 +16,18 @@ namespace keys = play::keys;
 
 namespace {
 
-std::string owned_key(const rw::SceneObject& car) { return car.name() + std::string(keys::Owned); }
+std::string owned_key(const rw::SceneObject& car) {
+    return car.name() + std::string(keys::Owned);
+}
 
 std::int32_t clamp_enemy_count(std::int32_t count) {
     return std::clamp(count, std::int32_t{-1}, PL_MainMenuHandler::k_enemy_slots - 1);
 }
 
 // The first text label on the object or any of its descendants, or null.
-rw::Text* label_of(rw::SceneObject& object) { return object.get_component_in_children<rw::Text>(true); }
+rw::Text* label_of(rw::SceneObject& object) {
+    return object.get_component_in_children<rw::Text>(true);
+}
 
 }  // namespace
 
@@ -94,7 +98,8 @@ void PL_MainMenuHandler::SpawnCar() {
     } else {
         selectCarButton->set_active(false);
         buyCarButton->set_active(true);
-        if (rw::Text* label = label_of(*buyCarButton)) label->text = "BUY FOR\n" + std::to_string(entry.price);
+        if (rw::Text* label = label_of(*buyCarButton))
+            label->text = "BUY FOR\n" + std::to_string(entry.price);
     }
 
     const rw::Vec3 position = carSpawnLocation->position();
@@ -122,7 +127,8 @@ void PL_MainMenuHandler::NegativeCarIndex() {
 void PL_MainMenuHandler::BuyCar() {
     PlayerCars* catalog = PlayerCars::Instance();
     const auto index = static_cast<std::size_t>(carIndex);
-    if (catalog == nullptr || carIndex < 0 || index >= catalog->cars.size() || index >= createdCars.size()) return;
+    if (catalog == nullptr || carIndex < 0 || index >= catalog->cars.size() || index >= createdCars.size())
+        return;
     const Cars& entry = catalog->cars[index];
     const std::string key = owned_key(*createdCars[index]);
     rw::Store& store = rw::store();
@@ -155,9 +161,13 @@ void PL_MainMenuHandler::SelectCarAndGo_FreeMode() {
     rw::scenes::load("FreeModeScene");
 }
 
-void PL_MainMenuHandler::loading() { rw::scenes::load("GamePlay"); }
+void PL_MainMenuHandler::loading() {
+    rw::scenes::load("GamePlay");
+}
 
-void PL_MainMenuHandler::BackButtonToLevelSelection() { hide_cars(); }
+void PL_MainMenuHandler::BackButtonToLevelSelection() {
+    hide_cars();
+}
 
 void PL_MainMenuHandler::EnableMenu(rw::SceneObject* activeMenu) {
     rw::SceneObject& menu = rw::deref(activeMenu);
@@ -187,13 +197,18 @@ void PL_MainMenuHandler::EnemyNegativeCarIndex() {
 void PL_MainMenuHandler::SelectLevel(std::int32_t LevelIndex) {
     rw::log("Level :" + std::to_string(LevelIndex));
     rw::store().set_int(keys::SelectedLevelIndex, LevelIndex);
-    CustomAnalytics::logLevelStarted("LevelSelection", std::to_string(rw::store().get_int(keys::SelectedLevelIndex, 0)));
+    CustomAnalytics::logLevelStarted("LevelSelection",
+                                     std::to_string(rw::store().get_int(keys::SelectedLevelIndex, 0)));
     SpawnCar();
 }
 
-void PL_MainMenuHandler::SelectTrack(std::int32_t TrackIndex) { rw::store().set_int(keys::SelectedTrackIndex, TrackIndex); }
+void PL_MainMenuHandler::SelectTrack(std::int32_t TrackIndex) {
+    rw::store().set_int(keys::SelectedTrackIndex, TrackIndex);
+}
 
-void PL_MainMenuHandler::SelectMode(std::int32_t _modeIndex) { rw::store().set_int(keys::SelectedModeIndex, _modeIndex); }
+void PL_MainMenuHandler::SelectMode(std::int32_t _modeIndex) {
+    rw::store().set_int(keys::SelectedModeIndex, _modeIndex);
+}
 
 void PL_MainMenuHandler::CustomButtonOff() {
     WheelButton->set_active(false);
@@ -203,7 +218,9 @@ void PL_MainMenuHandler::CustomButtonOff() {
     CustomizeButton->set_active(true);
 }
 
-void PL_MainMenuHandler::UnlockAllLevels() { rw::store().set_int(keys::UnlockedLevels, 9); }
+void PL_MainMenuHandler::UnlockAllLevels() {
+    rw::store().set_int(keys::UnlockedLevels, 9);
+}
 
 void PL_MainMenuHandler::UnLockAllCars() {
     for (const auto& car : createdCars)
@@ -218,7 +235,9 @@ void PL_MainMenuHandler::ButtonClip(rw::AudioClip* clip) {
     if (SoundsManager* sounds = SoundsManager::Instance()) sounds->PlaySound(clip);
 }
 
-void PL_MainMenuHandler::ExitButton() { CustomAnalytics::logLevelStarted("OnExit", "MainMenu"); }
+void PL_MainMenuHandler::ExitButton() {
+    CustomAnalytics::logLevelStarted("OnExit", "MainMenu");
+}
 
 void PL_MainMenuHandler::ButtonNO() {
     if (rw::ZarvelAds* ads = rw::ZarvelAds::Instance()) {
@@ -233,20 +252,34 @@ void PL_MainMenuHandler::QuitGame() {
     rw::application::quit();
 }
 
-void PL_MainMenuHandler::playstat() { CustomAnalytics::logLevelStarted("OnPlay", "MainMenu"); }
-void PL_MainMenuHandler::Backstat() { CustomAnalytics::logLevelStarted("levelBackBtn", "levelSelection"); }
-void PL_MainMenuHandler::Backstat1() { CustomAnalytics::logLevelStarted("BackBtn", "PlayerSelection"); }
-void PL_MainMenuHandler::moreapps() { CustomAnalytics::logLevelStarted("MainMenu", "More"); }
-void PL_MainMenuHandler::rateus() { CustomAnalytics::logLevelStarted("MainMenu", "RateUS"); }
+void PL_MainMenuHandler::playstat() {
+    CustomAnalytics::logLevelStarted("OnPlay", "MainMenu");
+}
+void PL_MainMenuHandler::Backstat() {
+    CustomAnalytics::logLevelStarted("levelBackBtn", "levelSelection");
+}
+void PL_MainMenuHandler::Backstat1() {
+    CustomAnalytics::logLevelStarted("BackBtn", "PlayerSelection");
+}
+void PL_MainMenuHandler::moreapps() {
+    CustomAnalytics::logLevelStarted("MainMenu", "More");
+}
+void PL_MainMenuHandler::rateus() {
+    CustomAnalytics::logLevelStarted("MainMenu", "RateUS");
+}
 
 void PL_MainMenuHandler::reflect(rw::Reflect<PL_MainMenuHandler>& r) {
     using H = PL_MainMenuHandler;
-    r.field("WheelButton", &H::WheelButton).field("steeringButton", &H::steeringButton).field("ColorButton", &H::ColorButton);
+    r.field("WheelButton", &H::WheelButton)
+        .field("steeringButton", &H::steeringButton)
+        .field("ColorButton", &H::ColorButton);
     r.field("ConfigrationButton", &H::ConfigrationButton).field("CustomizeButton", &H::CustomizeButton);
     r.field("Count", &H::Count).field("Count_Text", &H::Count_Text);
     r.static_field("_instance", &H::_instance);
     r.static_property("Instance", &H::Instance);
-    r.field("carSpawnLocation", &H::carSpawnLocation).field("createdCars", &H::createdCars).field("carIndex", &H::carIndex);
+    r.field("carSpawnLocation", &H::carSpawnLocation)
+        .field("createdCars", &H::createdCars)
+        .field("carIndex", &H::carIndex);
     r.field("Menus", &H::Menus).field("loadingScreen", &H::loadingScreen).field("currency", &H::currency);
     r.field("buyCarButton", &H::buyCarButton).field("selectCarButton", &H::selectCarButton);
     r.field("unlockCarsBtn", &H::unlockCarsBtn).field("unlockLevelsBtn", &H::unlockLevelsBtn);
@@ -257,9 +290,12 @@ void PL_MainMenuHandler::reflect(rw::Reflect<PL_MainMenuHandler>& r) {
     r.op("SelectCarAndGo", &H::SelectCarAndGo).op("SelectCarAndGo_FreeMode", &H::SelectCarAndGo_FreeMode);
     r.op("loading", &H::loading).op("BackButtonToLevelSelection", &H::BackButtonToLevelSelection);
     r.op("EnableMenu", &H::EnableMenu);
-    r.op("EnemyPositiveCarIndex", &H::EnemyPositiveCarIndex).op("EnemyNegativeCarIndex", &H::EnemyNegativeCarIndex);
+    r.op("EnemyPositiveCarIndex", &H::EnemyPositiveCarIndex)
+        .op("EnemyNegativeCarIndex", &H::EnemyNegativeCarIndex);
     r.op("SelectLevel", &H::SelectLevel).op("SelectTrack", &H::SelectTrack).op("SelectMode", &H::SelectMode);
-    r.op("CustomButtonOff", &H::CustomButtonOff).op("UnlockAllLevels", &H::UnlockAllLevels).op("UnLockAllCars", &H::UnLockAllCars);
+    r.op("CustomButtonOff", &H::CustomButtonOff)
+        .op("UnlockAllLevels", &H::UnlockAllLevels)
+        .op("UnLockAllCars", &H::UnLockAllCars);
     r.op("ButtonClip", static_cast<void (H::*)()>(&H::ButtonClip));
     r.op("ButtonClip", static_cast<void (H::*)(rw::AudioClip*)>(&H::ButtonClip));
     r.op("ExitButton", &H::ExitButton).op("ButtonNO", &H::ButtonNO).op("QuitGame", &H::QuitGame);

@@ -30,5 +30,6 @@ void PlayerCarsSpecUI::NegativeCarIndex() {
 
 void PlayerCarsSpecUI::reflect(rw::Reflect<PlayerCarsSpecUI>& r) {
     r.field("List", &PlayerCarsSpecUI::List).field("carIndex", &PlayerCarsSpecUI::carIndex);
-    r.op("PositiveCarIndex", &PlayerCarsSpecUI::PositiveCarIndex).op("NegativeCarIndex", &PlayerCarsSpecUI::NegativeCarIndex);
+    r.op("PositiveCarIndex", &PlayerCarsSpecUI::PositiveCarIndex)
+        .op("NegativeCarIndex", &PlayerCarsSpecUI::NegativeCarIndex);
 }

@@ -113,12 +113,17 @@ void Settings::DisableLoading() {
 }
 
 void Settings::reflect(rw::Reflect<Settings>& r) {
-    r.field("IsMainMenu", &Settings::IsMainMenu).field("SoundsSlider", &Settings::SoundsSlider).field("MusicSlider", &Settings::MusicSlider);
+    r.field("IsMainMenu", &Settings::IsMainMenu)
+        .field("SoundsSlider", &Settings::SoundsSlider)
+        .field("MusicSlider", &Settings::MusicSlider);
     r.field("SteerSenstivityToggle", &Settings::SteerSenstivityToggle);
     r.field("low", &Settings::low).field("medium", &Settings::medium).field("high", &Settings::high);
-    r.op("OnSoundValueChange", &Settings::OnSoundValueChange).op("OnMusicValueChange", &Settings::OnMusicValueChange);
+    r.op("OnSoundValueChange", &Settings::OnSoundValueChange)
+        .op("OnMusicValueChange", &Settings::OnMusicValueChange);
     r.op("OnSteerSenstivtyValueChange", &Settings::OnSteerSenstivtyValueChange);
     r.op("RecomendedSenstivty", &Settings::RecomendedSenstivty);
-    r.op("GraphicsLow", &Settings::GraphicsLow).op("GraphicsMedium", &Settings::GraphicsMedium).op("GraphicsHigh", &Settings::GraphicsHigh);
+    r.op("GraphicsLow", &Settings::GraphicsLow)
+        .op("GraphicsMedium", &Settings::GraphicsMedium)
+        .op("GraphicsHigh", &Settings::GraphicsHigh);
     r.op("DisableLoading", &Settings::DisableLoading);
 }

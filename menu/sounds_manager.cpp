@@ -18,7 +18,9 @@ SoundsManager* SoundsManager::Instance() {
     return _instance.get();
 }
 
-void SoundsManager::on_start() { rw::keep_across_loads(object()); }
+void SoundsManager::on_start() {
+    rw::keep_across_loads(object());
+}
 
 namespace {
 
@@ -38,9 +40,13 @@ void SoundsManager::Init() {
     ToMainMenu();
 }
 
-void SoundsManager::ToMainMenu() { play_random(SourceAudio_music, MainMenuBGs); }
+void SoundsManager::ToMainMenu() {
+    play_random(SourceAudio_music, MainMenuBGs);
+}
 
-void SoundsManager::ToGamePlay() { play_random(SourceAudio_music, InGameBGs); }
+void SoundsManager::ToGamePlay() {
+    play_random(SourceAudio_music, InGameBGs);
+}
 
 void SoundsManager::PlaySound(rw::AudioClip* clip) {
     rw::AudioSource& source = *SourceAudio_sounds;
@@ -48,30 +54,42 @@ void SoundsManager::PlaySound(rw::AudioClip* clip) {
     source.play();
 }
 
-void SoundsManager::PlayButtonSound() { PlaySound(ButtonClip.get()); }
+void SoundsManager::PlayButtonSound() {
+    PlaySound(ButtonClip.get());
+}
 
-void SoundsManager::PlayNitroSound() { PlaySound(NITRO.get()); }
+void SoundsManager::PlayNitroSound() {
+    PlaySound(NITRO.get());
+}
 
 void SoundsManager::StopNitroSound() {
     rw::AudioSource& source = *SourceAudio_sounds;
     if (source.clip == NITRO) source.stop();
 }
 
-void SoundsManager::SoundsVolume(float vol) { SourceAudio_sounds->volume = vol; }
+void SoundsManager::SoundsVolume(float vol) {
+    SourceAudio_sounds->volume = vol;
+}
 
-void SoundsManager::MusicVolume(float vol) { SourceAudio_music->volume = vol; }
+void SoundsManager::MusicVolume(float vol) {
+    SourceAudio_music->volume = vol;
+}
 
 void SoundsManager::PlayDefaultSound() {}
 
 void SoundsManager::reflect(rw::Reflect<SoundsManager>& r) {
     r.static_field("_instance", &SoundsManager::_instance);
     r.static_property("Instance", &SoundsManager::Instance);
-    r.field("SourceAudio_sounds", &SoundsManager::SourceAudio_sounds).field("SourceAudio_music", &SoundsManager::SourceAudio_music);
+    r.field("SourceAudio_sounds", &SoundsManager::SourceAudio_sounds)
+        .field("SourceAudio_music", &SoundsManager::SourceAudio_music);
     r.field("ButtonClip", &SoundsManager::ButtonClip).field("NITRO", &SoundsManager::NITRO);
     r.field("InGameBGs", &SoundsManager::InGameBGs).field("MainMenuBGs", &SoundsManager::MainMenuBGs);
-    r.op("Init", &SoundsManager::Init).op("ToMainMenu", &SoundsManager::ToMainMenu).op("ToGamePlay", &SoundsManager::ToGamePlay);
+    r.op("Init", &SoundsManager::Init)
+        .op("ToMainMenu", &SoundsManager::ToMainMenu)
+        .op("ToGamePlay", &SoundsManager::ToGamePlay);
     r.op("PlaySound", &SoundsManager::PlaySound).op("PlayButtonSound", &SoundsManager::PlayButtonSound);
-    r.op("PlayNitroSound", &SoundsManager::PlayNitroSound).op("StopNitroSound", &SoundsManager::StopNitroSound);
+    r.op("PlayNitroSound", &SoundsManager::PlayNitroSound)
+        .op("StopNitroSound", &SoundsManager::StopNitroSound);
     r.op("SoundsVolume", &SoundsManager::SoundsVolume).op("MusicVolume", &SoundsManager::MusicVolume);
     r.op("PlayDefaultSound", &SoundsManager::PlayDefaultSound);
 }

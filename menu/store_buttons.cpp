@@ -9,7 +9,9 @@ void RateUS::on_start() {
     RateUSButton->add_listener([ads] { ads->RateUs(); });
 }
 
-void RateUS::reflect(rw::Reflect<RateUS>& r) { r.field("RateUSButton", &RateUS::RateUSButton); }
+void RateUS::reflect(rw::Reflect<RateUS>& r) {
+    r.field("RateUSButton", &RateUS::RateUSButton);
+}
 
 void MoreGames::on_start() {
     MoreAppsButton = get_component<rw::Button>();
@@ -17,8 +19,14 @@ void MoreGames::on_start() {
     MoreAppsButton->add_listener([ads] { ads->MoreApps(); });
 }
 
-void MoreGames::reflect(rw::Reflect<MoreGames>& r) { r.field("MoreAppsButton", &MoreGames::MoreAppsButton); }
+void MoreGames::reflect(rw::Reflect<MoreGames>& r) {
+    r.field("MoreAppsButton", &MoreGames::MoreAppsButton);
+}
 
-void MiniGameIndex::LoadScene() { rw::scenes::load(0); }
+void MiniGameIndex::LoadScene() {
+    rw::scenes::load(0);
+}
 
-void MiniGameIndex::reflect(rw::Reflect<MiniGameIndex>& r) { r.op("LoadScene", &MiniGameIndex::LoadScene); }
+void MiniGameIndex::reflect(rw::Reflect<MiniGameIndex>& r) {
+    r.op("LoadScene", &MiniGameIndex::LoadScene);
+}

@@ -15,8 +15,12 @@ using rw::Vec4;
 namespace {
 constexpr float k_deg_to_rad = 3.14159265358979f / 180.0f;
 
-float ClampAngle(float degrees) { return std::clamp(degrees, 0.0f, 360.0f); }
-float AtLeastZero(float value) { return value < 0.0f ? 0.0f : value; }
+float ClampAngle(float degrees) {
+    return std::clamp(degrees, 0.0f, 360.0f);
+}
+float AtLeastZero(float value) {
+    return value < 0.0f ? 0.0f : value;
+}
 
 Vec2 Direction(float degrees) {
     const float radians = degrees * k_deg_to_rad;
@@ -24,10 +28,18 @@ Vec2 Direction(float degrees) {
 }
 }  // namespace
 
-void CausticsImageEffect::SetPatternAngle0(float degrees) { patternAngle0 = ClampAngle(degrees); }
-void CausticsImageEffect::SetPatternAngle1(float degrees) { patternAngle1 = ClampAngle(degrees); }
-void CausticsImageEffect::SetPatternSpeed0(float speed) { patternSpeed0 = AtLeastZero(speed); }
-void CausticsImageEffect::SetPatternSpeed1(float speed) { patternSpeed1 = AtLeastZero(speed); }
+void CausticsImageEffect::SetPatternAngle0(float degrees) {
+    patternAngle0 = ClampAngle(degrees);
+}
+void CausticsImageEffect::SetPatternAngle1(float degrees) {
+    patternAngle1 = ClampAngle(degrees);
+}
+void CausticsImageEffect::SetPatternSpeed0(float speed) {
+    patternSpeed0 = AtLeastZero(speed);
+}
+void CausticsImageEffect::SetPatternSpeed1(float speed) {
+    patternSpeed1 = AtLeastZero(speed);
+}
 
 void CausticsImageEffect::UpdateParams() {
     // Unlike the ocean's texture layers, the patterns do not turn with a wind angle.
@@ -55,17 +67,23 @@ void CausticsImageEffect::SendParamsToShader() {
 
 void CausticsImageEffect::on_render_image(const rw::RenderImage& source, rw::RenderImage& destination) {
     SendParamsToShader();
-    if (mat) rw::graphics::blit(source, destination, *mat);
-    else rw::graphics::blit(source, destination);
+    if (mat)
+        rw::graphics::blit(source, destination, *mat);
+    else
+        rw::graphics::blit(source, destination);
 }
 
 void CausticsImageEffect::on_create() {
     if (get_component<rw::Camera>() == nullptr) object().add_component<rw::Camera>();
 }
 
-void CausticsImageEffect::on_start() { cam = get_component<rw::Camera>(); }
+void CausticsImageEffect::on_start() {
+    cam = get_component<rw::Camera>();
+}
 
-void CausticsImageEffect::on_update() { UpdateParams(); }
+void CausticsImageEffect::on_update() {
+    UpdateParams();
+}
 
 void CausticsImageEffect::reflect(rw::Reflect<CausticsImageEffect>& r) {
     r.field("mat", &CausticsImageEffect::mat)
@@ -74,13 +92,19 @@ void CausticsImageEffect::reflect(rw::Reflect<CausticsImageEffect>& r) {
         .field("patternAngle1", &CausticsImageEffect::patternAngle1)
         .field("patternSpeed0", &CausticsImageEffect::patternSpeed0)
         .field("patternSpeed1", &CausticsImageEffect::patternSpeed1);
-    r.property("CausticsMaterial", &CausticsImageEffect::GetCausticsMaterial, &CausticsImageEffect::SetCausticsMaterial)
+    r.property("CausticsMaterial", &CausticsImageEffect::GetCausticsMaterial,
+               &CausticsImageEffect::SetCausticsMaterial)
         .property("SunLight", &CausticsImageEffect::GetSunLight, &CausticsImageEffect::SetSunLight)
-        .property("PatternAngle0", &CausticsImageEffect::GetPatternAngle0, &CausticsImageEffect::SetPatternAngle0)
-        .property("PatternAngle1", &CausticsImageEffect::GetPatternAngle1, &CausticsImageEffect::SetPatternAngle1)
-        .property("PatternSpeed0", &CausticsImageEffect::GetPatternSpeed0, &CausticsImageEffect::SetPatternSpeed0)
-        .property("PatternSpeed1", &CausticsImageEffect::GetPatternSpeed1, &CausticsImageEffect::SetPatternSpeed1);
-    r.op("UpdateParams", &CausticsImageEffect::UpdateParams).op("SendParamsToShader", &CausticsImageEffect::SendParamsToShader);
+        .property("PatternAngle0", &CausticsImageEffect::GetPatternAngle0,
+                  &CausticsImageEffect::SetPatternAngle0)
+        .property("PatternAngle1", &CausticsImageEffect::GetPatternAngle1,
+                  &CausticsImageEffect::SetPatternAngle1)
+        .property("PatternSpeed0", &CausticsImageEffect::GetPatternSpeed0,
+                  &CausticsImageEffect::SetPatternSpeed0)
+        .property("PatternSpeed1", &CausticsImageEffect::GetPatternSpeed1,
+                  &CausticsImageEffect::SetPatternSpeed1);
+    r.op("UpdateParams", &CausticsImageEffect::UpdateParams)
+        .op("SendParamsToShader", &CausticsImageEffect::SendParamsToShader);
 }
 
 }  // namespace Tidewright

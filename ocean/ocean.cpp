@@ -23,8 +23,12 @@ constexpr float k_deg_to_rad = k_pi / 180.0f;
 constexpr float k_two_pi = 2.0f * k_pi;
 constexpr Vec3 k_up{0.0f, 1.0f, 0.0f};
 
-float ClampAngle(float degrees) { return std::clamp(degrees, 0.0f, 360.0f); }
-float AtLeast(float value, float lowest) { return value < lowest ? lowest : value; }
+float ClampAngle(float degrees) {
+    return std::clamp(degrees, 0.0f, 360.0f);
+}
+float AtLeast(float value, float lowest) {
+    return value < lowest ? lowest : value;
+}
 
 /// The unit direction of an angle in degrees in the horizontal plane: (x, z).
 Vec2 Direction(float degrees) {
@@ -32,7 +36,9 @@ Vec2 Direction(float degrees) {
     return {std::cos(radians), std::sin(radians)};
 }
 
-float Lerp(float a, float b, float t) { return a + (b - a) * std::clamp(t, 0.0f, 1.0f); }
+float Lerp(float a, float b, float t) {
+    return a + (b - a) * std::clamp(t, 0.0f, 1.0f);
+}
 
 /// A point transformed by a matrix: applied to (x, y, z, 1), then divided by the fourth component.
 Vec3 TransformPoint(const Mat4& m, Vec3 p) {
@@ -46,28 +52,54 @@ Vec4 HeldFinite(Vec4 v) {
     return glm::clamp(v, Vec4(-most), Vec4(most));
 }
 
-bool IsFinite(const Vec4& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.w); }
-bool IsFinite(const Mat4& m) { return IsFinite(m[0]) && IsFinite(m[1]) && IsFinite(m[2]) && IsFinite(m[3]); }
+bool IsFinite(const Vec4& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.w);
+}
+bool IsFinite(const Mat4& m) {
+    return IsFinite(m[0]) && IsFinite(m[1]) && IsFinite(m[2]) && IsFinite(m[3]);
+}
 
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------
 // Settings.
 
-void Ocean::SetWindAngle(float degrees) { windAngle = ClampAngle(degrees); }
-void Ocean::SetWaveAngle(int wave, float degrees) { waveAngles[wave] = ClampAngle(degrees); }
-void Ocean::SetWaveSpeed(int wave, float speed) { waveSpeeds[wave] = AtLeast(speed, 0.0f); }
-void Ocean::SetWaveScale(int wave, float scale) { waveScales[wave] = AtLeast(scale, 0.0f); }
+void Ocean::SetWindAngle(float degrees) {
+    windAngle = ClampAngle(degrees);
+}
+void Ocean::SetWaveAngle(int wave, float degrees) {
+    waveAngles[wave] = ClampAngle(degrees);
+}
+void Ocean::SetWaveSpeed(int wave, float speed) {
+    waveSpeeds[wave] = AtLeast(speed, 0.0f);
+}
+void Ocean::SetWaveScale(int wave, float scale) {
+    waveScales[wave] = AtLeast(scale, 0.0f);
+}
 void Ocean::SetWaveLength(int wave, float length) {
     waveLengths[wave] = AtLeast(length, std::numeric_limits<float>::denorm_min());
 }
-void Ocean::SetWaveSharpness(int wave, float sharpness) { waveExponents[wave] = AtLeast(sharpness, 1.0f); }
-void Ocean::SetNormalMapAngle0(float degrees) { normalMapAngle0 = ClampAngle(degrees); }
-void Ocean::SetNormalMapAngle1(float degrees) { normalMapAngle1 = ClampAngle(degrees); }
-void Ocean::SetNormalMapSpeed0(float speed) { normalMapSpeed0 = AtLeast(speed, 0.0f); }
-void Ocean::SetNormalMapSpeed1(float speed) { normalMapSpeed1 = AtLeast(speed, 0.0f); }
-void Ocean::SetFoamMapAngle(float degrees) { foamMapAngle = ClampAngle(degrees); }
-void Ocean::SetFoamMapSpeed(float speed) { foamMapSpeed = AtLeast(speed, 0.0f); }
+void Ocean::SetWaveSharpness(int wave, float sharpness) {
+    waveExponents[wave] = AtLeast(sharpness, 1.0f);
+}
+void Ocean::SetNormalMapAngle0(float degrees) {
+    normalMapAngle0 = ClampAngle(degrees);
+}
+void Ocean::SetNormalMapAngle1(float degrees) {
+    normalMapAngle1 = ClampAngle(degrees);
+}
+void Ocean::SetNormalMapSpeed0(float speed) {
+    normalMapSpeed0 = AtLeast(speed, 0.0f);
+}
+void Ocean::SetNormalMapSpeed1(float speed) {
+    normalMapSpeed1 = AtLeast(speed, 0.0f);
+}
+void Ocean::SetFoamMapAngle(float degrees) {
+    foamMapAngle = ClampAngle(degrees);
+}
+void Ocean::SetFoamMapSpeed(float speed) {
+    foamMapSpeed = AtLeast(speed, 0.0f);
+}
 
 void Ocean::SetScreenSpaceMeshResolutionX(std::int32_t resolution) {
     const std::int32_t value = std::max<std::int32_t>(resolution, 1);
@@ -90,7 +122,9 @@ void Ocean::SetScreenSpaceMeshBoundsSize(float size) {
     CreateQuadMesh();
 }
 
-void Ocean::SetSceneCameraFarPlane(float distance) { sceneCameraFarPlane = AtLeast(distance, 0.0f); }
+void Ocean::SetSceneCameraFarPlane(float distance) {
+    sceneCameraFarPlane = AtLeast(distance, 0.0f);
+}
 
 // ---------------------------------------------------------------------------------------------------
 // Parameters and shader values.
@@ -116,7 +150,9 @@ void Ocean::UpdateParams() {
     foamMapOffset = foamMapOffset + Direction(windAngle + foamMapAngle) * foamMapSpeed * dt;
 }
 
-Vec3 Ocean::LightDirection() const { return sun ? -sun->transform().forward() : k_up; }
+Vec3 Ocean::LightDirection() const {
+    return sun ? -sun->transform().forward() : k_up;
+}
 
 void Ocean::SendParamsToShader() {
     if (!mat || !mat->has_property("tw_NormalMap0")) return;
@@ -312,8 +348,8 @@ bool Ocean::ComputeGridProjection(const Mat4& proj, Vec3 eye, Vec3 forward, std:
     }
     out.proj = proj;
     out.invView = M;
-    return IsFinite(out.proj) && IsFinite(out.invView) && IsFinite(out.corners[0]) && IsFinite(out.corners[1]) &&
-           IsFinite(out.corners[2]) && IsFinite(out.corners[3]);
+    return IsFinite(out.proj) && IsFinite(out.invView) && IsFinite(out.corners[0]) &&
+           IsFinite(out.corners[1]) && IsFinite(out.corners[2]) && IsFinite(out.corners[3]);
 }
 
 void Ocean::PreRender(rw::Camera& cam) {
@@ -325,7 +361,8 @@ void Ocean::PreRender(rw::Camera& cam) {
     if (m_points.empty()) return;
     GridProjection grid;
     // A degenerate view writes nothing, like a view without water: the values of the last camera stay.
-    if (!ComputeGridProjection(cam.projection_matrix(), cam.transform().position(), cam.transform().forward(), m_points, grid))
+    if (!ComputeGridProjection(cam.projection_matrix(), cam.transform().position(), cam.transform().forward(),
+                               m_points, grid))
         return;
 
     namespace globals = rw::shader_globals;
@@ -340,7 +377,8 @@ void Ocean::PreRender(rw::Camera& cam) {
         static constexpr rw::Color colours[4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {0, 0, 0, 1}};
         for (int k = 0; k < 4; ++k)
             if (grid.ahead[k])
-                rw::debug::draw_line(grid.rayStart[k], grid.rayStart[k] + (grid.planePoint[k] - grid.rayStart[k]) * 0.5f,
+                rw::debug::draw_line(grid.rayStart[k],
+                                     grid.rayStart[k] + (grid.planePoint[k] - grid.rayStart[k]) * 0.5f,
                                      colours[k]);
     }
 }
@@ -362,7 +400,8 @@ void Ocean::on_debug_draw() {
 // Height queries.
 
 WaveSet Ocean::Waves() const {
-    return WaveSet{waveDirection01, waveDirection23, waveOffsets, waveConstants, waveScales, waveExponents, position};
+    return WaveSet{waveDirection01, waveDirection23, waveOffsets, waveConstants,
+                   waveScales,      waveExponents,   position};
 }
 
 float WaveHeightAt(const WaveSet& waves, float x, float z) {
@@ -372,7 +411,8 @@ float WaveHeightAt(const WaveSet& waves, float x, float z) {
     const Vec2 D2 = VectorHelpers::GetXY(waves.direction23);
     const Vec2 D3 = VectorHelpers::GetZW(waves.direction23);
     // Written out so the batch query can repeat the same operations in the same order.
-    const Vec4 d{D0.x * p.x + D0.y * p.y, D1.x * p.x + D1.y * p.y, D2.x * p.x + D2.y * p.y, D3.x * p.x + D3.y * p.y};
+    const Vec4 d{D0.x * p.x + D0.y * p.y, D1.x * p.x + D1.y * p.y, D2.x * p.x + D2.y * p.y,
+                 D3.x * p.x + D3.y * p.y};
     const Vec4 theta = VectorHelpers::Mul(d + waves.offsets, waves.constants);
     const Vec4 w = VectorHelpers::Sin(theta) * 0.5f + Vec4(0.5f);
     Vec4 terms = VectorHelpers::Mul(waves.scales, VectorHelpers::Pow(w, waves.exponents));
@@ -383,9 +423,12 @@ float WaveHeightAt(const WaveSet& waves, float x, float z) {
     return VectorHelpers::Sum(terms) + waves.position;
 }
 
-float Ocean::GetHeightAt(Vec3 point) const { return WaveHeightAt(Waves(), point.x, point.z); }
+float Ocean::GetHeightAt(Vec3 point) const {
+    return WaveHeightAt(Waves(), point.x, point.z);
+}
 
-void Ocean::GetHeightsAt(std::span<const float> xs, std::span<const float> zs, std::span<float> heights) const {
+void Ocean::GetHeightsAt(std::span<const float> xs, std::span<const float> zs,
+                         std::span<float> heights) const {
     const std::size_t count = std::min({xs.size(), zs.size(), heights.size()});
     WaveHeightsAt(Waves(), xs.data(), zs.data(), heights.data(), count);
 }
@@ -433,7 +476,8 @@ void Ocean::on_start() {
 }
 
 void Ocean::on_update() {
-    if (meshRenderer && meshRenderer->shared_material() != mat.get()) meshRenderer->set_shared_material(mat.get());
+    if (meshRenderer && meshRenderer->shared_material() != mat.get())
+        meshRenderer->set_shared_material(mat.get());
     UpdateParams();
     SendParamsToShader();
 }
@@ -465,16 +509,21 @@ void Ocean::reflect(rw::Reflect<Ocean>& r) {
         .property("WindAngle", &Ocean::GetWindAngle, &Ocean::SetWindAngle);
     for (int i = 0; i < 4; ++i) {
         const std::string n = std::to_string(i);
-        r.property("WaveAngle" + n, [i](const Ocean& o) { return o.GetWaveAngle(i); },
-                   [i](Ocean& o, float v) { o.SetWaveAngle(i, v); });
-        r.property("WaveSpeed" + n, [i](const Ocean& o) { return o.GetWaveSpeed(i); },
-                   [i](Ocean& o, float v) { o.SetWaveSpeed(i, v); });
-        r.property("WaveScale" + n, [i](const Ocean& o) { return o.GetWaveScale(i); },
-                   [i](Ocean& o, float v) { o.SetWaveScale(i, v); });
-        r.property("WaveLength" + n, [i](const Ocean& o) { return o.GetWaveLength(i); },
-                   [i](Ocean& o, float v) { o.SetWaveLength(i, v); });
-        r.property("WaveSharpness" + n, [i](const Ocean& o) { return o.GetWaveSharpness(i); },
-                   [i](Ocean& o, float v) { o.SetWaveSharpness(i, v); });
+        r.property(
+            "WaveAngle" + n, [i](const Ocean& o) { return o.GetWaveAngle(i); },
+            [i](Ocean& o, float v) { o.SetWaveAngle(i, v); });
+        r.property(
+            "WaveSpeed" + n, [i](const Ocean& o) { return o.GetWaveSpeed(i); },
+            [i](Ocean& o, float v) { o.SetWaveSpeed(i, v); });
+        r.property(
+            "WaveScale" + n, [i](const Ocean& o) { return o.GetWaveScale(i); },
+            [i](Ocean& o, float v) { o.SetWaveScale(i, v); });
+        r.property(
+            "WaveLength" + n, [i](const Ocean& o) { return o.GetWaveLength(i); },
+            [i](Ocean& o, float v) { o.SetWaveLength(i, v); });
+        r.property(
+            "WaveSharpness" + n, [i](const Ocean& o) { return o.GetWaveSharpness(i); },
+            [i](Ocean& o, float v) { o.SetWaveSharpness(i, v); });
     }
     r.property("NormalMapAngle0", &Ocean::GetNormalMapAngle0, &Ocean::SetNormalMapAngle0)
         .property("NormalMapAngle1", &Ocean::GetNormalMapAngle1, &Ocean::SetNormalMapAngle1)
@@ -482,11 +531,15 @@ void Ocean::reflect(rw::Reflect<Ocean>& r) {
         .property("NormalMapSpeed1", &Ocean::GetNormalMapSpeed1, &Ocean::SetNormalMapSpeed1)
         .property("FoamMapAngle", &Ocean::GetFoamMapAngle, &Ocean::SetFoamMapAngle)
         .property("FoamMapSpeed", &Ocean::GetFoamMapSpeed, &Ocean::SetFoamMapSpeed)
-        .property("ScreenSpaceMeshResolutionX", &Ocean::GetScreenSpaceMeshResolutionX, &Ocean::SetScreenSpaceMeshResolutionX)
-        .property("ScreenSpaceMeshResolutionY", &Ocean::GetScreenSpaceMeshResolutionY, &Ocean::SetScreenSpaceMeshResolutionY)
-        .property("ScreenSpaceMeshBoundsSize", &Ocean::GetScreenSpaceMeshBoundsSize, &Ocean::SetScreenSpaceMeshBoundsSize)
+        .property("ScreenSpaceMeshResolutionX", &Ocean::GetScreenSpaceMeshResolutionX,
+                  &Ocean::SetScreenSpaceMeshResolutionX)
+        .property("ScreenSpaceMeshResolutionY", &Ocean::GetScreenSpaceMeshResolutionY,
+                  &Ocean::SetScreenSpaceMeshResolutionY)
+        .property("ScreenSpaceMeshBoundsSize", &Ocean::GetScreenSpaceMeshBoundsSize,
+                  &Ocean::SetScreenSpaceMeshBoundsSize)
         .property("MainCameraOnly", &Ocean::GetMainCameraOnly, &Ocean::SetMainCameraOnly)
-        .property("SceneCameraFixFarPlane", &Ocean::GetSceneCameraFixFarPlane, &Ocean::SetSceneCameraFixFarPlane)
+        .property("SceneCameraFixFarPlane", &Ocean::GetSceneCameraFixFarPlane,
+                  &Ocean::SetSceneCameraFixFarPlane)
         .property("SceneCameraFarPlane", &Ocean::GetSceneCameraFarPlane, &Ocean::SetSceneCameraFarPlane);
 
     r.op("UpdateParams", &Ocean::UpdateParams)

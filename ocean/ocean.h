@@ -129,15 +129,16 @@ public:
     /// Appends the crossings of one frustum edge with the band's top plane, then its base plane.
     void IntersectFrustumEdgeWaterPlane(rw::Vec3 start, rw::Vec3 end, std::vector<rw::Vec3>& points) const;
     /// Each point transformed by `viewProj`, divided by its fourth component.
-    static std::vector<rw::Vec3> ProjectPointsToNdc(const rw::Mat4& viewProj, std::span<const rw::Vec3> points);
+    static std::vector<rw::Vec3> ProjectPointsToNdc(const rw::Mat4& viewProj,
+                                                    std::span<const rw::Vec3> points);
     /// The matrix mapping the x and y range of the points onto [0, 1], z unchanged.
     static rw::Mat4 MapNdcBoundingBoxToFullscreen(std::span<const rw::Vec3> points);
     /// The grid values for a camera with projection `proj`, at `eye` looking along `forward`, that sees
     /// the water at `points`. False, and nothing to write, for views with no sound projector: a vertical
     /// look direction, no point in front of the projector, a visible box of zero width or height, or any
     /// value that comes out infinite or NaN. Points behind the projector are left out.
-    bool ComputeGridProjection(const rw::Mat4& proj, rw::Vec3 eye, rw::Vec3 forward, std::span<const rw::Vec3> points,
-                               GridProjection& out) const;
+    bool ComputeGridProjection(const rw::Mat4& proj, rw::Vec3 eye, rw::Vec3 forward,
+                               std::span<const rw::Vec3> points, GridProjection& out) const;
 
     /// The height of the water surface above or below the point (its y is ignored).
     float GetHeightAt(rw::Vec3 point) const;

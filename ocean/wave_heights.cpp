@@ -76,7 +76,8 @@ constexpr float k_round = 12582912.0f;
     b = b * f + 0.5f;
     b = b * f + 1.0f;
     b = b * f + 1.0f;
-    const float scale = std::bit_cast<float>(static_cast<std::uint32_t>(static_cast<std::int32_t>(n) + 127) << 23);
+    const float scale =
+        std::bit_cast<float>(static_cast<std::uint32_t>(static_cast<std::int32_t>(n) + 127) << 23);
     return b * scale;
 }
 
@@ -99,8 +100,9 @@ struct Wave {
 // Adds scale * w^e of one wave to acc; returns false when a phase is out of the exact range (or NaN).
 // Inlined into each target version of WaveHeightsAt, so that it is compiled for that instruction set.
 template <PowerKind Kind>
-[[gnu::always_inline]] inline bool add_wave(const Wave& wave, const float* __restrict xs, const float* __restrict zs, float* __restrict acc,
-              std::size_t n) {
+[[gnu::always_inline]] inline bool add_wave(const Wave& wave, const float* __restrict xs,
+                                            const float* __restrict zs, float* __restrict acc,
+                                            std::size_t n) {
     alignas(32) float theta[k_block];
     int bad = 0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -112,23 +114,34 @@ template <PowerKind Kind>
         float w = fast_sin(theta[i]) * 0.5f + 0.5f;
         w = w < 0.0f ? 0.0f : w;  // the polynomial may overshoot -1 by an ulp
         float p;
-        if constexpr (Kind == PowerKind::One) p = w;
-        else if constexpr (Kind == PowerKind::Two) p = w * w;
-        else if constexpr (Kind == PowerKind::Three) p = (w * w) * w;
-        else if constexpr (Kind == PowerKind::Four) p = (w * w) * (w * w);
-        else p = fast_pow(w, wave.exponent);
+        if constexpr (Kind == PowerKind::One)
+            p = w;
+        else if constexpr (Kind == PowerKind::Two)
+            p = w * w;
+        else if constexpr (Kind == PowerKind::Three)
+            p = (w * w) * w;
+        else if constexpr (Kind == PowerKind::Four)
+            p = (w * w) * (w * w);
+        else
+            p = fast_pow(w, wave.exponent);
         acc[i] = acc[i] + wave.scale * p;
     }
     return true;
 }
 
-[[gnu::always_inline]] inline bool add_any_wave(const Wave& wave, const float* xs, const float* zs, float* acc, std::size_t n) {
+[[gnu::always_inline]] inline bool add_any_wave(const Wave& wave, const float* xs, const float* zs,
+                                                float* acc, std::size_t n) {
     switch (wave.kind) {
-        case PowerKind::One: return add_wave<PowerKind::One>(wave, xs, zs, acc, n);
-        case PowerKind::Two: return add_wave<PowerKind::Two>(wave, xs, zs, acc, n);
-        case PowerKind::Three: return add_wave<PowerKind::Three>(wave, xs, zs, acc, n);
-        case PowerKind::Four: return add_wave<PowerKind::Four>(wave, xs, zs, acc, n);
-        case PowerKind::General: return add_wave<PowerKind::General>(wave, xs, zs, acc, n);
+        case PowerKind::One:
+            return add_wave<PowerKind::One>(wave, xs, zs, acc, n);
+        case PowerKind::Two:
+            return add_wave<PowerKind::Two>(wave, xs, zs, acc, n);
+        case PowerKind::Three:
+            return add_wave<PowerKind::Three>(wave, xs, zs, acc, n);
+        case PowerKind::Four:
+            return add_wave<PowerKind::Four>(wave, xs, zs, acc, n);
+        case PowerKind::General:
+            return add_wave<PowerKind::General>(wave, xs, zs, acc, n);
     }
     return false;
 }
@@ -144,18 +157,27 @@ template <PowerKind Kind>
 // One version for AVX2 (8 lanes) and the baseline (SSE2, 4 lanes), chosen once at load time. Neither
 // enables FMA, so no product-and-sum is fused differently from the single-point query.
 TIDEWRIGHT_TARGET_VERSIONS
-void WaveHeightsAt(const WaveSet& waves, const float* xs, const float* zs, float* heights, std::size_t count) {
+void WaveHeightsAt(const WaveSet& waves, const float* xs, const float* zs, float* heights,
+                   std::size_t count) {
     const rw::Vec4 dx{waves.direction01.x, waves.direction01.z, waves.direction23.x, waves.direction23.z};
     const rw::Vec4 dz{waves.direction01.y, waves.direction01.w, waves.direction23.y, waves.direction23.w};
     Wave set[4];
     bool vectorisable = true;
     for (int i = 0; i < 4; ++i) {
         Wave& w = set[i];
-        w = {dx[i], dz[i], waves.offsets[i], waves.constants[i], waves.scales[i], waves.exponents[i],
-             power_kind(waves.exponents[i]), true};
-        if (!(w.exponent >= 1.0f) || !std::isfinite(w.exponent) || !std::isfinite(w.scale)) vectorisable = false;
+        w = {dx[i],
+             dz[i],
+             waves.offsets[i],
+             waves.constants[i],
+             waves.scales[i],
+             waves.exponents[i],
+             power_kind(waves.exponents[i]),
+             true};
+        if (!(w.exponent >= 1.0f) || !std::isfinite(w.exponent) || !std::isfinite(w.scale))
+            vectorisable = false;
         // A wave of scale 0 adds nothing, as in the single-point query (even where its phase overflows).
-        const bool finite = std::isfinite(w.dx) && std::isfinite(w.dz) && std::isfinite(w.offset) && std::isfinite(w.constant);
+        const bool finite = std::isfinite(w.dx) && std::isfinite(w.dz) && std::isfinite(w.offset) &&
+                            std::isfinite(w.constant);
         w.contributes = w.scale != 0.0f || !finite;
     }
     if (!vectorisable) {

@@ -173,7 +173,9 @@ public:
 
     bool enabled() const { return m_enabled; }
     void set_enabled(bool enabled);
-    bool is_active_and_enabled() const { return m_enabled && m_object != nullptr && m_object->active_in_hierarchy(); }
+    bool is_active_and_enabled() const {
+        return m_enabled && m_object != nullptr && m_object->active_in_hierarchy();
+    }
 
     template <class T>
     T* get_component() const {
@@ -290,7 +292,8 @@ void find_components(bool (*is_type)(const Object*), std::vector<Component*>& ou
 /// The first component of type T on an active object, in scene order, then among kept objects.
 template <class T>
 T* find_first() {
-    return static_cast<T*>(detail::find_first_component([](const Object* o) { return dynamic_cast<const T*>(o) != nullptr; }));
+    return static_cast<T*>(
+        detail::find_first_component([](const Object* o) { return dynamic_cast<const T*>(o) != nullptr; }));
 }
 /// Every component of type T on active objects, in scene order.
 template <class T>

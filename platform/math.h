@@ -8,7 +8,9 @@ namespace rw::math {
 
 /// The rotation of Euler angles in degrees (z first, then x, then y).
 Quat euler(Vec3 degrees);
-inline Quat euler(float x, float y, float z) { return euler(Vec3{x, y, z}); }
+inline Quat euler(float x, float y, float z) {
+    return euler(Vec3{x, y, z});
+}
 /// Euler angles in degrees, each in [0, 360), of a rotation.
 Vec3 euler_angles(Quat rotation);
 /// The rotation whose forward axis points along `forward` and whose up axis lies towards `up`.

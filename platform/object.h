@@ -43,7 +43,8 @@ extern HandleTable* g_handles;
 
 inline Object* resolve(Handle handle) {
     const HandleTable* table = g_handles;
-    if (table == nullptr || handle.epoch != table->epoch || handle.index >= table->slots.size()) return nullptr;
+    if (table == nullptr || handle.epoch != table->epoch || handle.index >= table->slots.size())
+        return nullptr;
     const HandleSlot& slot = table->slots[handle.index];
     return slot.generation == handle.generation ? slot.object : nullptr;
 }

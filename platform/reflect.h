@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
-#include <stdexcept>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -32,7 +32,20 @@ struct OperationInfo;
 
 /// The kinds of value a field can hold.
 enum class Kind : std::uint8_t {
-    Bool, Int, Float, String, Vector2, Vector3, Vector4, Colour, Rotation, Enum, Ref, List, Record, Listener
+    Bool,
+    Int,
+    Float,
+    String,
+    Vector2,
+    Vector3,
+    Vector4,
+    Colour,
+    Rotation,
+    Enum,
+    Ref,
+    List,
+    Record,
+    Listener
 };
 
 /// Describes how a value of one C++ type is laid out and converted.
@@ -122,8 +135,9 @@ enum class ClassKind : std::uint8_t { Unregistered, Component, Record, Asset, Sc
 
 /// Which lifecycle hooks a component class defines; the engine dispatches only those.
 struct HookSet {
-    bool create = false, enable = false, disable = false, start = false, update = false, fixed_update = false, contact_begin = false, trigger_enter = false,
-         trigger_stay = false, trigger_exit = false, overlay = false, debug_draw = false;
+    bool create = false, enable = false, disable = false, start = false, update = false, fixed_update = false,
+         contact_begin = false, trigger_enter = false, trigger_stay = false, trigger_exit = false,
+         overlay = false, debug_draw = false;
 };
 
 /// Everything the engine knows about one reflected class.
@@ -188,7 +202,9 @@ namespace detail {
 /// A class reflects itself when it declares `static void reflect(Reflect<Self>&)` (an inherited one for a
 /// base class does not count).
 template <class T>
-concept HasReflect = requires(Reflect<T>& r) { T::reflect(r); };
+concept HasReflect = requires(Reflect<T>& r) {
+    T::reflect(r);
+};
 
 template <class T>
 bool set_number(void* data, const Value& value) {
@@ -211,7 +227,8 @@ bool set_number(void* data, const Value& value) {
         *static_cast<T*>(data) = static_cast<T>(wide);
     } else {
         const double number = value.as_number();
-        if (!std::isfinite(number) || std::fabs(number) > static_cast<double>(std::numeric_limits<T>::max())) return false;
+        if (!std::isfinite(number) || std::fabs(number) > static_cast<double>(std::numeric_limits<T>::max()))
+            return false;
         *static_cast<T*>(data) = static_cast<T>(number);
     }
     return true;
@@ -235,7 +252,9 @@ TypeDesc make_type_desc() {
     } else if constexpr (std::is_same_v<T, std::int32_t>) {
         desc.kind = Kind::Int;
         desc.name = "integer";
-        desc.get_value = [](const void* d) { return Value(std::int64_t{*static_cast<const std::int32_t*>(d)}); };
+        desc.get_value = [](const void* d) {
+            return Value(std::int64_t{*static_cast<const std::int32_t*>(d)});
+        };
         desc.set_value = &set_number<std::int32_t>;
     } else if constexpr (std::is_same_v<T, float>) {
         desc.kind = Kind::Float;
@@ -266,7 +285,9 @@ TypeDesc make_type_desc() {
         static_assert(sizeof(T) == sizeof(std::int32_t), "reflected enumerations are 32-bit");
         desc.kind = Kind::Enum;
         desc.name = "enumeration";
-        desc.get_value = [](const void* d) { return Value(std::int64_t{static_cast<std::int32_t>(*static_cast<const T*>(d))}); };
+        desc.get_value = [](const void* d) {
+            return Value(std::int64_t{static_cast<std::int32_t>(*static_cast<const T*>(d))});
+        };
         desc.set_value = [](void* d, const Value& v) {
             std::int32_t raw = 0;
             if (!set_number<std::int32_t>(&raw, v)) return false;
@@ -325,10 +346,11 @@ struct ArgumentFrom {
     static Stored convert(const Value& value, std::size_t index) {
         Stored result{};
         if constexpr (std::is_same_v<Stored, std::string_view>) {
-            static_assert(!std::is_same_v<Stored, std::string_view>, "take std::string, not std::string_view");
+            static_assert(!std::is_same_v<Stored, std::string_view>,
+                          "take std::string, not std::string_view");
         } else if (!type_of<Stored>().set_value(&result, value)) {
-            throw ValueError("argument " + std::to_string(index + 1) + ": expected " + type_of<Stored>().name +
-                             ", got " + value.kind_name());
+            throw ValueError("argument " + std::to_string(index + 1) + ": expected " +
+                             type_of<Stored>().name + ", got " + value.kind_name());
         }
         return result;
     }
@@ -339,10 +361,13 @@ struct ArgumentFrom<T*> {
     using Stored = T*;
     static T* convert(const Value& value, std::size_t index) {
         if (value.is_none()) return nullptr;
-        if (!value.is_object()) throw ValueError("argument " + std::to_string(index + 1) + ": expected an object, got " + value.kind_name());
+        if (!value.is_object())
+            throw ValueError("argument " + std::to_string(index + 1) + ": expected an object, got " +
+                             value.kind_name());
         T* object = dynamic_cast<T*>(detail::resolve(value.as_object()));
         if (object == nullptr && value.as_object() != Handle{})
-            throw ValueError("argument " + std::to_string(index + 1) + ": object is not a " + class_info_of<T>().name);
+            throw ValueError("argument " + std::to_string(index + 1) + ": object is not a " +
+                             class_info_of<T>().name);
         return object;
     }
     static const TypeDesc* desc() { return &type_of<Ref<T>>(); }
@@ -361,9 +386,12 @@ Value result_to_value(R&& result) {
 template <class R>
 const TypeDesc* result_desc() {
     using D = std::decay_t<R>;
-    if constexpr (std::is_void_v<D> || std::is_same_v<D, Routine>) return nullptr;
-    else if constexpr (std::is_pointer_v<D>) return &type_of<Ref<std::remove_pointer_t<D>>>();
-    else return &type_of<D>();
+    if constexpr (std::is_void_v<D> || std::is_same_v<D, Routine>)
+        return nullptr;
+    else if constexpr (std::is_pointer_v<D>)
+        return &type_of<Ref<std::remove_pointer_t<D>>>();
+    else
+        return &type_of<D>();
 }
 
 template <class Self, class R, class... A, class F>
@@ -383,16 +411,19 @@ OperationInfo make_operation(std::string_view name, F invoke) {
     } else {
         op.call = [invoke](void* self, std::span<const Value> args) -> Value {
             if (args.size() != sizeof...(A))
-                throw ValueError("expected " + std::to_string(sizeof...(A)) + " arguments, got " + std::to_string(args.size()));
-            return [&]<std::size_t... I>(std::index_sequence<I...>) -> Value {
-                auto converted = std::tuple<typename ArgumentFrom<A>::Stored...>{ArgumentFrom<A>::convert(args[I], I)...};
+                throw ValueError("expected " + std::to_string(sizeof...(A)) + " arguments, got " +
+                                 std::to_string(args.size()));
+            return [&]<std::size_t... I>(std::index_sequence<I...>)->Value {
+                auto converted =
+                    std::tuple<typename ArgumentFrom<A>::Stored...>{ArgumentFrom<A>::convert(args[I], I)...};
                 if constexpr (std::is_void_v<R>) {
                     invoke(static_cast<Self*>(self), std::get<I>(converted)...);
                     return {};
                 } else {
                     return result_to_value(invoke(static_cast<Self*>(self), std::get<I>(converted)...));
                 }
-            }(std::index_sequence_for<A...>{});
+            }
+            (std::index_sequence_for<A...>{});
         };
     }
     return op;
@@ -418,8 +449,9 @@ public:
     template <class B, class M>
     Reflect& field(std::string_view name, M B::*member) {
         static_assert(std::is_base_of_v<B, C>);
-        m_info.fields.push_back(FieldInfo{std::string(name), &type_of<M>(),
-                                          [member](void* self) -> void* { return &(static_cast<C*>(self)->*member); }});
+        m_info.fields.push_back(FieldInfo{std::string(name), &type_of<M>(), [member](void* self) -> void* {
+                                              return &(static_cast<C*>(self)->*member);
+                                          }});
         return *this;
     }
 
@@ -457,15 +489,19 @@ public:
     template <class B, class R, class... A>
     Reflect& op(std::string_view name, R (B::*fn)(A...)) {
         static_assert(std::is_base_of_v<B, C>);
-        m_info.operations.push_back(detail::make_operation<C, R, A...>(
-            name, [fn](C* self, auto&&... args) -> R { return (self->*fn)(std::forward<decltype(args)>(args)...); }));
+        m_info.operations.push_back(
+            detail::make_operation<C, R, A...>(name, [fn](C* self, auto&&... args) -> R {
+                return (self->*fn)(std::forward<decltype(args)>(args)...);
+            }));
         return *this;
     }
     template <class B, class R, class... A>
     Reflect& op(std::string_view name, R (B::*fn)(A...) const) {
         static_assert(std::is_base_of_v<B, C>);
-        m_info.operations.push_back(detail::make_operation<C, R, A...>(
-            name, [fn](C* self, auto&&... args) -> R { return (self->*fn)(std::forward<decltype(args)>(args)...); }));
+        m_info.operations.push_back(
+            detail::make_operation<C, R, A...>(name, [fn](C* self, auto&&... args) -> R {
+                return (self->*fn)(std::forward<decltype(args)>(args)...);
+            }));
         return *this;
     }
 
@@ -487,8 +523,8 @@ public:
     template <class G>
     Reflect& static_property(std::string_view name, G getter) {
         using R = std::invoke_result_t<G>;
-        m_info.static_operations.push_back(detail::make_operation<void, R>(
-            name, [getter](void*) -> R { return getter(); }));
+        m_info.static_operations.push_back(
+            detail::make_operation<void, R>(name, [getter](void*) -> R { return getter(); }));
         m_info.static_operations.back().name = "get:" + std::string(name);
         return *this;
     }

@@ -45,7 +45,9 @@ public:
         float seconds = 0.0f;
         std::exception_ptr error;
 
-        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        Routine get_return_object() {
+            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
@@ -90,10 +92,16 @@ struct WaitAwaiter {
 }  // namespace detail
 
 /// `co_await wait_seconds(s)`: resume after s seconds of game time (stands still at time scale 0).
-inline detail::WaitAwaiter wait_seconds(float seconds) { return {WaitKind::GameSeconds, seconds}; }
+inline detail::WaitAwaiter wait_seconds(float seconds) {
+    return {WaitKind::GameSeconds, seconds};
+}
 /// `co_await wait_real_seconds(s)`: resume after s seconds of real time, whatever the time scale.
-inline detail::WaitAwaiter wait_real_seconds(float seconds) { return {WaitKind::RealSeconds, seconds}; }
+inline detail::WaitAwaiter wait_real_seconds(float seconds) {
+    return {WaitKind::RealSeconds, seconds};
+}
 /// `co_await next_frame()`: resume on the next frame.
-inline detail::WaitAwaiter next_frame() { return {WaitKind::NextFrame, 0.0f}; }
+inline detail::WaitAwaiter next_frame() {
+    return {WaitKind::NextFrame, 0.0f};
+}
 
 }  // namespace rw

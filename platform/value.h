@@ -14,7 +14,8 @@ namespace rw {
 class Value {
 public:
     using List = std::vector<Value>;
-    using Data = std::variant<std::monostate, bool, std::int64_t, double, std::string, Vec2, Vec3, Vec4, Handle, List>;
+    using Data =
+        std::variant<std::monostate, bool, std::int64_t, double, std::string, Vec2, Vec3, Vec4, Handle, List>;
 
     Value() = default;
     Value(bool v) : m_data(v) {}

@@ -7,7 +7,8 @@
 #include "play/support.h"
 
 void EnemiesCount::on_start() {
-    const std::int32_t* total = play::entry_or_first(Total_Enemy, rw::store().get_int(play::keys::SelectedLevelIndex, 0));
+    const std::int32_t* total =
+        play::entry_or_first(Total_Enemy, rw::store().get_int(play::keys::SelectedLevelIndex, 0));
     Total = total != nullptr ? *total : 0;
     Count = Total;
 }

@@ -28,7 +28,8 @@ public:
     void Enemy_Count() { --Count; }
 
     static void reflect(rw::Reflect<EnemiesCount>& r) {
-        r.field("Total_Enemy", &EnemiesCount::Total_Enemy).field("Total_Enemies_Text", &EnemiesCount::Total_Enemies_Text);
+        r.field("Total_Enemy", &EnemiesCount::Total_Enemy)
+            .field("Total_Enemies_Text", &EnemiesCount::Total_Enemies_Text);
         r.op("Enemy_Count", &EnemiesCount::Enemy_Count);
         r.static_field("instance", &EnemiesCount::instance).static_field("Count", &EnemiesCount::Count);
         r.static_field("Total", &EnemiesCount::Total);

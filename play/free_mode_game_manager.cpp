@@ -31,7 +31,8 @@ void Free_Mode_GameManager::GamePlay() {
 }
 
 void Free_Mode_GameManager::reflect(rw::Reflect<Free_Mode_GameManager>& r) {
-    r.field("Enemy_Spawn", &Free_Mode_GameManager::Enemy_Spawn).field("Player_Spawn", &Free_Mode_GameManager::Player_Spawn);
+    r.field("Enemy_Spawn", &Free_Mode_GameManager::Enemy_Spawn)
+        .field("Player_Spawn", &Free_Mode_GameManager::Player_Spawn);
     r.field("Player_Vehicles", &Free_Mode_GameManager::Player_Vehicles);
     r.field("Enemy_Vehicles", &Free_Mode_GameManager::Enemy_Vehicles);
     r.field("Level_index", &Free_Mode_GameManager::Level_index);

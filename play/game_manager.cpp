@@ -23,7 +23,16 @@ struct SlotRange {
     int last;
 };
 constexpr std::array<SlotRange, 10> k_level_slots{{
-    {0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 3}, {3, 6}, {3, 7}, {4, 8}, {6, 9},
+    {0, 0},
+    {0, 1},
+    {0, 2},
+    {0, 3},
+    {0, 4},
+    {0, 3},
+    {3, 6},
+    {3, 7},
+    {4, 8},
+    {6, 9},
 }};
 /// The level whose every spawn schedules its own Controls call.
 constexpr int k_level_with_call_per_spawn = 8;
@@ -34,13 +43,18 @@ constexpr float k_controls_delay = 5.0f;
 /// The placement of the banner shown on resume.
 constexpr std::int32_t k_resume_banner_placement = 7;
 
-bool is_level(int index) { return index >= 0 && index < static_cast<int>(k_level_slots.size()); }
+bool is_level(int index) {
+    return index >= 0 && index < static_cast<int>(k_level_slots.size());
+}
 
 /// The stored level index as analytics text, read at the moment of the call.
-std::string level_no() { return std::to_string(rw::store().get_int(play::keys::SelectedLevelIndex, 0)); }
+std::string level_no() {
+    return std::to_string(rw::store().get_int(play::keys::SelectedLevelIndex, 0));
+}
 
 void add_currency(std::int32_t amount) {
-    rw::store().set_int(play::keys::Currency, play::add_stored(rw::store().get_int(play::keys::Currency, 0), amount));
+    rw::store().set_int(play::keys::Currency,
+                        play::add_stored(rw::store().get_int(play::keys::Currency, 0), amount));
 }
 
 void set_show_hud(bool shown) {
@@ -63,7 +77,8 @@ void GameManager::on_create() {
         Player_Vehicle = &rw::spawn(**car, pose.position(), pose.rotation());
     }
 
-    const auto* total = play::entry_or_first(Total_Enemy, rw::store().get_int(play::keys::SelectedLevelIndex, 0));
+    const auto* total =
+        play::entry_or_first(Total_Enemy, rw::store().get_int(play::keys::SelectedLevelIndex, 0));
     Total = total != nullptr ? *total : 0;
     Count = Total;
 }
@@ -82,7 +97,8 @@ void GameManager::on_start() {
 
 void GameManager::on_update() {
     if (Total_Enemies_Text) Total_Enemies_Text->text = " " + std::to_string(Count);
-    if (Currency_Text) Currency_Text->text = " " + std::to_string(rw::store().get_int(play::keys::Currency, 0));
+    if (Currency_Text)
+        Currency_Text->text = " " + std::to_string(rw::store().get_int(play::keys::Currency, 0));
 }
 
 void GameManager::GameStart() {
@@ -114,7 +130,9 @@ void GameManager::setMyValues() {
     powers->shieldBar = hud->shieldBar;
 }
 
-void GameManager::Controls() { play::set_active(Boat_controls, true); }
+void GameManager::Controls() {
+    play::set_active(Boat_controls, true);
+}
 
 void GameManager::Enemy_Count() {
     --Count;
@@ -123,7 +141,8 @@ void GameManager::Enemy_Count() {
     if (!is_level(Level_Index)) return;
     OnSuccess();
     // Every win raises the counter by one, whatever level was won; an absent key counts as this level.
-    rw::store().set_int(play::keys::UnlockedLevels, play::add_stored(rw::store().get_int(play::keys::UnlockedLevels, Level_Index), 1));
+    rw::store().set_int(play::keys::UnlockedLevels,
+                        play::add_stored(rw::store().get_int(play::keys::UnlockedLevels, Level_Index), 1));
 }
 
 void GameManager::hide_driving_hud() {
@@ -207,7 +226,8 @@ void GameManager::MainMenuPannel() {
 void GameManager::Fire1() {
     if (RocketFire::instance) RocketFire::instance->FireButton();
     if (!BombDetection1::inst || !BombDetection1::inst->firebutton) return;
-    if (auto* button = BombDetection1::inst->firebutton->get_component<rw::Button>()) button->interactable = false;
+    if (auto* button = BombDetection1::inst->firebutton->get_component<rw::Button>())
+        button->interactable = false;
 }
 
 void GameManager::ButtonClip() {
@@ -216,16 +236,21 @@ void GameManager::ButtonClip() {
 
 void GameManager::reflect(rw::Reflect<GameManager>& r) {
     r.field("Enemy_Spawn", &GameManager::Enemy_Spawn).field("Player_Spawn", &GameManager::Player_Spawn);
-    r.field("Player_Vehicles", &GameManager::Player_Vehicles).field("Player_Vehicle", &GameManager::Player_Vehicle);
+    r.field("Player_Vehicles", &GameManager::Player_Vehicles)
+        .field("Player_Vehicle", &GameManager::Player_Vehicle);
     r.field("Enemy_Vehicles", &GameManager::Enemy_Vehicles);
     r.field("PausePannel", &GameManager::PausePannel).field("CompletePannel", &GameManager::CompletePannel);
     r.field("FailPannel", &GameManager::FailPannel).field("Currency_Text", &GameManager::Currency_Text);
-    r.field("Total_Enemy", &GameManager::Total_Enemy).field("Total_Enemies_Text", &GameManager::Total_Enemies_Text);
+    r.field("Total_Enemy", &GameManager::Total_Enemy)
+        .field("Total_Enemies_Text", &GameManager::Total_Enemies_Text);
     r.field("Count", &GameManager::Count).field("Total", &GameManager::Total);
     r.field("Mini_Map", &GameManager::Mini_Map).field("Boat_controls", &GameManager::Boat_controls);
     r.field("Messages", &GameManager::Messages).field("Tutorial_Text", &GameManager::Tutorial_Text);
-    r.field("fail", &GameManager::fail).field("success", &GameManager::success).field("pause", &GameManager::pause);
-    r.field("Level_Index", &GameManager::Level_Index).field("Selected_Vehicles", &GameManager::Selected_Vehicles);
+    r.field("fail", &GameManager::fail)
+        .field("success", &GameManager::success)
+        .field("pause", &GameManager::pause);
+    r.field("Level_Index", &GameManager::Level_Index)
+        .field("Selected_Vehicles", &GameManager::Selected_Vehicles);
     r.op("GameStart", &GameManager::GameStart).op("setMyValues", &GameManager::setMyValues);
     r.op("Controls", &GameManager::Controls).op("Enemy_Count", &GameManager::Enemy_Count);
     r.op("OnSuccess", &GameManager::OnSuccess).op("OnFail", &GameManager::OnFail);

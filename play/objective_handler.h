@@ -14,7 +14,8 @@ struct AssociatedObject {
     rw::Ref<rw::SceneObject> AObject;
 
     static void reflect(rw::Reflect<AssociatedObject>& r) {
-        r.field("DisableOnNext", &AssociatedObject::DisableOnNext).field("AObject", &AssociatedObject::AObject);
+        r.field("DisableOnNext", &AssociatedObject::DisableOnNext)
+            .field("AObject", &AssociatedObject::AObject);
     }
 };
 
@@ -52,7 +53,8 @@ public:
     void on_start() override;
 
     static void reflect(rw::Reflect<ObjectiveHandler>& r) {
-        r.field("AllObjectives", &ObjectiveHandler::AllObjectives).field("progress", &ObjectiveHandler::progress);
+        r.field("AllObjectives", &ObjectiveHandler::AllObjectives)
+            .field("progress", &ObjectiveHandler::progress);
         r.field("currentLevel", &ObjectiveHandler::currentLevel);
         r.static_field("instance", &ObjectiveHandler::instance);
     }

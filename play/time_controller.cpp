@@ -17,7 +17,8 @@ void TimeController::on_start() {
 std::string TimeController::label(float seconds) {
     const int whole_seconds = static_cast<int>(seconds) % 60;
     const int minutes = static_cast<int>(std::fabs(seconds) / 60.0f);
-    return "0" + std::to_string(minutes) + ":" + (whole_seconds <= 9 ? "0" : "") + std::to_string(whole_seconds);
+    return "0" + std::to_string(minutes) + ":" + (whole_seconds <= 9 ? "0" : "") +
+           std::to_string(whole_seconds);
 }
 
 void TimeController::on_update() {
@@ -40,9 +41,12 @@ void TimeController::starton_failtime() {
 }
 
 void TimeController::reflect(rw::Reflect<TimeController>& r) {
-    r.field("timecounterText", &TimeController::timecounterText).field("TimeUptext", &TimeController::TimeUptext);
+    r.field("timecounterText", &TimeController::timecounterText)
+        .field("TimeUptext", &TimeController::TimeUptext);
     r.field("timeToCompleteLevels", &TimeController::timeToCompleteLevels);
-    r.field("timeToCompleteLevel", &TimeController::timeToCompleteLevel).field("remainder", &TimeController::remainder);
+    r.field("timeToCompleteLevel", &TimeController::timeToCompleteLevel)
+        .field("remainder", &TimeController::remainder);
     r.op("starton_failtime", &TimeController::starton_failtime);
-    r.static_field("instance", &TimeController::instance).static_field("isTimeOver", &TimeController::isTimeOver);
+    r.static_field("instance", &TimeController::instance)
+        .static_field("isTimeOver", &TimeController::isTimeOver);
 }

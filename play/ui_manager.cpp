@@ -52,6 +52,8 @@ void UiManager::reflect(rw::Reflect<UiManager>& r) {
     r.field("LevelIndex", &UiManager::LevelIndex);
     r.op("PauseButton", &UiManager::PauseButton).op("ResumeButton", &UiManager::ResumeButton);
     r.op("RestartButton", &UiManager::RestartButton).op("NextLevelButton", &UiManager::NextLevelButton);
-    r.op("HomeButton", &UiManager::HomeButton).op("OnFail", &UiManager::OnFail).op("OnTimesUp", &UiManager::OnTimesUp);
+    r.op("HomeButton", &UiManager::HomeButton)
+        .op("OnFail", &UiManager::OnFail)
+        .op("OnTimesUp", &UiManager::OnTimesUp);
     r.static_field("instance", &UiManager::instance);
 }

@@ -63,8 +63,10 @@ std::string type_name(const json& v) {
 std::string position_of(const std::string& text, std::size_t offset) {
     std::size_t line = 1, column = 1;
     for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
-        if (text[i] == '\n') ++line, column = 1;
-        else ++column;
+        if (text[i] == '\n')
+            ++line, column = 1;
+        else
+            ++column;
     }
     return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
@@ -77,8 +79,12 @@ ContentError::ContentError(std::string file, std::string pointer, std::string me
       m_pointer(std::move(pointer)),
       m_message(std::move(message)) {}
 
-void Content::register_asset_kind(std::string kind, AssetLoader loader) { kinds().loaders[std::move(kind)] = std::move(loader); }
-void Content::register_reflected_kind(std::string kind, const ClassInfo& type) { kinds().reflected[std::move(kind)] = &type; }
+void Content::register_asset_kind(std::string kind, AssetLoader loader) {
+    kinds().loaders[std::move(kind)] = std::move(loader);
+}
+void Content::register_reflected_kind(std::string kind, const ClassInfo& type) {
+    kinds().reflected[std::move(kind)] = &type;
+}
 
 // ---------------------------------------------------------------------------------------------------
 // Files.
@@ -92,7 +98,8 @@ std::filesystem::path checked_path(const std::filesystem::path& canonical_root, 
         throw ContentError(referrer, pointer, "content path '" + std::string(relative) + "' " + why);
     };
     if (relative.empty()) reject("is empty");
-    if (relative.front() == '/' || relative.find('\\') != std::string_view::npos) reject("must be relative, with '/' separators");
+    if (relative.front() == '/' || relative.find('\\') != std::string_view::npos)
+        reject("must be relative, with '/' separators");
     const std::filesystem::path path(relative);
     for (const auto& part : path)
         if (part == ".." || part == ".") reject("must not contain '.' or '..'");
@@ -121,11 +128,14 @@ json parse_file(const std::filesystem::path& root, const std::string& file, cons
     } catch (const json::parse_error& error) {
         std::string message = error.what();
         if (const auto at = message.find("]: "); at != std::string::npos) message = message.substr(at + 3);
-        throw ContentError(file, "", "not valid JSON at " + position_of(text, error.byte > 0 ? error.byte - 1 : 0) + ": " + message);
+        throw ContentError(
+            file, "",
+            "not valid JSON at " + position_of(text, error.byte > 0 ? error.byte - 1 : 0) + ": " + message);
     }
 }
 
-const json& member(const FileReader& reader, const json& object, const char* key, const std::string& pointer) {
+const json& member(const FileReader& reader, const json& object, const char* key,
+                   const std::string& pointer) {
     auto it = object.find(key);
     if (it == object.end()) reader.fail(pointer, std::string("missing \"") + key + "\"");
     return *it;
@@ -150,7 +160,8 @@ Content::Content(World& world, std::filesystem::path root) : m_world(world), m_r
         if (!s.is_object()) reader.fail(p, "expected {\"name\": ..., \"file\": ...}, got " + type_name(s));
         const json& name = member(reader, s, "name", p);
         const json& file = member(reader, s, "file", p);
-        if (!name.is_string() || name.get<std::string>().empty()) reader.fail(p + "/name", "expected a scene name");
+        if (!name.is_string() || name.get<std::string>().empty())
+            reader.fail(p + "/name", "expected a scene name");
         if (!file.is_string()) reader.fail(p + "/file", "expected a content path");
         if (build_index_of(name.get<std::string>()) >= 0) reader.fail(p + "/name", "scene name listed twice");
         checked_path(m_canonical_root, file.get<std::string>(), "build.json", p + "/file");
@@ -181,21 +192,26 @@ Asset& Content::adopt(std::unique_ptr<Asset> asset) {
 
 std::vector<SceneObject*> Content::stage_scene(int build_index) {
     const BuildEntry& entry = m_build.at(static_cast<std::size_t>(build_index));
-    const json file = parse_file(m_canonical_root, entry.file, "build.json", "/scenes/" + std::to_string(build_index) + "/file");
+    const json file = parse_file(m_canonical_root, entry.file, "build.json",
+                                 "/scenes/" + std::to_string(build_index) + "/file");
     FileReader reader(*this, m_world, entry.file);
-    if (!file.is_object() || file.value("kind", "") != "scene") reader.fail("/kind", "expected \"kind\": \"scene\"");
+    if (!file.is_object() || file.value("kind", "") != "scene")
+        reader.fail("/kind", "expected \"kind\": \"scene\"");
     for (const auto& [key, value] : file.items())
-        if (key != "kind" && key != "objects") reader.fail("/" + key, "unknown key (a scene has \"kind\" and \"objects\")");
+        if (key != "kind" && key != "objects")
+            reader.fail("/" + key, "unknown key (a scene has \"kind\" and \"objects\")");
     const json& objects = member(reader, file, "objects", "");
     if (!objects.is_array()) reader.fail("/objects", "expected an array of objects");
     std::vector<SceneObject*> roots;
     for (std::size_t i = 0; i < objects.size(); ++i)
-        roots.push_back(&reader.build_object(objects[i], "/objects/" + std::to_string(i), nullptr, m_world.staging()));
+        roots.push_back(
+            &reader.build_object(objects[i], "/objects/" + std::to_string(i), nullptr, m_world.staging()));
     reader.finish();
     return roots;
 }
 
-Asset& Content::load_asset(std::string_view path_view, const std::string& referrer, const std::string& pointer) {
+Asset& Content::load_asset(std::string_view path_view, const std::string& referrer,
+                           const std::string& pointer) {
     const std::string path(path_view);
     if (auto it = m_assets.find(path); it != m_assets.end()) return *it->second;
     if (std::find(m_loading.begin(), m_loading.end(), path) != m_loading.end())
@@ -215,7 +231,8 @@ Asset& Content::load_asset(std::string_view path_view, const std::string& referr
     std::unique_ptr<Asset> asset;
     if (kind == "template") {
         for (const auto& [key, value] : file.items())
-            if (key != "kind" && key != "root") reader.fail("/" + key, "unknown key (a template has \"kind\" and \"root\")");
+            if (key != "kind" && key != "root")
+                reader.fail("/" + key, "unknown key (a template has \"kind\" and \"root\")");
         auto t = std::make_unique<Template>();
         auto& objects = EngineAccess::objects(*t);
         SceneObject& root = reader.build_object(member(reader, file, "root", ""), "/root", nullptr, objects);
@@ -225,7 +242,8 @@ Asset& Content::load_asset(std::string_view path_view, const std::string& referr
         asset = std::move(t);
     } else if (kind == "data") {
         const auto type_it = file.find("$type");
-        if (type_it == file.end() || !type_it->is_string()) reader.fail("/$type", "expected the data asset's \"$type\"");
+        if (type_it == file.end() || !type_it->is_string())
+            reader.fail("/$type", "expected the data asset's \"$type\"");
         const ClassInfo* type = TypeRegistry::instance().find(type_it->get<std::string>());
         if (type == nullptr || type->kind != ClassKind::Asset || type->create == nullptr)
             reader.fail("/$type", "unknown data asset type " + type_name(*type_it));
@@ -252,7 +270,8 @@ Asset& Content::load_asset(std::string_view path_view, const std::string& referr
 
 Object* Content::load_resource(std::string_view name) {
     const std::string key(name);
-    if (auto it = m_resources.find(key); it != m_resources.end() && detail::resolve(it->second->handle()) != nullptr)
+    if (auto it = m_resources.find(key);
+        it != m_resources.end() && detail::resolve(it->second->handle()) != nullptr)
         return it->second;
     if (m_root.empty()) return nullptr;
     const std::string path = "resources/" + key + ".json";
@@ -286,9 +305,12 @@ void FileReader::fail(const std::string& pointer, const std::string& message) co
 std::string FileReader::child_pointer(const std::string& pointer, std::string_view key) {
     std::string escaped;
     for (char c : key) {
-        if (c == '~') escaped += "~0";
-        else if (c == '/') escaped += "~1";
-        else escaped += c;
+        if (c == '~')
+            escaped += "~0";
+        else if (c == '/')
+            escaped += "~1";
+        else
+            escaped += c;
     }
     return pointer + "/" + escaped;
 }
@@ -305,10 +327,12 @@ float number(const FileReader& r, const json& v, const std::string& p, const cha
         r.fail(p, std::string("expected ") + what + " within the range of a 32-bit float, got " + v.dump());
     return static_cast<float>(d);
 }
-void numbers(const FileReader& r, const json& v, const std::string& p, float* out, std::size_t min, std::size_t max,
-             const std::string& what) {
-    if (!v.is_array() || v.size() < min || v.size() > max) r.fail(p, "expected " + what + ", got " + type_name(v));
-    for (std::size_t i = 0; i < v.size(); ++i) out[i] = number(r, v[i], FileReader::child_pointer(p, i), "a number");
+void numbers(const FileReader& r, const json& v, const std::string& p, float* out, std::size_t min,
+             std::size_t max, const std::string& what) {
+    if (!v.is_array() || v.size() < min || v.size() > max)
+        r.fail(p, "expected " + what + ", got " + type_name(v));
+    for (std::size_t i = 0; i < v.size(); ++i)
+        out[i] = number(r, v[i], FileReader::child_pointer(p, i), "a number");
 }
 }  // namespace
 
@@ -323,8 +347,11 @@ void FileReader::read(void* data, const TypeDesc& type, const json& value, const
         case Kind::Int: {
             if (!value.is_number_integer()) mismatch();
             const auto wide = value.get<std::int64_t>();
-            if (value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) mismatch();
-            if (wide < std::numeric_limits<std::int32_t>::min() || wide > std::numeric_limits<std::int32_t>::max())
+            if (value.is_number_unsigned() &&
+                value.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))
+                mismatch();
+            if (wide < std::numeric_limits<std::int32_t>::min() ||
+                wide > std::numeric_limits<std::int32_t>::max())
                 fail(pointer, "expected a 32-bit integer, got " + value.dump() + " (out of range)");
             *static_cast<std::int32_t*>(data) = static_cast<std::int32_t>(wide);
             return;
@@ -375,7 +402,8 @@ void FileReader::read(void* data, const TypeDesc& type, const json& value, const
             }
             if (!value.is_string()) mismatch();
             Object& target = resolve(value.get<std::string>(), *type.target, pointer);
-            if (!type.set_handle(data, target.handle())) fail(pointer, "expected " + expected + ", the reference names another kind of object");
+            if (!type.set_handle(data, target.handle()))
+                fail(pointer, "expected " + expected + ", the reference names another kind of object");
             return;
         }
         case Kind::List: {
@@ -395,14 +423,16 @@ void FileReader::read(void* data, const TypeDesc& type, const json& value, const
     }
 }
 
-void FileReader::read_fields(void* self, const ClassInfo& type, const json& object, const std::string& pointer) {
+void FileReader::read_fields(void* self, const ClassInfo& type, const json& object,
+                             const std::string& pointer) {
     if (!object.is_object()) fail(pointer, "expected an object (" + type.name + ")");
     for (const auto& [key, value] : object.items()) {
         if (!key.empty() && key.front() == '$') continue;
         if (pointer.empty() && key == "kind") continue;
         const FieldInfo* field = type.find_field(key);
         if (field == nullptr) {
-            if (const PropertyInfo* property = type.find_property(key); property != nullptr && property->set) {
+            if (const PropertyInfo* property = type.find_property(key);
+                property != nullptr && property->set) {
                 const std::string p = child_pointer(pointer, key);
                 if (!property->set(self, read_leaf(*property->type, value, p)))
                     fail(p, "expected " + detail::describe(*property->type));
@@ -412,7 +442,8 @@ void FileReader::read_fields(void* self, const ClassInfo& type, const json& obje
             for (const ClassInfo* c = &type; c != nullptr; c = c->base)
                 for (const FieldInfo& f : c->fields) names += (names.empty() ? "" : ", ") + f.name;
             fail(child_pointer(pointer, key),
-                 "unknown field \"" + key + "\" of " + type.name + (names.empty() ? " (it has no fields)" : " (fields: " + names + ")"));
+                 "unknown field \"" + key + "\" of " + type.name +
+                     (names.empty() ? " (it has no fields)" : " (fields: " + names + ")"));
         }
         read(field->address(self), *field->type, value, child_pointer(pointer, key));
     }
@@ -454,7 +485,10 @@ Value FileReader::read_leaf(const TypeDesc& type, const json& value, const std::
         case Kind::Vector4:
         case Kind::Colour: {
             Vec4 v{1.0f};
-            read(&v, type_of<Vec4>(), value.is_array() && value.size() == 3 ? json::array({value[0], value[1], value[2], 1.0}) : value, pointer);
+            read(&v, type_of<Vec4>(),
+                 value.is_array() && value.size() == 3 ? json::array({value[0], value[1], value[2], 1.0})
+                                                       : value,
+                 pointer);
             return Value(v);
         }
         case Kind::Ref:
@@ -467,9 +501,11 @@ Value FileReader::read_leaf(const TypeDesc& type, const json& value, const std::
 }
 
 void FileReader::read_listener(Listener& listener, const json& value, const std::string& pointer) {
-    if (!value.is_object()) fail(pointer, "expected a listener {\"target\": \"/Path:Type\", \"op\": \"Name\", \"arg\": ...}");
+    if (!value.is_object())
+        fail(pointer, "expected a listener {\"target\": \"/Path:Type\", \"op\": \"Name\", \"arg\": ...}");
     for (const auto& [key, v] : value.items())
-        if (key != "target" && key != "op" && key != "arg") fail(child_pointer(pointer, key), "unknown key (a listener has target, op, arg)");
+        if (key != "target" && key != "op" && key != "arg")
+            fail(child_pointer(pointer, key), "unknown key (a listener has target, op, arg)");
     const json& target = member(*this, value, "target", pointer);
     const json& op = member(*this, value, "op", pointer);
     if (!target.is_string()) fail(pointer + "/target", "expected a reference to an object or component");
@@ -488,14 +524,18 @@ void FileReader::read_listener(Listener& listener, const json& value, const std:
         return;
     }
     const OperationInfo* info = type->find_operation(name, 1);
-    if (info == nullptr) fail(pointer + "/op", type->name + " has no operation \"" + name + "\" with one argument");
+    if (info == nullptr)
+        fail(pointer + "/op", type->name + " has no operation \"" + name + "\" with one argument");
     const TypeDesc& param = *info->parameters[0];
     const std::string p = pointer + "/arg";
     switch (param.kind) {
         case Kind::Ref:
-            if (arg->is_null()) listener.argument = Value(Handle{});
-            else if (!arg->is_string()) fail(p, "expected " + detail::describe(param));
-            else listener.argument = Value(resolve(arg->get<std::string>(), *param.target, p).handle());
+            if (arg->is_null())
+                listener.argument = Value(Handle{});
+            else if (!arg->is_string())
+                fail(p, "expected " + detail::describe(param));
+            else
+                listener.argument = Value(resolve(arg->get<std::string>(), *param.target, p).handle());
             return;
         case Kind::Bool:
             if (!arg->is_boolean()) fail(p, "expected a boolean");
@@ -525,17 +565,21 @@ void FileReader::read_listener(Listener& listener, const json& value, const std:
     }
 }
 
-Object& FileReader::resolve(const std::string& reference, const ClassInfo& target, const std::string& pointer) {
+Object& FileReader::resolve(const std::string& reference, const ClassInfo& target,
+                            const std::string& pointer) {
     const bool generic = &target == &class_info_of<Object>();
     if (reference.starts_with("asset:")) {
         Asset& asset = m_content.load_asset(std::string_view(reference).substr(6), m_file, pointer);
         if (!generic && (target.is_instance == nullptr || !target.is_instance(&asset)))
-            fail(pointer, "expected a reference to " + target.name + ", " + reference + " is another kind of asset");
+            fail(pointer,
+                 "expected a reference to " + target.name + ", " + reference + " is another kind of asset");
         return asset;
     }
     if (!reference.starts_with("/"))
-        fail(pointer, "expected a reference: \"/Path/To/Object\", \"/Path/To/Object:Type\" or \"asset:path/file.json\", got \"" +
-                          reference + "\"");
+        fail(pointer,
+             "expected a reference: \"/Path/To/Object\", \"/Path/To/Object:Type\" or "
+             "\"asset:path/file.json\", got \"" +
+                 reference + "\"");
     std::string path = reference;
     std::string type_part;
     int index = 0;
@@ -560,12 +604,15 @@ Object& FileReader::resolve(const std::string& reference, const ClassInfo& targe
             ++matches;
         }
     if (object == nullptr) fail(pointer, "no object at \"" + path + "\" in this file");
-    if (matches > 1) fail(pointer, "\"" + path + "\" names " + std::to_string(matches) + " objects in this file (names must be unique among siblings)");
+    if (matches > 1)
+        fail(pointer, "\"" + path + "\" names " + std::to_string(matches) +
+                          " objects in this file (names must be unique among siblings)");
 
     const ClassInfo* wanted = nullptr;
     if (!type_part.empty()) {
         wanted = TypeRegistry::instance().find(type_part);
-        if (wanted == nullptr || wanted->kind != ClassKind::Component) fail(pointer, "unknown component type \"" + type_part + "\"");
+        if (wanted == nullptr || wanted->kind != ClassKind::Component)
+            fail(pointer, "unknown component type \"" + type_part + "\"");
     }
     if (wanted == nullptr) {
         if (generic || &target == &class_info_of<SceneObject>()) return *object;
@@ -579,7 +626,8 @@ Object& FileReader::resolve(const std::string& reference, const ClassInfo& targe
         if (!c->class_info().derives_from(*wanted)) continue;
         if (seen++ == index) return *c;
     }
-    fail(pointer, "\"" + path + "\" has no " + wanted->name + (index > 0 ? " #" + std::to_string(index) : std::string()));
+    fail(pointer, "\"" + path + "\" has no " + wanted->name +
+                      (index > 0 ? " #" + std::to_string(index) : std::string()));
 }
 
 void FileReader::register_paths(SceneObject& object, const std::string& parent_path) {
@@ -601,10 +649,12 @@ SceneObject& FileReader::build_object(const json& node, const std::string& point
             if (key != "template" && key != "name" && key != "tag" && key != "active" && key != "position" &&
                 key != "rotation" && key != "scale" && key != "components")
                 fail(child_pointer(pointer, key),
-                     "unknown key for a template instance (template, name, tag, active, position, rotation, scale, components)");
+                     "unknown key for a template instance (template, name, tag, active, position, rotation, "
+                     "scale, components)");
         if (!from->is_string() || !from->get<std::string>().starts_with("asset:"))
             fail(pointer + "/template", "expected \"asset:templates/NAME.json\"");
-        auto* t = dynamic_cast<Template*>(&m_content.load_asset(from->get<std::string>().substr(6), m_file, pointer + "/template"));
+        auto* t = dynamic_cast<Template*>(
+            &m_content.load_asset(from->get<std::string>().substr(6), m_file, pointer + "/template"));
         if (t == nullptr) fail(pointer + "/template", from->get<std::string>() + " is not a template");
         std::vector<std::pair<Handle, Object*>> remap;
         const std::size_t first = owner.size();
@@ -616,13 +666,15 @@ SceneObject& FileReader::build_object(const json& node, const std::string& point
             if (key != "name" && key != "tag" && key != "active" && key != "position" && key != "rotation" &&
                 key != "scale" && key != "components" && key != "children")
                 fail(child_pointer(pointer, key),
-                     "unknown key for an object (name, tag, active, position, rotation, scale, components, children, or template)");
+                     "unknown key for an object (name, tag, active, position, rotation, scale, components, "
+                     "children, or template)");
         auto created = std::make_unique<SceneObject>("Object");
         object = created.get();
         owner.push_back(std::move(created));
     }
     if (const json* name = get("name")) {
-        if (!name->is_string() || name->get<std::string>().empty() || name->get<std::string>().find('/') != std::string::npos)
+        if (!name->is_string() || name->get<std::string>().empty() ||
+            name->get<std::string>().find('/') != std::string::npos)
             fail(pointer + "/name", "expected a name without '/'");
         object->set_name(name->get<std::string>());
     } else if (get("template") == nullptr) {
@@ -658,7 +710,8 @@ SceneObject& FileReader::build_object(const json& node, const std::string& point
         register_paths(*object, parent_path);
         // Field overrides for the copy's root components: {"$type": "Ocean", "sun": "/Sun:Light"}.
         if (const json* overrides = get("components")) {
-            if (!overrides->is_array()) fail(pointer + "/components", "expected an array of component overrides");
+            if (!overrides->is_array())
+                fail(pointer + "/components", "expected an array of component overrides");
             for (std::size_t i = 0; i < overrides->size(); ++i) {
                 const json& c = (*overrides)[i];
                 const std::string p = child_pointer(pointer + "/components", i);
@@ -672,10 +725,12 @@ SceneObject& FileReader::build_object(const json& node, const std::string& point
                         break;
                     }
                 if (target == nullptr)
-                    fail(p + "/$type", "the template's root has no " + type_it->get<std::string>() + " to override");
+                    fail(p + "/$type",
+                         "the template's root has no " + type_it->get<std::string>() + " to override");
                 for (const auto& [key, value] : c.items())
                     if (!key.empty() && key.front() == '$' && key != "$type")
-                        fail(child_pointer(p, key), "unknown key (a component override has $type and fields)");
+                        fail(child_pointer(p, key),
+                             "unknown key (a component override has $type and fields)");
                 m_pending.push_back({target, &c, p});
             }
         }
@@ -690,13 +745,15 @@ SceneObject& FileReader::build_object(const json& node, const std::string& point
             const std::string p = child_pointer(pointer + "/components", i);
             if (!c.is_object()) fail(p, "expected a component {\"$type\": ...}");
             const auto type_it = c.find("$type");
-            if (type_it == c.end() || !type_it->is_string()) fail(p + "/$type", "expected the component's \"$type\"");
+            if (type_it == c.end() || !type_it->is_string())
+                fail(p + "/$type", "expected the component's \"$type\"");
             const ClassInfo* type = TypeRegistry::instance().find(type_it->get<std::string>());
             if (type == nullptr || type->kind != ClassKind::Component || type->create == nullptr)
                 fail(p + "/$type", "unknown component type " + type_name(*type_it));
             for (const auto& [key, value] : c.items())
                 if (!key.empty() && key.front() == '$' && key != "$type" && key != "$enabled")
-                    fail(child_pointer(p, key), "unknown key (component keys starting with '$' are $type and $enabled)");
+                    fail(child_pointer(p, key),
+                         "unknown key (component keys starting with '$' are $type and $enabled)");
             Component& component = object->add_component(*type);
             if (const auto enabled = c.find("$enabled"); enabled != c.end()) {
                 if (!enabled->is_boolean()) fail(p + "/$enabled", "expected true or false");

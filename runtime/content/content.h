@@ -55,7 +55,8 @@ public:
     std::vector<SceneObject*> stage_scene(int build_index);
     /// An asset by its path under the content folder; loaded once, then the same object. Throws
     /// ContentError; a path that is wrong or names no file is reported at `referrer`'s `pointer`.
-    Asset& load_asset(std::string_view path, const std::string& referrer = {}, const std::string& pointer = {});
+    Asset& load_asset(std::string_view path, const std::string& referrer = {},
+                      const std::string& pointer = {});
     /// A resource by name (resources/NAME.json), or null with an error line; a failure is not cached.
     Object* load_resource(std::string_view name);
     /// Keeps an asset made at run time alive as long as the world.
@@ -91,7 +92,8 @@ public:
     /// Reads a JSON value into data of a reflected type.
     void read(void* data, const TypeDesc& type, const nlohmann::json& value, const std::string& pointer);
     /// Reads an object's fields (every key but those starting with '$'); unknown keys are errors.
-    void read_fields(void* self, const ClassInfo& type, const nlohmann::json& object, const std::string& pointer);
+    void read_fields(void* self, const ClassInfo& type, const nlohmann::json& object,
+                     const std::string& pointer);
     /// Builds an object tree into `owner`; component fields are read by `finish()`.
     SceneObject& build_object(const nlohmann::json& node, const std::string& pointer, SceneObject* parent,
                               std::vector<std::unique_ptr<SceneObject>>& owner);

@@ -46,9 +46,7 @@ struct EngineAccess {
     static std::vector<std::uint32_t>& routines(Component& c) { return c.m_routines; }
     static const std::vector<std::uint32_t>& routines(const Component& c) { return c.m_routines; }
     /// Whether frame hooks run: started, enabled, active and alive.
-    static void refresh_ready(Component& c) {
-        c.m_ready = c.m_started && c.m_enable_called && !c.m_dead;
-    }
+    static void refresh_ready(Component& c) { c.m_ready = c.m_started && c.m_enable_called && !c.m_dead; }
 
     // Assets.
     static void set_identity(Asset& a, std::string name, std::string path) {

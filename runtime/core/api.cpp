@@ -23,7 +23,9 @@ using runtime::World;
 
 // Objects.
 
-SceneObject& spawn(const Template& original) { return World::get().spawn(original.root(), nullptr, nullptr, nullptr); }
+SceneObject& spawn(const Template& original) {
+    return World::get().spawn(original.root(), nullptr, nullptr, nullptr);
+}
 
 SceneObject& spawn(const Template& original, Vec3 position, Quat rotation) {
     return World::get().spawn(original.root(), &position, &rotation, nullptr);
@@ -37,17 +39,27 @@ SceneObject& spawn(const SceneObject& original, Vec3 position, Quat rotation) {
     return World::get().spawn(original, &position, &rotation, nullptr);
 }
 
-SceneObject& create_object(std::string name) { return World::get().create_object(std::move(name)); }
+SceneObject& create_object(std::string name) {
+    return World::get().create_object(std::move(name));
+}
 
 void destroy(SceneObject& object, float delay) {
     World& world = World::get();
-    if (delay > 0.0f) world.scheduler().schedule_destroy(object, delay);
-    else world.destroy_at_end_of_frame(object);
+    if (delay > 0.0f)
+        world.scheduler().schedule_destroy(object, delay);
+    else
+        world.destroy_at_end_of_frame(object);
 }
 
-void destroy(Component& component) { World::get().destroy_component_at_end_of_frame(component); }
-void destroy_now(SceneObject& object) { World::get().destroy_now(object); }
-void keep_across_loads(SceneObject& object) { World::get().keep_across_loads(object); }
+void destroy(Component& component) {
+    World::get().destroy_component_at_end_of_frame(component);
+}
+void destroy_now(SceneObject& object) {
+    World::get().destroy_now(object);
+}
+void keep_across_loads(SceneObject& object) {
+    World::get().keep_across_loads(object);
+}
 
 namespace detail {
 
@@ -115,34 +127,72 @@ SceneObject* find_object(std::string_view name) {
 
 namespace scenes {
 
-void load(std::string_view name) { World::get().request_scene_load(name); }
-void load(int build_index) { World::get().request_scene_load(build_index); }
-AsyncLoad load_async(std::string_view name) { return AsyncLoad(World::get().request_scene_load(name)); }
-AsyncLoad load_async(int build_index) { return AsyncLoad(World::get().request_scene_load(build_index)); }
-bool AsyncLoad::done() const { return World::get().scene_load_done(m_id); }
-std::string active_name() { return World::get().active_scene_name(); }
-int active_build_index() { return World::get().active_build_index(); }
-int build_count() { return static_cast<int>(World::get().content().build_list().size()); }
+void load(std::string_view name) {
+    World::get().request_scene_load(name);
+}
+void load(int build_index) {
+    World::get().request_scene_load(build_index);
+}
+AsyncLoad load_async(std::string_view name) {
+    return AsyncLoad(World::get().request_scene_load(name));
+}
+AsyncLoad load_async(int build_index) {
+    return AsyncLoad(World::get().request_scene_load(build_index));
+}
+bool AsyncLoad::done() const {
+    return World::get().scene_load_done(m_id);
+}
+std::string active_name() {
+    return World::get().active_scene_name();
+}
+int active_build_index() {
+    return World::get().active_build_index();
+}
+int build_count() {
+    return static_cast<int>(World::get().content().build_list().size());
+}
 
 }  // namespace scenes
 
 namespace resources {
-Object* load(std::string_view name) { return World::get().content().load_resource(name); }
+Object* load(std::string_view name) {
+    return World::get().content().load_resource(name);
+}
 }  // namespace resources
 
 // Time.
 
 namespace time {
-float delta() { return World::get().delta(); }
-float unscaled_delta() { return World::get().unscaled_delta(); }
-float scale() { return World::get().time_scale(); }
-void set_scale(float scale) { World::get().set_time_scale(scale); }
-float fixed_delta() { return World::get().fixed_delta(); }
-double time() { return World::get().game_time(); }
-double real_time() { return World::get().real_time(); }
-std::int64_t frame_count() { return World::get().frame_count(); }
-int target_frame_rate() { return World::get().target_frame_rate(); }
-void set_target_frame_rate(int frames_per_second) { World::get().set_target_frame_rate(frames_per_second); }
+float delta() {
+    return World::get().delta();
+}
+float unscaled_delta() {
+    return World::get().unscaled_delta();
+}
+float scale() {
+    return World::get().time_scale();
+}
+void set_scale(float scale) {
+    World::get().set_time_scale(scale);
+}
+float fixed_delta() {
+    return World::get().fixed_delta();
+}
+double time() {
+    return World::get().game_time();
+}
+double real_time() {
+    return World::get().real_time();
+}
+std::int64_t frame_count() {
+    return World::get().frame_count();
+}
+int target_frame_rate() {
+    return World::get().target_frame_rate();
+}
+void set_target_frame_rate(int frames_per_second) {
+    World::get().set_target_frame_rate(frames_per_second);
+}
 }  // namespace time
 
 // System.
@@ -170,20 +220,36 @@ int range(int min, int max) {
 
 }  // namespace random
 
-void log(std::string_view line) { World::get().log().write(LogLevel::Info, line); }
-void log_warning(std::string_view line) { World::get().log().write(LogLevel::Warning, line); }
-void log_error(std::string_view line) { World::get().log().write(LogLevel::Error, line); }
+void log(std::string_view line) {
+    World::get().log().write(LogLevel::Info, line);
+}
+void log_warning(std::string_view line) {
+    World::get().log().write(LogLevel::Warning, line);
+}
+void log_error(std::string_view line) {
+    World::get().log().write(LogLevel::Error, line);
+}
 
 namespace application {
-void quit() { World::get().request_quit(); }
-bool quit_requested() { return World::get().quit_requested(); }
-bool open_link(std::string_view url) { return World::get().open_link(url); }
+void quit() {
+    World::get().request_quit();
+}
+bool quit_requested() {
+    return World::get().quit_requested();
+}
+bool open_link(std::string_view url) {
+    return World::get().open_link(url);
+}
 }  // namespace application
 
-Store& store() { return World::get().store(); }
+Store& store() {
+    return World::get().store();
+}
 
 namespace analytics {
-void log_event(std::string_view name) { World::get().send_analytics_event(name); }
+void log_event(std::string_view name) {
+    World::get().send_analytics_event(name);
+}
 }  // namespace analytics
 
 // Input.
@@ -192,19 +258,25 @@ namespace input {
 
 namespace {
 constexpr std::string_view k_key_names[] = {
-    "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W",
-    "X", "Y", "Z", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "Space", "Enter", "Escape", "Tab", "Backspace",
-    "LeftShift", "RightShift", "LeftControl", "RightControl", "Up", "Down", "Left", "Right"};
+    "A",     "B",     "C",      "D",    "E",         "F",         "G",          "H",           "I",
+    "J",     "K",     "L",      "M",    "N",         "O",         "P",          "Q",           "R",
+    "S",     "T",     "U",      "V",    "W",         "X",         "Y",          "Z",           "0",
+    "1",     "2",     "3",      "4",    "5",         "6",         "7",          "8",           "9",
+    "Space", "Enter", "Escape", "Tab",  "Backspace", "LeftShift", "RightShift", "LeftControl", "RightControl",
+    "Up",    "Down",  "Left",   "Right"};
 static_assert(std::size(k_key_names) == static_cast<std::size_t>(Key::Count));
 
 bool same_name(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 }  // namespace
 
-bool key_held(Key key) { return World::get().key_held(key); }
+bool key_held(Key key) {
+    return World::get().key_held(key);
+}
 
 std::optional<Key> key_from_name(std::string_view name) {
     for (std::size_t i = 0; i < std::size(k_key_names); ++i)
@@ -222,10 +294,18 @@ std::string_view key_name(Key key) {
 // Audio listener.
 
 namespace audio {
-float listener_volume() { return World::get().listener_volume; }
-void set_listener_volume(float volume) { World::get().listener_volume = std::clamp(volume, 0.0f, 1.0f); }
-bool listener_paused() { return World::get().listener_paused; }
-void set_listener_paused(bool paused) { World::get().listener_paused = paused; }
+float listener_volume() {
+    return World::get().listener_volume;
+}
+void set_listener_volume(float volume) {
+    World::get().listener_volume = std::clamp(volume, 0.0f, 1.0f);
+}
+bool listener_paused() {
+    return World::get().listener_paused;
+}
+void set_listener_paused(bool paused) {
+    World::get().listener_paused = paused;
+}
 }  // namespace audio
 
 // Overlay: recorded; a window backend draws the recorded calls.
@@ -234,9 +314,15 @@ namespace overlay {
 void draw_texture(Rect rect, const Texture& texture) {
     World::get().record_overlay({rect, &texture, {}});
 }
-void label(Rect rect, std::string_view text) { World::get().record_overlay({rect, nullptr, std::string(text)}); }
-int screen_width() { return World::get().screen_width; }
-int screen_height() { return World::get().screen_height; }
+void label(Rect rect, std::string_view text) {
+    World::get().record_overlay({rect, nullptr, std::string(text)});
+}
+int screen_width() {
+    return World::get().screen_width;
+}
+int screen_height() {
+    return World::get().screen_height;
+}
 }  // namespace overlay
 
 // Debug drawing: an editor aid with no effect on the game; the headless world draws nothing.

@@ -13,7 +13,8 @@ namespace rw::runtime {
 /// run with the same inputs is identical.
 class HeadlessDriver {
 public:
-    explicit HeadlessDriver(World& world, float frame_time = 1.0f / 60.0f) : m_world(world), m_frame_time(frame_time) {}
+    explicit HeadlessDriver(World& world, float frame_time = 1.0f / 60.0f)
+        : m_world(world), m_frame_time(frame_time) {}
 
     float frame_time() const { return m_frame_time; }
     void set_frame_time(float seconds) { m_frame_time = seconds; }

@@ -11,8 +11,9 @@ int Log::attach(Sink sink) {
 }
 
 void Log::detach(int id) {
-    m_sinks.erase(std::remove_if(m_sinks.begin(), m_sinks.end(), [id](const auto& s) { return s.first == id; }),
-                  m_sinks.end());
+    m_sinks.erase(
+        std::remove_if(m_sinks.begin(), m_sinks.end(), [id](const auto& s) { return s.first == id; }),
+        m_sinks.end());
 }
 
 void Log::write(LogLevel level, std::string_view text) {
@@ -25,7 +26,9 @@ void Log::write(LogLevel level, std::string_view text) {
 LogCapture::LogCapture(Log& log)
     : m_log(log), m_id(log.attach([this](const LogLine& line) { m_lines.push_back(line); })) {}
 
-LogCapture::~LogCapture() { m_log.detach(m_id); }
+LogCapture::~LogCapture() {
+    m_log.detach(m_id);
+}
 
 std::size_t LogCapture::count(std::string_view text) const {
     return static_cast<std::size_t>(std::count_if(m_lines.begin(), m_lines.end(), [&](const LogLine& line) {

@@ -42,7 +42,8 @@ Object::Object() {
 Object::Object(const Object&) : Object() {}
 
 Object::~Object() {
-    if (detail::g_handles != nullptr && detail::resolve(m_handle) == this) detail::g_handles->release(m_handle);
+    if (detail::g_handles != nullptr && detail::resolve(m_handle) == this)
+        detail::g_handles->release(m_handle);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -52,8 +53,10 @@ SceneObject::SceneObject(std::string name) : m_name(std::move(name)) {}
 SceneObject::~SceneObject() = default;
 
 void SceneObject::set_active(bool active) {
-    if (is_live()) runtime::World::get().set_active(*this, active);
-    else m_active_self = active;
+    if (is_live())
+        runtime::World::get().set_active(*this, active);
+    else
+        m_active_self = active;
 }
 
 SceneObject* SceneObject::find_child(std::string_view path) const {
@@ -91,17 +94,20 @@ Component& SceneObject::add_component(const ClassInfo& type) {
 Component::~Component() = default;
 
 void Component::set_enabled(bool enabled) {
-    if (m_object != nullptr && m_object->is_live()) runtime::World::get().set_enabled(*this, enabled);
-    else m_enabled = enabled;
+    if (m_object != nullptr && m_object->is_live())
+        runtime::World::get().set_enabled(*this, enabled);
+    else
+        m_enabled = enabled;
 }
 
 namespace {
 const OperationInfo* named_operation(const Component& c, std::string_view operation, bool routine) {
     const OperationInfo* op = c.class_info().find_operation(operation, 0);
     if (op != nullptr && op->routine == routine) return op;
-    runtime::World::get().log().write(
-        runtime::LogLevel::Info, std::string(routine ? "Coroutine '" : "Trying to Invoke method: ") + c.class_info().name +
-                                     "." + std::string(operation) + (routine ? "' couldn't be started!" : " couldn't be called."));
+    runtime::World::get().log().write(runtime::LogLevel::Info,
+                                      std::string(routine ? "Coroutine '" : "Trying to Invoke method: ") +
+                                          c.class_info().name + "." + std::string(operation) +
+                                          (routine ? "' couldn't be started!" : " couldn't be called."));
     return nullptr;
 }
 }  // namespace
@@ -121,7 +127,9 @@ void Component::cancel_invoke(std::string_view operation) {
         runtime::World::get().scheduler().cancel_calls(*this, op);
 }
 
-void Component::cancel_invoke() { runtime::World::get().scheduler().cancel_calls(*this, nullptr); }
+void Component::cancel_invoke() {
+    runtime::World::get().scheduler().cancel_calls(*this, nullptr);
+}
 
 bool Component::is_invoking(std::string_view operation) const {
     return runtime::World::get().scheduler().has_pending_call(*this, operation);
@@ -131,8 +139,9 @@ void Component::start_routine(std::string_view routine) {
     // A disabled component may start routines; an inactive object may not.
     if (m_object == nullptr || !m_object->active_in_hierarchy()) {
         runtime::World::get().log().write(runtime::LogLevel::Warning,
-                                          "Coroutine '" + std::string(routine) + "' couldn't be started because the game object '" +
-                                              name() + "' is inactive!");
+                                          "Coroutine '" + std::string(routine) +
+                                              "' couldn't be started because the game object '" + name() +
+                                              "' is inactive!");
         return;
     }
     if (const OperationInfo* op = named_operation(*this, routine, true))
@@ -143,7 +152,9 @@ void Component::stop_routine(std::string_view routine) {
     if (!routine.empty()) runtime::World::get().scheduler().stop_routines(*this, routine);
 }
 
-void Component::stop_all_routines() { runtime::World::get().scheduler().stop_routines(*this, ""); }
+void Component::stop_all_routines() {
+    runtime::World::get().scheduler().stop_routines(*this, "");
+}
 
 void Component::reflect(Reflect<Component>& r) {
     r.property("enabled", &Component::enabled, &Component::set_enabled);

@@ -223,7 +223,8 @@ std::string describe(const TypeDesc& type) {
             return "one of " + names;
         }
         case Kind::Ref:
-            return "a reference to " + (type.target->name.empty() ? std::string("an object") : type.target->name);
+            return "a reference to " +
+                   (type.target->name.empty() ? std::string("an object") : type.target->name);
         case Kind::List:
             return "a list of " + describe(*type.element);
         case Kind::Record:
@@ -243,7 +244,8 @@ const ClassInfo* class_of(const Object& object) {
     const ClassInfo* best = nullptr;
     for (const ClassInfo* info : TypeRegistry::instance().classes())
         if (info->kind == ClassKind::Asset && info->is_instance != nullptr && info->is_instance(&object) &&
-            (best == nullptr || (best->create == nullptr && info->create != nullptr) || info->derives_from(*best)))
+            (best == nullptr || (best->create == nullptr && info->create != nullptr) ||
+             info->derives_from(*best)))
             best = info;
     return best;
 }
@@ -260,7 +262,8 @@ TypeRegistry& TypeRegistry::instance() {
 bool TypeRegistry::begin(ClassInfo& info, std::string_view name, ClassKind kind) {
     if (info.kind != ClassKind::Unregistered) return false;  // registered already
     for (const ClassInfo* existing : m_classes)
-        if (existing->name == name) throw std::logic_error("class name registered twice: " + std::string(name));
+        if (existing->name == name)
+            throw std::logic_error("class name registered twice: " + std::string(name));
     info.name = std::string(name);
     info.kind = kind;
     return true;
@@ -287,13 +290,15 @@ void TypeRegistry::reset_statics() const {
 std::vector<std::string> TypeRegistry::validate() const {
     std::vector<std::string> problems;
     std::set<const TypeDesc*> seen;
-    std::function<void(const std::string&, const TypeDesc&)> check = [&](const std::string& where, const TypeDesc& t) {
+    std::function<void(const std::string&, const TypeDesc&)> check = [&](const std::string& where,
+                                                                         const TypeDesc& t) {
         if (!seen.insert(&t).second) return;
         if (t.kind == Kind::Record && t.record->kind == ClassKind::Unregistered)
             problems.push_back(where + ": record type is not registered");
         if (t.kind == Kind::Ref && t.target->kind == ClassKind::Unregistered)
             problems.push_back(where + ": referenced class is not registered");
-        if (t.kind == Kind::Enum && t.enumerators.empty()) problems.push_back(where + ": enumeration is not registered");
+        if (t.kind == Kind::Enum && t.enumerators.empty())
+            problems.push_back(where + ": enumeration is not registered");
         if (t.kind == Kind::List) check(where + "[]", *t.element);
         if (t.kind == Kind::Record)
             for (const FieldInfo& f : t.record->fields) check(t.record->name + "." + f.name, *f.type);
@@ -301,11 +306,13 @@ std::vector<std::string> TypeRegistry::validate() const {
     for (const ClassInfo* info : m_classes) {
         std::set<std::string> names;
         for (const FieldInfo& f : info->fields) {
-            if (!names.insert(f.name).second) problems.push_back(info->name + "." + f.name + ": duplicate field");
+            if (!names.insert(f.name).second)
+                problems.push_back(info->name + "." + f.name + ": duplicate field");
             check(info->name + "." + f.name, *f.type);
         }
         for (const PropertyInfo& p : info->properties) {
-            if (!names.insert(p.name).second) problems.push_back(info->name + "." + p.name + ": duplicate member");
+            if (!names.insert(p.name).second)
+                problems.push_back(info->name + "." + p.name + ": duplicate member");
             check(info->name + "." + p.name, *p.type);
         }
         for (const StaticFieldInfo& s : info->static_fields) check(info->name + "." + s.name, *s.type);
@@ -405,18 +412,22 @@ void Listener::invoke(const Value& dynamic_argument) const {
     runtime::World& world = runtime::World::get();
     Object* object = detail::resolve(target);
     if (object == nullptr) {
-        world.log().write(runtime::LogLevel::Error, "Listener for '" + operation + "' has no target (it was destroyed or never set)");
+        world.log().write(runtime::LogLevel::Error,
+                          "Listener for '" + operation + "' has no target (it was destroyed or never set)");
         return;
     }
     const ClassInfo* type = detail::class_of(*object);
     std::vector<Value> args;
-    if (argument) args.push_back(*argument);
+    if (argument)
+        args.push_back(*argument);
     else if (!dynamic_argument.is_none() && type != nullptr && type->find_operation(operation, 1) != nullptr)
         args.push_back(dynamic_argument);
-    const OperationInfo* op = type != nullptr ? type->find_operation(operation, static_cast<int>(args.size())) : nullptr;
+    const OperationInfo* op =
+        type != nullptr ? type->find_operation(operation, static_cast<int>(args.size())) : nullptr;
     auto* component = dynamic_cast<Component*>(object);
     if (op == nullptr) {
-        world.report_error(component, operation, "no such operation with " + std::to_string(args.size()) + " argument(s)");
+        world.report_error(component, operation,
+                           "no such operation with " + std::to_string(args.size()) + " argument(s)");
         return;
     }
     void* self = type->self(object);

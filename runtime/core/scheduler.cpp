@@ -9,7 +9,9 @@ namespace rw::runtime {
 
 using detail::EngineAccess;
 
-Scheduler::~Scheduler() { clear(); }
+Scheduler::~Scheduler() {
+    clear();
+}
 
 std::uint32_t Scheduler::stamp_of(const Component& owner, const OperationInfo* op) {
     for (const auto& [cancelled, stamp] : EngineAccess::cancel_stamps(owner))
@@ -62,8 +64,10 @@ void Scheduler::cancel_calls(Component& owner, const OperationInfo* op) {
 bool Scheduler::has_pending_call(const Component& owner, std::string_view op) const {
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
         const Entry& e = m_entries[i];
-        if (!m_entry_used[i] || e.kind != Kind::Call || e.owner != owner.handle() || e.op->name != op) continue;
-        if (e.stamp == stamp_of(owner, e.op) && e.all_stamp == EngineAccess::cancel_all_stamp(owner)) return true;
+        if (!m_entry_used[i] || e.kind != Kind::Call || e.owner != owner.handle() || e.op->name != op)
+            continue;
+        if (e.stamp == stamp_of(owner, e.op) && e.all_stamp == EngineAccess::cancel_all_stamp(owner))
+            return true;
     }
     return false;
 }
@@ -197,7 +201,8 @@ void Scheduler::fire(double due, const Entry& e, Queue& queue) {
         case Kind::Call: {
             auto* owner = static_cast<Component*>(detail::resolve(e.owner));
             if (owner == nullptr) return;
-            if (e.stamp != stamp_of(*owner, e.op) || e.all_stamp != EngineAccess::cancel_all_stamp(*owner)) return;
+            if (e.stamp != stamp_of(*owner, e.op) || e.all_stamp != EngineAccess::cancel_all_stamp(*owner))
+                return;
             if (e.interval > 0.0f) {
                 Entry next = e;
                 next.frame = m_world.frame_count();

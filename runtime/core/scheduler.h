@@ -64,7 +64,9 @@ private:
         std::uint32_t slot;
     };
     struct Later {
-        bool operator()(const Key& a, const Key& b) const { return a.due != b.due ? a.due > b.due : a.seq > b.seq; }
+        bool operator()(const Key& a, const Key& b) const {
+            return a.due != b.due ? a.due > b.due : a.seq > b.seq;
+        }
     };
     using Queue = std::priority_queue<Key, std::vector<Key>, Later>;
 

@@ -66,11 +66,21 @@ Quat look_rotation(Vec3 forward, Vec3 up) {
 
 }  // namespace math
 
-void Transform::set_local_position(Vec3 position) { m_local_position = position; }
-void Transform::set_local_rotation(Quat rotation) { m_local_rotation = glm::normalize(rotation); }
-void Transform::set_local_scale(Vec3 scale) { m_local_scale = scale; }
-Vec3 Transform::local_euler_angles() const { return math::euler_angles(m_local_rotation); }
-void Transform::set_local_euler_angles(Vec3 degrees) { m_local_rotation = math::euler(degrees); }
+void Transform::set_local_position(Vec3 position) {
+    m_local_position = position;
+}
+void Transform::set_local_rotation(Quat rotation) {
+    m_local_rotation = glm::normalize(rotation);
+}
+void Transform::set_local_scale(Vec3 scale) {
+    m_local_scale = scale;
+}
+Vec3 Transform::local_euler_angles() const {
+    return math::euler_angles(m_local_rotation);
+}
+void Transform::set_local_euler_angles(Vec3 degrees) {
+    m_local_rotation = math::euler(degrees);
+}
 
 Transform* Transform::parent() const {
     SceneObject* p = m_object->parent();
@@ -84,7 +94,9 @@ Mat4 Transform::local_to_world() const {
     return p != nullptr ? p->local_to_world() * local : local;
 }
 
-Mat4 Transform::world_to_local() const { return glm::inverse(local_to_world()); }
+Mat4 Transform::world_to_local() const {
+    return glm::inverse(local_to_world());
+}
 
 Vec3 Transform::position() const {
     const Transform* p = parent();
@@ -106,8 +118,12 @@ void Transform::set_rotation(Quat rotation) {
     m_local_rotation = glm::normalize(p != nullptr ? glm::inverse(p->rotation()) * rotation : rotation);
 }
 
-Vec3 Transform::euler_angles() const { return math::euler_angles(rotation()); }
-void Transform::set_euler_angles(Vec3 degrees) { set_rotation(math::euler(degrees)); }
+Vec3 Transform::euler_angles() const {
+    return math::euler_angles(rotation());
+}
+void Transform::set_euler_angles(Vec3 degrees) {
+    set_rotation(math::euler(degrees));
+}
 
 void Transform::set_position_and_rotation(Vec3 position, Quat rotation) {
     set_position(position);
@@ -119,9 +135,15 @@ Vec3 Transform::lossy_scale() const {
     return p != nullptr ? p->lossy_scale() * m_local_scale : m_local_scale;
 }
 
-Vec3 Transform::forward() const { return rotation() * math::k_forward; }
-Vec3 Transform::right() const { return rotation() * math::k_right; }
-Vec3 Transform::up() const { return rotation() * math::k_up; }
+Vec3 Transform::forward() const {
+    return rotation() * math::k_forward;
+}
+Vec3 Transform::right() const {
+    return rotation() * math::k_right;
+}
+Vec3 Transform::up() const {
+    return rotation() * math::k_up;
+}
 
 void Transform::look_at(Vec3 target, Vec3 world_up) {
     const Vec3 direction = target - position();
@@ -131,8 +153,10 @@ void Transform::look_at(Vec3 target, Vec3 world_up) {
 
 void Transform::rotate(Vec3 degrees, bool in_own_axes) {
     const Quat q = math::euler(degrees);
-    if (in_own_axes) m_local_rotation = glm::normalize(m_local_rotation * q);
-    else set_rotation(q * rotation());
+    if (in_own_axes)
+        m_local_rotation = glm::normalize(m_local_rotation * q);
+    else
+        set_rotation(q * rotation());
 }
 
 void Transform::set_parent(Transform* new_parent, bool keep_world_pose) {
@@ -151,17 +175,29 @@ void Transform::set_parent(Transform* new_parent, bool keep_world_pose) {
     }
 }
 
-std::size_t Transform::child_count() const { return m_object->children().size(); }
-Transform& Transform::child(std::size_t index) const { return m_object->children()[index]->transform(); }
+std::size_t Transform::child_count() const {
+    return m_object->children().size();
+}
+Transform& Transform::child(std::size_t index) const {
+    return m_object->children()[index]->transform();
+}
 
 Transform* Transform::find(std::string_view path) const {
     SceneObject* found = m_object->find_child(path);
     return found != nullptr ? &found->transform() : nullptr;
 }
 
-Vec3 Transform::transform_point(Vec3 point) const { return Vec3(local_to_world() * Vec4(point, 1.0f)); }
-Vec3 Transform::transform_direction(Vec3 direction) const { return rotation() * direction; }
-Vec3 Transform::inverse_transform_point(Vec3 point) const { return Vec3(world_to_local() * Vec4(point, 1.0f)); }
-Vec3 Transform::inverse_transform_direction(Vec3 direction) const { return glm::inverse(rotation()) * direction; }
+Vec3 Transform::transform_point(Vec3 point) const {
+    return Vec3(local_to_world() * Vec4(point, 1.0f));
+}
+Vec3 Transform::transform_direction(Vec3 direction) const {
+    return rotation() * direction;
+}
+Vec3 Transform::inverse_transform_point(Vec3 point) const {
+    return Vec3(world_to_local() * Vec4(point, 1.0f));
+}
+Vec3 Transform::inverse_transform_direction(Vec3 direction) const {
+    return glm::inverse(rotation()) * direction;
+}
 
 }  // namespace rw

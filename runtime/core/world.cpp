@@ -256,7 +256,8 @@ SceneObject* World::clone_tree(const SceneObject& source, SceneObject* parent,
     EngineAccess::tag(object) = source.tag();
     EngineAccess::active_self(object) = source.active_self();
     const Transform& st = source.transform();
-    EngineAccess::set_local_pose(object.transform(), st.local_position(), st.local_rotation(), st.local_scale());
+    EngineAccess::set_local_pose(object.transform(), st.local_position(), st.local_rotation(),
+                                 st.local_scale());
     remap.emplace_back(source.handle(), &object);
     remap.emplace_back(st.handle(), &object.transform());
     EngineAccess::components(object).reserve(source.components().size());
@@ -304,7 +305,8 @@ void remap_value(void* data, const TypeDesc& type, const std::vector<std::pair<H
             auto& listener = *static_cast<Listener*>(data);
             if (Object* to = remapped(remap, listener.target)) listener.target = to->handle();
             if (listener.argument && listener.argument->is_object())
-                if (Object* to = remapped(remap, listener.argument->as_object())) listener.argument = Value(to->handle());
+                if (Object* to = remapped(remap, listener.argument->as_object()))
+                    listener.argument = Value(to->handle());
             break;
         }
         default:
@@ -404,7 +406,8 @@ void World::activate(const std::vector<SceneObject*>& roots) {
     // Creation hooks of the whole batch first, then enable hooks; each re-checks the state, since an
     // earlier hook may have deactivated or destroyed a later object.
     for (Component* c : batch) {
-        if (EngineAccess::dead(*c) || EngineAccess::created(*c) || !c->object().active_in_hierarchy()) continue;
+        if (EngineAccess::dead(*c) || EngineAccess::created(*c) || !c->object().active_in_hierarchy())
+            continue;
         EngineAccess::created(*c) = true;
         if (c->class_info().hooks.create) guarded(c, "on_create", [c] { c->on_create(); });
     }
@@ -457,15 +460,18 @@ void World::set_active(SceneObject& object, bool active) {
     if (!object.is_live()) return;
     const SceneObject* parent = object.parent();
     const bool parent_active = parent == nullptr || parent->active_in_hierarchy();
-    if (active && parent_active) activate({&object});
-    else if (!active && object.active_in_hierarchy()) deactivate(object);
+    if (active && parent_active)
+        activate({&object});
+    else if (!active && object.active_in_hierarchy())
+        deactivate(object);
 }
 
 void World::set_enabled(Component& c, bool enabled) {
     if (EngineAccess::enabled(c) == enabled) return;
     EngineAccess::enabled(c) = enabled;
     SceneObject* owner = EngineAccess::owner(c);
-    if (owner == nullptr || !owner->is_live() || EngineAccess::dead(c) || !owner->active_in_hierarchy()) return;
+    if (owner == nullptr || !owner->is_live() || EngineAccess::dead(c) || !owner->active_in_hierarchy())
+        return;
     if (enabled) {
         if (!EngineAccess::created(c)) {
             EngineAccess::created(c) = true;
@@ -489,7 +495,8 @@ Component& World::add_component(SceneObject& object, const ClassInfo& type) {
     if (object.active_in_hierarchy()) {
         EngineAccess::created(*c) = true;
         if (c->class_info().hooks.create) guarded(c, "on_create", [c] { c->on_create(); });
-        if (!EngineAccess::dead(*c) && c->enabled() && object.active_in_hierarchy() && !EngineAccess::enable_called(*c))
+        if (!EngineAccess::dead(*c) && c->enabled() && object.active_in_hierarchy() &&
+            !EngineAccess::enable_called(*c))
             enable(*c);
     }
     return *c;
@@ -588,9 +595,12 @@ void World::set_parent(SceneObject& object, SceneObject* parent) {
         EngineAccess::persistent(*o) = persistent;
         for (SceneObject* child : o->children()) stack.push_back(child);
     }
-    const bool should_be_active = object.active_self() && (parent == nullptr || parent->active_in_hierarchy());
-    if (should_be_active && !object.active_in_hierarchy()) activate({&object});
-    else if (!should_be_active && object.active_in_hierarchy()) deactivate(object);
+    const bool should_be_active =
+        object.active_self() && (parent == nullptr || parent->active_in_hierarchy());
+    if (should_be_active && !object.active_in_hierarchy())
+        activate({&object});
+    else if (!should_be_active && object.active_in_hierarchy())
+        deactivate(object);
 }
 
 SceneObject* World::find_path(std::string_view path) const {
@@ -598,7 +608,8 @@ SceneObject* World::find_path(std::string_view path) const {
     path.remove_prefix(1);
     const auto slash = path.find('/');
     const std::string_view root_name = path.substr(0, slash);
-    const std::string_view rest = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    const std::string_view rest =
+        slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
     for (const auto* roots : {&m_scene_roots, &m_persistent_roots})
         for (SceneObject* root : *roots) {
             if (root->name() != root_name) continue;
@@ -648,9 +659,12 @@ void World::deliver_trigger(SceneObject& receiver, Collider& other, int phase) {
     for (Component* c : targets) {
         if (EngineAccess::dead(*c) || !other_ref) continue;
         guarded(c, names[phase], [&] {
-            if (phase == 0) c->on_trigger_enter(other);
-            else if (phase == 1) c->on_trigger_stay(other);
-            else c->on_trigger_exit(other);
+            if (phase == 0)
+                c->on_trigger_enter(other);
+            else if (phase == 1)
+                c->on_trigger_stay(other);
+            else
+                c->on_trigger_exit(other);
         });
     }
 }
@@ -679,11 +693,13 @@ void World::apply_scene_load() {
     if (index < 0) {
         index = m_content->build_index_of(request.name);
         if (index < 0) {
-            m_log.write(LogLevel::Error, "Scene '" + request.name + "' is not in the build list (content/build.json)");
+            m_log.write(LogLevel::Error,
+                        "Scene '" + request.name + "' is not in the build list (content/build.json)");
             return;
         }
     } else if (index >= static_cast<int>(m_content->build_list().size())) {
-        m_log.write(LogLevel::Error, "No scene at build index " + std::to_string(index) + " (content/build.json lists " +
+        m_log.write(LogLevel::Error, "No scene at build index " + std::to_string(index) +
+                                         " (content/build.json lists " +
                                          std::to_string(m_content->build_list().size()) + ")");
         return;
     }
@@ -693,7 +709,8 @@ void World::apply_scene_load() {
 bool World::load_scene_now(std::string_view name) {
     const int index = m_content->build_index_of(name);
     if (index < 0) {
-        m_log.write(LogLevel::Error, "Scene '" + std::string(name) + "' is not in the build list (content/build.json)");
+        m_log.write(LogLevel::Error,
+                    "Scene '" + std::string(name) + "' is not in the build list (content/build.json)");
         return false;
     }
     const bool loaded = switch_scene(index);

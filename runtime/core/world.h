@@ -173,7 +173,8 @@ public:
     // Objects.
     SceneObject& create_object(std::string name, SceneObject* parent = nullptr);
     /// A copy of `original` (a template's prototype or a live object), made live at the given pose.
-    SceneObject& spawn(const SceneObject& original, const Vec3* position, const Quat* rotation, Transform* parent);
+    SceneObject& spawn(const SceneObject& original, const Vec3* position, const Quat* rotation,
+                       Transform* parent);
     void destroy_at_end_of_frame(SceneObject& object);
     void destroy_component_at_end_of_frame(Component& component);
     void destroy_now(SceneObject& object);

@@ -23,7 +23,9 @@ PhysicsWorld* physics_if_any() {
 
 // Bodies.
 
-void RigidBody::on_enable() { PhysicsWorld::current().add(*this); }
+void RigidBody::on_enable() {
+    PhysicsWorld::current().add(*this);
+}
 void RigidBody::on_disable() {
     if (m_link.entry != nullptr) PhysicsWorld::current().remove(*this);
 }
@@ -32,23 +34,40 @@ RigidBody::~RigidBody() {
         if (PhysicsWorld* physics = physics_if_any()) physics->remove(*this);
 }
 
-Vec3 RigidBody::velocity() const { return PhysicsWorld::current().velocity(*this); }
-void RigidBody::set_velocity(Vec3 velocity) { PhysicsWorld::current().set_velocity(*this, velocity); }
-Vec3 RigidBody::angular_velocity() const { return PhysicsWorld::current().angular_velocity(*this); }
-void RigidBody::set_angular_velocity(Vec3 velocity) { PhysicsWorld::current().set_angular_velocity(*this, velocity); }
-Vec3 RigidBody::velocity_at_point(Vec3 point) const { return PhysicsWorld::current().velocity_at_point(*this, point); }
+Vec3 RigidBody::velocity() const {
+    return PhysicsWorld::current().velocity(*this);
+}
+void RigidBody::set_velocity(Vec3 velocity) {
+    PhysicsWorld::current().set_velocity(*this, velocity);
+}
+Vec3 RigidBody::angular_velocity() const {
+    return PhysicsWorld::current().angular_velocity(*this);
+}
+void RigidBody::set_angular_velocity(Vec3 velocity) {
+    PhysicsWorld::current().set_angular_velocity(*this, velocity);
+}
+Vec3 RigidBody::velocity_at_point(Vec3 point) const {
+    return PhysicsWorld::current().velocity_at_point(*this, point);
+}
 
-void RigidBody::add_force(Vec3 force, ForceMode mode) { PhysicsWorld::current().add_force(*this, force, mode); }
+void RigidBody::add_force(Vec3 force, ForceMode mode) {
+    PhysicsWorld::current().add_force(*this, force, mode);
+}
 void RigidBody::add_relative_force(Vec3 force, ForceMode mode) {
     PhysicsWorld::current().add_force(*this, transform().rotation() * force, mode);
 }
-void RigidBody::add_torque(Vec3 torque, ForceMode mode) { PhysicsWorld::current().add_torque(*this, torque, mode); }
-void RigidBody::add_explosion_force(float force, Vec3 position, float radius, float upwards_modifier, ForceMode mode) {
+void RigidBody::add_torque(Vec3 torque, ForceMode mode) {
+    PhysicsWorld::current().add_torque(*this, torque, mode);
+}
+void RigidBody::add_explosion_force(float force, Vec3 position, float radius, float upwards_modifier,
+                                    ForceMode mode) {
     PhysicsWorld::current().add_explosion_force(*this, force, position, radius, upwards_modifier, mode);
 }
 
 void RigidBody::reflect(Reflect<RigidBody>& r) {
-    r.field("mass", &RigidBody::mass).field("drag", &RigidBody::drag).field("angular_drag", &RigidBody::angular_drag);
+    r.field("mass", &RigidBody::mass)
+        .field("drag", &RigidBody::drag)
+        .field("angular_drag", &RigidBody::angular_drag);
     r.field("use_gravity", &RigidBody::use_gravity).field("is_kinematic", &RigidBody::is_kinematic);
     r.property("velocity", &RigidBody::velocity, &RigidBody::set_velocity);
     r.property("angular_velocity", &RigidBody::angular_velocity, &RigidBody::set_angular_velocity);
@@ -56,7 +75,9 @@ void RigidBody::reflect(Reflect<RigidBody>& r) {
 
 // Colliders.
 
-void Collider::on_enable() { PhysicsWorld::current().add(*this); }
+void Collider::on_enable() {
+    PhysicsWorld::current().add(*this);
+}
 void Collider::on_disable() {
     if (m_link.entry != nullptr) PhysicsWorld::current().remove(*this);
 }
@@ -68,7 +89,8 @@ Collider::~Collider() {
 RigidBody* Collider::attached_rigid_body() const {
     for (const SceneObject* o = &object(); o != nullptr; o = o->parent())
         for (const auto& component : o->components())
-            if (auto* body = dynamic_cast<RigidBody*>(component.get()); body != nullptr && body->enabled()) return body;
+            if (auto* body = dynamic_cast<RigidBody*>(component.get()); body != nullptr && body->enabled())
+                return body;
     return nullptr;
 }
 
@@ -140,8 +162,12 @@ std::vector<Collider*> overlap_sphere(Vec3 center, float radius) {
     return PhysicsWorld::current().overlap_sphere(center, radius);
 }
 
-Vec3 gravity() { return PhysicsWorld::current().gravity(); }
-void set_gravity(Vec3 gravity) { PhysicsWorld::current().set_gravity(gravity); }
+Vec3 gravity() {
+    return PhysicsWorld::current().gravity();
+}
+void set_gravity(Vec3 gravity) {
+    PhysicsWorld::current().set_gravity(gravity);
+}
 
 }  // namespace physics
 

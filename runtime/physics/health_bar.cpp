@@ -9,23 +9,29 @@
 
 namespace rw {
 
-SceneObject& HealthBar::owner_object() const { return owner ? *owner : object(); }
+SceneObject& HealthBar::owner_object() const {
+    return owner ? *owner : object();
+}
 
 void HealthBar::SetValue(std::int32_t value) {
     m_value = std::clamp(value, std::int32_t{0}, std::max(maximum, std::int32_t{0}));
     if (Image* image = fill.get())
-        image->set_fill_amount(maximum > 0 ? static_cast<float>(m_value) / static_cast<float>(maximum) : 0.0f);
+        image->set_fill_amount(maximum > 0 ? static_cast<float>(m_value) / static_cast<float>(maximum)
+                                           : 0.0f);
     if (Text* text = value_text.get()) text->text = std::to_string(m_value);
 }
 
 void HealthBar::death() {
     SceneObject& dying = owner_object();
     const Transform& pose = dying.transform();
-    if (const Template* effect = death_effect.get()) spawn(*effect, pose.position() + math::k_up * 3.0f, pose.rotation());
+    if (const Template* effect = death_effect.get())
+        spawn(*effect, pose.position() + math::k_up * 3.0f, pose.rotation());
     destroy(dying);
 }
 
-void HealthBar::on_create() { SetValue(start_value); }
+void HealthBar::on_create() {
+    SetValue(start_value);
+}
 
 void HealthBar::reflect(Reflect<HealthBar>& r) {
     r.field("maximum", &HealthBar::maximum).field("start_value", &HealthBar::start_value);

@@ -1,7 +1,7 @@
 #include "runtime/physics/physics_world.h"
 
-#include <btBulletDynamicsCommon.h>
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
+#include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,11 +17,21 @@ using detail::PhysicsAccess;
 
 namespace {
 
-btVector3 to_bt(Vec3 v) { return {v.x, v.y, v.z}; }
-Vec3 to_vec(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-btQuaternion to_bt(Quat q) { return {q.x, q.y, q.z, q.w}; }
-Quat to_quat(const btQuaternion& q) { return Quat{q.w(), q.x(), q.y(), q.z()}; }
-btTransform to_bt(Vec3 position, Quat rotation) { return btTransform(to_bt(rotation), to_bt(position)); }
+btVector3 to_bt(Vec3 v) {
+    return {v.x, v.y, v.z};
+}
+Vec3 to_vec(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+btQuaternion to_bt(Quat q) {
+    return {q.x, q.y, q.z, q.w};
+}
+Quat to_quat(const btQuaternion& q) {
+    return Quat{q.w(), q.x(), q.y(), q.z()};
+}
+btTransform to_bt(Vec3 position, Quat rotation) {
+    return btTransform(to_bt(rotation), to_bt(position));
+}
 
 // What a Bullet collision object's user index says it stands for.
 constexpr int k_body_object = 1;
@@ -34,8 +44,8 @@ constexpr int k_group_kinematic = 1 << 7;
 constexpr int k_group_static = 1 << 8;
 constexpr int k_group_body_trigger = 1 << 9;
 constexpr int k_group_static_trigger = 1 << 10;
-constexpr int k_group_all = k_group_dynamic | k_group_kinematic | k_group_static | k_group_body_trigger |
-                            k_group_static_trigger;
+constexpr int k_group_all =
+    k_group_dynamic | k_group_kinematic | k_group_static | k_group_body_trigger | k_group_static_trigger;
 constexpr int k_mask_dynamic = k_group_all;
 constexpr int k_mask_kinematic = k_group_dynamic | k_group_body_trigger | k_group_static_trigger;
 constexpr int k_mask_static = k_group_dynamic | k_group_body_trigger;
@@ -131,7 +141,9 @@ struct BodyEntry {
     bool alive() const { return component != nullptr; }
 };
 
-SceneObject& ColliderEntry::reported_object() const { return body != nullptr ? *body->object : *object; }
+SceneObject& ColliderEntry::reported_object() const {
+    return body != nullptr ? *body->object : *object;
+}
 
 namespace {
 
@@ -201,11 +213,15 @@ struct RayWalk final : btBroadphaseRayCallback {
     SolidRayCallback& result;
 
     RayWalk(const btVector3& a, const btVector3& b, SolidRayCallback& callback)
-        : from(a), to(b), from_pose(btQuaternion::getIdentity(), a), to_pose(btQuaternion::getIdentity(), b),
+        : from(a),
+          to(b),
+          from_pose(btQuaternion::getIdentity(), a),
+          to_pose(btQuaternion::getIdentity(), b),
           result(callback) {
         btVector3 direction = (to - from).normalized();
         for (int i = 0; i < 3; ++i) {
-            m_rayDirectionInverse[i] = direction[i] == 0 ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / direction[i];
+            m_rayDirectionInverse[i] =
+                direction[i] == 0 ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / direction[i];
             m_signs[i] = m_rayDirectionInverse[i] < 0 ? 1u : 0u;
         }
         m_lambda_max = direction.dot(to - from);
@@ -245,7 +261,8 @@ struct RayWalk final : btBroadphaseRayCallback {
     }
 };
 
-void ray_test(btCollisionWorld& world, const btVector3& from, const btVector3& to, SolidRayCallback& callback) {
+void ray_test(btCollisionWorld& world, const btVector3& from, const btVector3& to,
+              SolidRayCallback& callback) {
     RayWalk walk(from, to, callback);
     world.getBroadphase()->rayTest(from, to, walk);
 }
@@ -293,9 +310,9 @@ struct PhysicsWorld::Impl {
     btDiscreteDynamicsWorld dynamics{&dispatcher, &broadphase, &solver, &configuration};
 
     std::uint64_t next_id = 1;
-    std::vector<std::unique_ptr<BodyEntry>> bodies;          // in id order
-    std::vector<std::unique_ptr<ColliderEntry>> colliders;   // in id order
-    std::vector<std::unique_ptr<VehicleEntry>> vehicles;     // in id order
+    std::vector<std::unique_ptr<BodyEntry>> bodies;         // in id order
+    std::vector<std::unique_ptr<ColliderEntry>> colliders;  // in id order
+    std::vector<std::unique_ptr<VehicleEntry>> vehicles;    // in id order
     std::unordered_map<const SceneObject*, BodyEntry*> body_of_object;
     std::vector<BodyEntry*> write_order;  // parents before nested bodies
     bool write_order_dirty = false;
@@ -341,7 +358,9 @@ struct PhysicsWorld::Impl {
     // ----------------------------------------------------------------------------------------------
     // Registration.
 
-    static BodyEntry* entry_of(const RigidBody& b) { return static_cast<BodyEntry*>(PhysicsAccess::link(b).entry); }
+    static BodyEntry* entry_of(const RigidBody& b) {
+        return static_cast<BodyEntry*>(PhysicsAccess::link(b).entry);
+    }
     static ColliderEntry* entry_of(const Collider& c) {
         return static_cast<ColliderEntry*>(PhysicsAccess::link(c).entry);
     }
@@ -445,10 +464,14 @@ struct PhysicsWorld::Impl {
         c.component = &component;
         c.object = &component.object();
         c.id = next_id++;
-        if (dynamic_cast<SphereCollider*>(&component) != nullptr) c.kind = ShapeKind::Sphere;
-        else if (dynamic_cast<CapsuleCollider*>(&component) != nullptr) c.kind = ShapeKind::Capsule;
-        else if (dynamic_cast<MeshCollider*>(&component) != nullptr) c.kind = ShapeKind::Mesh;
-        else c.kind = ShapeKind::Box;
+        if (dynamic_cast<SphereCollider*>(&component) != nullptr)
+            c.kind = ShapeKind::Sphere;
+        else if (dynamic_cast<CapsuleCollider*>(&component) != nullptr)
+            c.kind = ShapeKind::Capsule;
+        else if (dynamic_cast<MeshCollider*>(&component) != nullptr)
+            c.kind = ShapeKind::Mesh;
+        else
+            c.kind = ShapeKind::Box;
         PhysicsAccess::link(component).entry = &c;
         colliders.push_back(std::move(entry));
         mark(c);
@@ -465,7 +488,8 @@ struct PhysicsWorld::Impl {
             const btCollisionObject* other = manifold->getBody0() == &object   ? manifold->getBody1()
                                              : manifold->getBody1() == &object ? manifold->getBody0()
                                                                                : nullptr;
-            if (other == nullptr || other->getUserIndex() != k_body_object || other->isStaticOrKinematicObject())
+            if (other == nullptr || other->getUserIndex() != k_body_object ||
+                other->isStaticOrKinematicObject())
                 continue;
             const_cast<btCollisionObject*>(other)->activate(true);
         }
@@ -519,7 +543,8 @@ struct PhysicsWorld::Impl {
             if (v.body->alive()) v.body->body->forceActivationState(ACTIVE_TAG);
             v.body = nullptr;
         }
-        if (v.alive() && std::find(pending_vehicles.begin(), pending_vehicles.end(), &v) == pending_vehicles.end())
+        if (v.alive() &&
+            std::find(pending_vehicles.begin(), pending_vehicles.end(), &v) == pending_vehicles.end())
             pending_vehicles.push_back(&v);
     }
 
@@ -558,14 +583,17 @@ struct PhysicsWorld::Impl {
                 break;
             case ShapeKind::Capsule: {
                 const auto* capsule = static_cast<const CapsuleCollider*>(c.component);
-                key.dimensions = Vec3{capsule->radius, capsule->height, static_cast<float>(capsule->direction)};
+                key.dimensions =
+                    Vec3{capsule->radius, capsule->height, static_cast<float>(capsule->direction)};
                 break;
             }
             case ShapeKind::Mesh: {
                 const auto* mesh = static_cast<const MeshCollider*>(c.component);
                 key.convex = mesh->convex;
-                if (mesh->mesh) key.mesh = mesh->mesh.handle();
-                else if (const auto* filter = c.object->get_component<MeshFilter>(); filter != nullptr && filter->mesh)
+                if (mesh->mesh)
+                    key.mesh = mesh->mesh.handle();
+                else if (const auto* filter = c.object->get_component<MeshFilter>();
+                         filter != nullptr && filter->mesh)
                     key.mesh = filter->mesh.handle();
                 break;
             }
@@ -592,11 +620,13 @@ struct PhysicsWorld::Impl {
             case ShapeKind::Capsule: {
                 int axis = static_cast<int>(key.dimensions.z);
                 if (axis < 0 || axis > 2) {
-                    warn(*c.component, "direction " + std::to_string(axis) + " is not 0 (x), 1 (y) or 2 (z); using 1");
+                    warn(*c.component,
+                         "direction " + std::to_string(axis) + " is not 0 (x), 1 (y) or 2 (z); using 1");
                     axis = 1;
                 }
-                const float across = axis == 0 ? std::max(scale.y, scale.z) : axis == 1 ? std::max(scale.x, scale.z)
-                                                                                      : std::max(scale.x, scale.y);
+                const float across = axis == 0   ? std::max(scale.y, scale.z)
+                                     : axis == 1 ? std::max(scale.x, scale.z)
+                                                 : std::max(scale.x, scale.y);
                 const float radius = std::max(std::abs(key.dimensions.x) * across, 1e-3f);
                 const float height = std::abs(key.dimensions.y) * scale[axis];
                 const float cylinder = std::max(0.0f, height - 2.0f * radius);
@@ -613,7 +643,8 @@ struct PhysicsWorld::Impl {
     std::unique_ptr<btCollisionShape> make_mesh_shape(ColliderEntry& c, Vec3 scale) {
         const Mesh* mesh = dynamic_cast<const Mesh*>(detail::resolve(c.key.mesh));
         if (mesh == nullptr || mesh->positions.empty()) {
-            if (!c.warned) warn(*c.component, "no mesh to collide with (set mesh, or a MeshFilter with a mesh)");
+            if (!c.warned)
+                warn(*c.component, "no mesh to collide with (set mesh, or a MeshFilter with a mesh)");
             c.warned = true;
             return nullptr;
         }
@@ -640,7 +671,8 @@ struct PhysicsWorld::Impl {
         }
         c.triangles = std::make_unique<btTriangleIndexVertexArray>(
             static_cast<int>(c.indices.size() / 3), c.indices.data(), static_cast<int>(3 * sizeof(int)),
-            static_cast<int>(c.vertices.size() / 3), c.vertices.data(), static_cast<int>(3 * sizeof(btScalar)));
+            static_cast<int>(c.vertices.size() / 3), c.vertices.data(),
+            static_cast<int>(3 * sizeof(btScalar)));
         return std::make_unique<btBvhTriangleMeshShape>(c.triangles.get(), true);
     }
 
@@ -699,8 +731,9 @@ struct PhysicsWorld::Impl {
         if (!c.shape) return;
         if (body != nullptr && !c.trigger()) {
             auto& parts = body->parts;
-            parts.insert(std::upper_bound(parts.begin(), parts.end(), &c,
-                                          [](const ColliderEntry* x, const ColliderEntry* y) { return x->id < y->id; }),
+            parts.insert(std::upper_bound(
+                             parts.begin(), parts.end(), &c,
+                             [](const ColliderEntry* x, const ColliderEntry* y) { return x->id < y->id; }),
                          &c);
             mark(*body);
             return;
@@ -712,7 +745,8 @@ struct PhysicsWorld::Impl {
         world_pose(c, c.pose_position, c.pose_rotation);
         c.own->setWorldTransform(to_bt(c.pose_position, c.pose_rotation));
         if (c.trigger()) {
-            c.own->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+            c.own->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
+                                     btCollisionObject::CF_NO_CONTACT_RESPONSE);
             c.own->forceActivationState(DISABLE_DEACTIVATION);
             if (body != nullptr) c.own->setIgnoreCollisionCheck(body->body.get(), true);
             const bool on_body = body != nullptr;
@@ -754,7 +788,8 @@ struct PhysicsWorld::Impl {
             shape = b.parts[0]->shape.get();
             b.compound.reset();
         } else {
-            auto compound = std::make_unique<btCompoundShape>(b.parts.size() > 4, static_cast<int>(b.parts.size()));
+            auto compound =
+                std::make_unique<btCompoundShape>(b.parts.size() > 4, static_cast<int>(b.parts.size()));
             for (ColliderEntry* part : b.parts) {
                 relative_pose(*part, b, part->pose_position, part->pose_rotation);
                 compound->addChildShape(to_bt(part->pose_position, part->pose_rotation), part->shape.get());
@@ -940,9 +975,11 @@ struct PhysicsWorld::Impl {
             }
             if (b->kinematic) continue;
             const RigidBody& component = *b->component;
-            if (component.drag > 0.0f) body.setLinearVelocity(body.getLinearVelocity() * std::max(0.0f, 1.0f - component.drag * dt));
+            if (component.drag > 0.0f)
+                body.setLinearVelocity(body.getLinearVelocity() * std::max(0.0f, 1.0f - component.drag * dt));
             if (component.angular_drag > 0.0f)
-                body.setAngularVelocity(body.getAngularVelocity() * std::max(0.0f, 1.0f - component.angular_drag * dt));
+                body.setAngularVelocity(body.getAngularVelocity() *
+                                        std::max(0.0f, 1.0f - component.angular_drag * dt));
             if (!b->force.isZero() || !b->torque.isZero()) {
                 body.activate(true);
                 body.applyCentralForce(b->force);
@@ -996,12 +1033,16 @@ struct PhysicsWorld::Impl {
             for (const VehicleWheel& wheel : car.wheels) driven += wheel.drive ? 1 : 0;
             const float speed = forward_speed(v);
             const float throttle = car.throttle();
-            const bool limited = (throttle > 0.0f && speed >= car.max_speed) || (throttle < 0.0f && speed <= -car.max_speed);
+            const bool limited =
+                (throttle > 0.0f && speed >= car.max_speed) || (throttle < 0.0f && speed <= -car.max_speed);
             const bool braking = car.brake() > 0.0f;
-            const float engine = braking || limited || driven == 0 ? 0.0f : throttle * car.max_engine_force / static_cast<float>(driven);
+            const float engine = braking || limited || driven == 0
+                                     ? 0.0f
+                                     : throttle * car.max_engine_force / static_cast<float>(driven);
             const int count = std::min(vehicle.getNumWheels(), static_cast<int>(car.wheels.size()));
             // Bullet brakes with an impulse per step, per wheel.
-            const float brake = count > 0 ? car.brake() * car.max_brake_force * dt / static_cast<float>(count) : 0.0f;
+            const float brake =
+                count > 0 ? car.brake() * car.max_brake_force * dt / static_cast<float>(count) : 0.0f;
             const float steer = glm::radians(car.steering() * car.max_steer_angle);
             for (int i = 0; i < count; ++i) {
                 const VehicleWheel& authored = car.wheels[static_cast<std::size_t>(i)];
@@ -1063,7 +1104,8 @@ struct PhysicsWorld::Impl {
 
     // The collider of a Bullet object; `index` is the compound child for a body.
     static ColliderEntry* collider_of(const btCollisionObject* object, int index) {
-        if (object->getUserIndex() == k_collider_object) return static_cast<ColliderEntry*>(object->getUserPointer());
+        if (object->getUserIndex() == k_collider_object)
+            return static_cast<ColliderEntry*>(object->getUserPointer());
         if (object->getUserIndex() != k_body_object) return nullptr;
         const auto* b = static_cast<const BodyEntry*>(object->getUserPointer());
         if (b->parts.empty()) return nullptr;
@@ -1084,7 +1126,8 @@ struct PhysicsWorld::Impl {
     static btVector3 velocity_at(const ColliderEntry& c, const btVector3& point) {
         const BodyEntry* b = c.body;
         if (b == nullptr || !b->in_world) return btVector3(0, 0, 0);
-        if (b->kinematic) return b->body->getVelocityInLocalPoint(point - b->body->getWorldTransform().getOrigin());
+        if (b->kinematic)
+            return b->body->getVelocityInLocalPoint(point - b->body->getWorldTransform().getOrigin());
         return b->step_velocity + b->step_angular.cross(point - b->step_origin);
     }
 
@@ -1161,8 +1204,8 @@ struct PhysicsWorld::Impl {
 
         // Exits: pairs that overlapped before and no longer do, between colliders that are still there.
         std::vector<std::pair<std::uint64_t, std::uint64_t>> exits;
-        std::set_difference(overlapping.begin(), overlapping.end(), now_overlapping.begin(), now_overlapping.end(),
-                            std::back_inserter(exits));
+        std::set_difference(overlapping.begin(), overlapping.end(), now_overlapping.begin(),
+                            now_overlapping.end(), std::back_inserter(exits));
         std::vector<std::pair<ColliderEntry*, ColliderEntry*>> exit_entries;
         if (!exits.empty()) {
             std::unordered_map<std::uint64_t, ColliderEntry*> by_id;
@@ -1221,8 +1264,8 @@ struct PhysicsWorld::Impl {
         if (SceneObject* target = own.get()) deliver(*target);
     }
 
-    void contact_to(ColliderEntry& self, ColliderEntry& other, const btVector3& point, const btVector3& normal,
-                    const btVector3& relative) {
+    void contact_to(ColliderEntry& self, ColliderEntry& other, const btVector3& point,
+                    const btVector3& normal, const btVector3& relative) {
         if (!self.alive() || !other.alive()) return;
         Contact contact;
         contact.other_object = &other.reported_object();
@@ -1334,8 +1377,11 @@ struct PhysicsWorld::Impl {
         const btMatrix3x3& basis = body.getWorldTransform().getBasis();
         const btVector3 local = basis.transpose() * acceleration;
         const btVector3& inverse = body.getInvInertiaDiagLocal();
-        auto scale = [](btScalar value, btScalar inverse_inertia) { return inverse_inertia != 0 ? value / inverse_inertia : 0; };
-        return basis * btVector3(scale(local.x(), inverse.x()), scale(local.y(), inverse.y()), scale(local.z(), inverse.z()));
+        auto scale = [](btScalar value, btScalar inverse_inertia) {
+            return inverse_inertia != 0 ? value / inverse_inertia : 0;
+        };
+        return basis * btVector3(scale(local.x(), inverse.x()), scale(local.y(), inverse.y()),
+                                 scale(local.z(), inverse.z()));
     }
 
     void add_torque(BodyEntry& b, const btVector3& torque, ForceMode mode) {
@@ -1393,14 +1439,28 @@ PhysicsWorld& PhysicsWorld::of(World& world) {
 PhysicsWorld::PhysicsWorld(World& world) : m_impl(std::make_unique<Impl>(world)) {}
 PhysicsWorld::~PhysicsWorld() = default;
 
-void PhysicsWorld::physics_step(float dt) { m_impl->step(dt); }
+void PhysicsWorld::physics_step(float dt) {
+    m_impl->step(dt);
+}
 
-void PhysicsWorld::add(RigidBody& body) { m_impl->add_body(body); }
-void PhysicsWorld::remove(RigidBody& body) { m_impl->remove_body(body); }
-void PhysicsWorld::add(Collider& collider) { m_impl->add_collider(collider); }
-void PhysicsWorld::remove(Collider& collider) { m_impl->remove_collider(collider); }
-void PhysicsWorld::add(VehicleController& vehicle) { m_impl->add_vehicle(vehicle); }
-void PhysicsWorld::remove(VehicleController& vehicle) { m_impl->remove_vehicle(vehicle); }
+void PhysicsWorld::add(RigidBody& body) {
+    m_impl->add_body(body);
+}
+void PhysicsWorld::remove(RigidBody& body) {
+    m_impl->remove_body(body);
+}
+void PhysicsWorld::add(Collider& collider) {
+    m_impl->add_collider(collider);
+}
+void PhysicsWorld::remove(Collider& collider) {
+    m_impl->remove_collider(collider);
+}
+void PhysicsWorld::add(VehicleController& vehicle) {
+    m_impl->add_vehicle(vehicle);
+}
+void PhysicsWorld::remove(VehicleController& vehicle) {
+    m_impl->remove_vehicle(vehicle);
+}
 
 Vec3 PhysicsWorld::velocity(const RigidBody& body) const {
     const BodyEntry* b = Impl::entry_of(body);
@@ -1420,7 +1480,8 @@ void PhysicsWorld::set_velocity(RigidBody& body, Vec3 velocity) {
 
 Vec3 PhysicsWorld::angular_velocity(const RigidBody& body) const {
     const BodyEntry* b = Impl::entry_of(body);
-    return b != nullptr ? to_vec(b->body->getAngularVelocity()) : PhysicsAccess::stored_angular_velocity(body);
+    return b != nullptr ? to_vec(b->body->getAngularVelocity())
+                        : PhysicsAccess::stored_angular_velocity(body);
 }
 
 void PhysicsWorld::set_angular_velocity(RigidBody& body, Vec3 velocity) {
@@ -1453,7 +1514,8 @@ void PhysicsWorld::add_torque(RigidBody& body, Vec3 torque, ForceMode mode) {
 
 void PhysicsWorld::add_explosion_force(RigidBody& body, float force, Vec3 position, float radius,
                                        float upwards_modifier, ForceMode mode) {
-    if (BodyEntry* b = m_impl->current(body)) m_impl->add_explosion_force(*b, force, position, radius, upwards_modifier, mode);
+    if (BodyEntry* b = m_impl->current(body))
+        m_impl->add_explosion_force(*b, force, position, radius, upwards_modifier, mode);
 }
 
 bool PhysicsWorld::sleeping(const RigidBody& body) const {
@@ -1462,7 +1524,8 @@ bool PhysicsWorld::sleeping(const RigidBody& body) const {
 }
 
 float PhysicsWorld::forward_speed(const VehicleController& vehicle) const {
-    if (const VehicleEntry* v = Impl::entry_of(vehicle); v != nullptr && v->body != nullptr) return m_impl->forward_speed(*v);
+    if (const VehicleEntry* v = Impl::entry_of(vehicle); v != nullptr && v->body != nullptr)
+        return m_impl->forward_speed(*v);
     const auto* body = vehicle.object().get_component<RigidBody>();
     return body != nullptr ? glm::dot(velocity(*body), vehicle.transform().forward()) : 0.0f;
 }
@@ -1471,7 +1534,8 @@ int PhysicsWorld::wheels_on_ground(const VehicleController& vehicle) const {
     const VehicleEntry* v = Impl::entry_of(vehicle);
     if (v == nullptr || !v->vehicle) return 0;
     int count = 0;
-    for (int i = 0; i < v->vehicle->getNumWheels(); ++i) count += v->vehicle->getWheelInfo(i).m_raycastInfo.m_isInContact ? 1 : 0;
+    for (int i = 0; i < v->vehicle->getNumWheels(); ++i)
+        count += v->vehicle->getWheelInfo(i).m_raycastInfo.m_isInContact ? 1 : 0;
     return count;
 }
 
@@ -1483,7 +1547,9 @@ std::vector<Collider*> PhysicsWorld::overlap_sphere(Vec3 center, float radius) {
     return m_impl->overlap_sphere(center, radius);
 }
 
-Vec3 PhysicsWorld::gravity() const { return to_vec(m_impl->dynamics.getGravity()); }
+Vec3 PhysicsWorld::gravity() const {
+    return to_vec(m_impl->dynamics.getGravity());
+}
 
 void PhysicsWorld::set_gravity(Vec3 gravity) {
     m_impl->dynamics.setGravity(to_bt(gravity));

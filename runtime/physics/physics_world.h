@@ -52,8 +52,8 @@ public:
     Vec3 velocity_at_point(const RigidBody& body, Vec3 point) const;
     void add_force(RigidBody& body, Vec3 force, ForceMode mode);
     void add_torque(RigidBody& body, Vec3 torque, ForceMode mode);
-    void add_explosion_force(RigidBody& body, float force, Vec3 position, float radius, float upwards_modifier,
-                             ForceMode mode);
+    void add_explosion_force(RigidBody& body, float force, Vec3 position, float radius,
+                             float upwards_modifier, ForceMode mode);
     /// Whether the body is registered and asleep (at rest).
     bool sleeping(const RigidBody& body) const;
 

@@ -15,7 +15,9 @@ namespace rw {
 using runtime::PhysicsWorld;
 
 namespace {
-float clamped(float value, float lo, float hi) { return std::isnan(value) ? 0.0f : std::clamp(value, lo, hi); }
+float clamped(float value, float lo, float hi) {
+    return std::isnan(value) ? 0.0f : std::clamp(value, lo, hi);
+}
 }  // namespace
 
 void VehicleWheel::reflect(Reflect<VehicleWheel>& r) {
@@ -38,14 +40,26 @@ void VehicleController::set_input(float throttle, float steering, float brake) {
     set_steering(steering);
     set_brake(brake);
 }
-void VehicleController::set_throttle(float throttle) { m_throttle = clamped(throttle, -1.0f, 1.0f); }
-void VehicleController::set_steering(float steering) { m_steering = clamped(steering, -1.0f, 1.0f); }
-void VehicleController::set_brake(float brake) { m_brake = clamped(brake, 0.0f, 1.0f); }
+void VehicleController::set_throttle(float throttle) {
+    m_throttle = clamped(throttle, -1.0f, 1.0f);
+}
+void VehicleController::set_steering(float steering) {
+    m_steering = clamped(steering, -1.0f, 1.0f);
+}
+void VehicleController::set_brake(float brake) {
+    m_brake = clamped(brake, 0.0f, 1.0f);
+}
 
-float VehicleController::forward_speed() const { return PhysicsWorld::current().forward_speed(*this); }
-int VehicleController::wheels_on_ground() const { return PhysicsWorld::current().wheels_on_ground(*this); }
+float VehicleController::forward_speed() const {
+    return PhysicsWorld::current().forward_speed(*this);
+}
+int VehicleController::wheels_on_ground() const {
+    return PhysicsWorld::current().wheels_on_ground(*this);
+}
 
-void VehicleController::on_enable() { PhysicsWorld::current().add(*this); }
+void VehicleController::on_enable() {
+    PhysicsWorld::current().add(*this);
+}
 void VehicleController::on_disable() {
     if (m_link.entry != nullptr) PhysicsWorld::current().remove(*this);
 }
@@ -100,10 +114,12 @@ void EnemyDriver::on_update() {
         return;
     }
     // In the car's own axes, without its scale.
-    const Vec3 local = glm::inverse(transform().rotation()) * (target->transform().position() - transform().position());
+    const Vec3 local =
+        glm::inverse(transform().rotation()) * (target->transform().position() - transform().position());
     const float distance = std::hypot(local.x, local.z);
     const float angle = glm::degrees(std::atan2(local.x, local.z));  // 0 ahead, positive to the right
-    const float steer = car->max_steer_angle > 0.0f ? std::clamp(angle / car->max_steer_angle, -1.0f, 1.0f) : 0.0f;
+    const float steer =
+        car->max_steer_angle > 0.0f ? std::clamp(angle / car->max_steer_angle, -1.0f, 1.0f) : 0.0f;
     if (distance < brake_distance) {
         car->set_input(0.0f, steer, 1.0f);
     } else if (std::abs(angle) > turn_angle && car->forward_speed() > turn_speed) {

@@ -19,25 +19,33 @@ float Camera::aspect_ratio() const {
     return height > 0 ? static_cast<float>(pixel_width()) / static_cast<float>(height) : 1.0f;
 }
 
-int Camera::pixel_width() const { return World::get().screen_width; }
-int Camera::pixel_height() const { return World::get().screen_height; }
+int Camera::pixel_width() const {
+    return World::get().screen_width;
+}
+int Camera::pixel_height() const {
+    return World::get().screen_height;
+}
 
 Mat4 Camera::projection_matrix() const {
     return glm::perspective(glm::radians(field_of_view), aspect_ratio(), near_clip_plane, far_clip_plane);
 }
 
 Mat4 Camera::world_to_camera_matrix() const {
-    const Mat4 pose = glm::translate(Mat4(1.0f), transform().position()) * glm::mat4_cast(transform().rotation());
+    const Mat4 pose =
+        glm::translate(Mat4(1.0f), transform().position()) * glm::mat4_cast(transform().rotation());
     return glm::scale(Mat4(1.0f), Vec3{1.0f, 1.0f, -1.0f}) * glm::inverse(pose);
 }
 
-Mat4 Camera::camera_to_world_matrix() const { return glm::inverse(world_to_camera_matrix()); }
+Mat4 Camera::camera_to_world_matrix() const {
+    return glm::inverse(world_to_camera_matrix());
+}
 
 Vec3 Camera::viewport_to_world_point(Vec3 viewport) const {
     // The frustum's cross-section at depth z spans tan(fov / 2) * z up and down from the axis.
     const float half_height = std::tan(glm::radians(field_of_view) * 0.5f) * viewport.z;
     const float half_width = half_height * aspect_ratio();
-    const Vec3 local{(viewport.x * 2.0f - 1.0f) * half_width, (viewport.y * 2.0f - 1.0f) * half_height, viewport.z};
+    const Vec3 local{(viewport.x * 2.0f - 1.0f) * half_width, (viewport.y * 2.0f - 1.0f) * half_height,
+                     viewport.z};
     return transform().position() + transform().rotation() * local;
 }
 
@@ -55,7 +63,8 @@ Vec3 Camera::world_to_screen_point(Vec3 world) const {
 Vec3 Camera::screen_to_world_point(Vec3 screen) const {
     const float width = static_cast<float>(pixel_width());
     const float height = static_cast<float>(pixel_height());
-    return viewport_to_world_point({width > 0 ? screen.x / width : 0.0f, height > 0 ? screen.y / height : 0.0f, screen.z});
+    return viewport_to_world_point(
+        {width > 0 ? screen.x / width : 0.0f, height > 0 ? screen.y / height : 0.0f, screen.z});
 }
 
 Camera* Camera::main() {
@@ -80,7 +89,9 @@ void Camera::remove_hook(CameraHookId id) {
     if (RenderSystem* system = RenderSystem::find(World::get())) system->remove_hook(id);
 }
 
-void Camera::on_enable() { RenderSystem::of(World::get()).add_camera(*this); }
+void Camera::on_enable() {
+    RenderSystem::of(World::get()).add_camera(*this);
+}
 
 void Camera::on_disable() {
     if (RenderSystem* system = RenderSystem::find(World::get())) system->remove_camera(*this);
@@ -99,13 +110,17 @@ void Camera::reflect(Reflect<Camera>& r) {
 namespace graphics {
 
 void blit(const RenderImage& source, RenderImage& destination) {
-    if (RenderSystem* system = RenderSystem::find(World::get())) system->record_blit(source, destination, nullptr);
-    else destination.contents = source.contents;
+    if (RenderSystem* system = RenderSystem::find(World::get()))
+        system->record_blit(source, destination, nullptr);
+    else
+        destination.contents = source.contents;
 }
 
 void blit(const RenderImage& source, RenderImage& destination, const Material& material) {
-    if (RenderSystem* system = RenderSystem::find(World::get())) system->record_blit(source, destination, &material);
-    else destination.contents = source.contents + " through " + material.shader;
+    if (RenderSystem* system = RenderSystem::find(World::get()))
+        system->record_blit(source, destination, &material);
+    else
+        destination.contents = source.contents + " through " + material.shader;
 }
 
 }  // namespace graphics

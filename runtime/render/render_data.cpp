@@ -15,7 +15,9 @@ namespace rw {
 
 using runtime::World;
 
-void Texture::reflect(Reflect<Texture>& r) { r.field("width", &Texture::width).field("height", &Texture::height); }
+void Texture::reflect(Reflect<Texture>& r) {
+    r.field("width", &Texture::width).field("height", &Texture::height);
+}
 
 namespace {
 template <class Map>
@@ -26,26 +28,33 @@ auto find_or_null(const Map& map, std::string_view name) -> decltype(&map.begin(
 }  // namespace
 
 bool Material::has_property(std::string_view name) const {
-    return floats.contains(name) || colors.contains(name) || vectors.contains(name) || textures.contains(name);
+    return floats.contains(name) || colors.contains(name) || vectors.contains(name) ||
+           textures.contains(name);
 }
 
 float Material::get_float(std::string_view name) const {
     const float* v = find_or_null(floats, name);
     return v != nullptr ? *v : 0.0f;
 }
-void Material::set_float(std::string_view name, float value) { floats.insert_or_assign(std::string(name), value); }
+void Material::set_float(std::string_view name, float value) {
+    floats.insert_or_assign(std::string(name), value);
+}
 
 Color Material::get_color(std::string_view name) const {
     const Color* v = find_or_null(colors, name);
     return v != nullptr ? *v : Color{0.0f, 0.0f, 0.0f, 0.0f};
 }
-void Material::set_color(std::string_view name, Color value) { colors.insert_or_assign(std::string(name), value); }
+void Material::set_color(std::string_view name, Color value) {
+    colors.insert_or_assign(std::string(name), value);
+}
 
 Vec4 Material::get_vector(std::string_view name) const {
     const Vec4* v = find_or_null(vectors, name);
     return v != nullptr ? *v : Vec4{0.0f};
 }
-void Material::set_vector(std::string_view name, Vec4 value) { vectors.insert_or_assign(std::string(name), value); }
+void Material::set_vector(std::string_view name, Vec4 value) {
+    vectors.insert_or_assign(std::string(name), value);
+}
 
 Texture* Material::get_texture(std::string_view name) const {
     const TextureSlot* slot = find_or_null(textures, name);
@@ -115,7 +124,9 @@ Mesh& Mesh::create(std::string name) {
 
 void Mesh::reflect(Reflect<Mesh>&) {}
 
-void MeshFilter::reflect(Reflect<MeshFilter>& r) { r.field("mesh", &MeshFilter::mesh); }
+void MeshFilter::reflect(Reflect<MeshFilter>& r) {
+    r.field("mesh", &MeshFilter::mesh);
+}
 
 void MeshRenderer::set_shared_material(Material* material) {
     if (materials.empty()) materials.emplace_back();
@@ -132,7 +143,9 @@ Material* MeshRenderer::material() {
     return materials.front().get();
 }
 
-void MeshRenderer::reflect(Reflect<MeshRenderer>& r) { r.field("materials", &MeshRenderer::materials); }
+void MeshRenderer::reflect(Reflect<MeshRenderer>& r) {
+    r.field("materials", &MeshRenderer::materials);
+}
 
 void Light::reflect(Reflect<Light>& r) {
     r.field("type", &Light::type).field("color", &Light::color).field("intensity", &Light::intensity);
@@ -180,16 +193,21 @@ std::optional<Mat4> get_matrix(std::string_view name) {
 }  // namespace shader_globals
 
 namespace quality {
-int level() { return World::get().quality_level; }
+int level() {
+    return World::get().quality_level;
+}
 void set_level(int level, bool) {
     World& world = World::get();
     world.quality_level = std::clamp(level, 0, static_cast<int>(world.quality_levels.size()) - 1);
 }
-int count() { return static_cast<int>(World::get().quality_levels.size()); }
+int count() {
+    return static_cast<int>(World::get().quality_levels.size());
+}
 std::string_view name(int level) {
     const auto& levels = World::get().quality_levels;
-    return level >= 0 && level < static_cast<int>(levels.size()) ? std::string_view(levels[static_cast<std::size_t>(level)])
-                                                                 : std::string_view();
+    return level >= 0 && level < static_cast<int>(levels.size())
+               ? std::string_view(levels[static_cast<std::size_t>(level)])
+               : std::string_view();
 }
 }  // namespace quality
 
@@ -231,16 +249,24 @@ std::unique_ptr<Asset> load_material(const json& file, FileReader& reader) {
                 material->vectors[name] = vec;
             }
         } else if (key == "textures") {
-            if (!value.is_object()) reader.fail(p, "expected {\"name\": {\"texture\": ..., \"scale\": ..., \"offset\": ...}, ...}");
+            if (!value.is_object())
+                reader.fail(p,
+                            "expected {\"name\": {\"texture\": ..., \"scale\": ..., \"offset\": ...}, ...}");
             for (const auto& [name, v] : value.items()) {
                 const std::string tp = FileReader::child_pointer(p, name);
-                if (!v.is_object()) reader.fail(tp, "expected {\"texture\": ..., \"scale\": [x, y], \"offset\": [x, y]}");
+                if (!v.is_object())
+                    reader.fail(tp, "expected {\"texture\": ..., \"scale\": [x, y], \"offset\": [x, y]}");
                 TextureSlot slot;
                 for (const auto& [k, sv] : v.items()) {
-                    if (k == "texture") reader.read(&slot.texture, type_of<Ref<Texture>>(), sv, tp + "/texture");
-                    else if (k == "scale") reader.read(&slot.scale, type_of<Vec2>(), sv, tp + "/scale");
-                    else if (k == "offset") reader.read(&slot.offset, type_of<Vec2>(), sv, tp + "/offset");
-                    else reader.fail(FileReader::child_pointer(tp, k), "unknown key (a texture slot has texture, scale, offset)");
+                    if (k == "texture")
+                        reader.read(&slot.texture, type_of<Ref<Texture>>(), sv, tp + "/texture");
+                    else if (k == "scale")
+                        reader.read(&slot.scale, type_of<Vec2>(), sv, tp + "/scale");
+                    else if (k == "offset")
+                        reader.read(&slot.offset, type_of<Vec2>(), sv, tp + "/offset");
+                    else
+                        reader.fail(FileReader::child_pointer(tp, k),
+                                    "unknown key (a texture slot has texture, scale, offset)");
                 }
                 material->textures[name] = slot;
             }
@@ -279,7 +305,8 @@ std::unique_ptr<Asset> load_mesh(const json& file, FileReader& reader) {
         const std::string p = "/" + key;
         if (key == "kind") continue;
         if (key == "primitive") {
-            if (!value.is_string() || (value != "cube" && value != "quad")) reader.fail(p, "expected \"cube\" or \"quad\"");
+            if (!value.is_string() || (value != "cube" && value != "quad"))
+                reader.fail(p, "expected \"cube\" or \"quad\"");
             primitive = true;
         } else if (key == "size") {
         } else if (key == "positions") {
@@ -294,14 +321,19 @@ std::unique_ptr<Asset> load_mesh(const json& file, FileReader& reader) {
             for (std::size_t s = 0; s < lists.size(); ++s) {
                 std::vector<std::uint32_t> indices;
                 for (std::size_t i = 0; i < lists[s].size(); ++i) {
-                    if (lists[s][i] < 0) reader.fail(p + "/" + std::to_string(s) + "/" + std::to_string(i), "expected a vertex index");
+                    if (lists[s][i] < 0)
+                        reader.fail(p + "/" + std::to_string(s) + "/" + std::to_string(i),
+                                    "expected a vertex index");
                     indices.push_back(static_cast<std::uint32_t>(lists[s][i]));
                 }
-                if (indices.size() % 3 != 0) reader.fail(p + "/" + std::to_string(s), "expected whole triangles (a multiple of 3 indices)");
+                if (indices.size() % 3 != 0)
+                    reader.fail(p + "/" + std::to_string(s),
+                                "expected whole triangles (a multiple of 3 indices)");
                 mesh->submeshes.push_back(std::move(indices));
             }
         } else {
-            reader.fail(p, "unknown key (a mesh has primitive and size, or positions, normals, uvs and submeshes)");
+            reader.fail(
+                p, "unknown key (a mesh has primitive and size, or positions, normals, uvs and submeshes)");
         }
     }
     if (primitive) {
@@ -318,12 +350,15 @@ std::unique_ptr<Asset> load_mesh(const json& file, FileReader& reader) {
         }
     } else {
         const std::size_t n = mesh->positions.size();
-        if (!mesh->normals.empty() && mesh->normals.size() != n) reader.fail("/normals", "expected one normal per position");
-        if (!mesh->uvs.empty() && mesh->uvs.size() != n) reader.fail("/uvs", "expected one texture coordinate per position");
+        if (!mesh->normals.empty() && mesh->normals.size() != n)
+            reader.fail("/normals", "expected one normal per position");
+        if (!mesh->uvs.empty() && mesh->uvs.size() != n)
+            reader.fail("/uvs", "expected one texture coordinate per position");
         for (std::size_t s = 0; s < mesh->submeshes.size(); ++s)
             for (std::size_t i = 0; i < mesh->submeshes[s].size(); ++i)
                 if (mesh->submeshes[s][i] >= n)
-                    reader.fail("/submeshes/" + std::to_string(s) + "/" + std::to_string(i), "index past the last position");
+                    reader.fail("/submeshes/" + std::to_string(s) + "/" + std::to_string(i),
+                                "index past the last position");
     }
     mesh->recalculate_bounds();
     return mesh;
@@ -334,10 +369,11 @@ std::unique_ptr<Asset> load_mesh(const json& file, FileReader& reader) {
 void register_render_content() {
     // The camera and its enumeration live with the rendering data.
     TypeRegistry& reg = TypeRegistry::instance();
-    reg.enumeration<DepthTextureMode>("DepthTextureMode", {{"None", DepthTextureMode::None},
-                                                           {"Depth", DepthTextureMode::Depth},
-                                                           {"DepthNormals", DepthTextureMode::DepthNormals},
-                                                           {"MotionVectors", DepthTextureMode::MotionVectors}});
+    reg.enumeration<DepthTextureMode>("DepthTextureMode",
+                                      {{"None", DepthTextureMode::None},
+                                       {"Depth", DepthTextureMode::Depth},
+                                       {"DepthNormals", DepthTextureMode::DepthNormals},
+                                       {"MotionVectors", DepthTextureMode::MotionVectors}});
     reg.component<Camera>("Camera");
     Content::register_asset_kind("material", load_material);
     Content::register_asset_kind("mesh", load_mesh);

@@ -17,9 +17,8 @@ RenderSystem& RenderSystem::of(World& world) {
 void RenderSystem::add_camera(Camera& camera) {
     if (std::find(m_cameras.begin(), m_cameras.end(), &camera) != m_cameras.end()) return;
     const std::uint64_t order = EngineAccess::order(camera);
-    auto later = std::find_if(m_cameras.begin(), m_cameras.end(), [order](const Ref<Camera>& c) {
-        return c && EngineAccess::order(*c) > order;
-    });
+    auto later = std::find_if(m_cameras.begin(), m_cameras.end(),
+                              [order](const Ref<Camera>& c) { return c && EngineAccess::order(*c) > order; });
     m_cameras.insert(later, Ref<Camera>(camera));
 }
 
@@ -29,14 +28,16 @@ void RenderSystem::remove_camera(Camera& camera) {
 
 Camera* RenderSystem::main_camera() const {
     for (const Ref<Camera>& c : m_cameras)
-        if (Camera* camera = c.get(); camera != nullptr && camera->is_active_and_enabled() && camera->compare_tag("MainCamera"))
+        if (Camera* camera = c.get();
+            camera != nullptr && camera->is_active_and_enabled() && camera->compare_tag("MainCamera"))
             return camera;
     return nullptr;
 }
 
 CameraHookId RenderSystem::add_hook(Moment moment, Component& owner, CameraHook hook) {
     const auto id = static_cast<CameraHookId>(m_next_hook++);
-    (moment == Moment::PreCull ? m_pre_cull : m_post_render).push_back(Hook{id, Ref<Component>(owner), std::move(hook)});
+    (moment == Moment::PreCull ? m_pre_cull : m_post_render)
+        .push_back(Hook{id, Ref<Component>(owner), std::move(hook)});
     return id;
 }
 
@@ -118,7 +119,8 @@ void RenderSystem::run_hooks(std::vector<Hook>& hooks, Camera& camera, const cha
 void RenderSystem::run_image_effects(Camera& camera) {
     std::vector<std::pair<Ref<Component>, ImageEffect*>> effects;
     for (const auto& c : camera.object().components())
-        if (auto* effect = dynamic_cast<ImageEffect*>(c.get()); effect != nullptr && c->is_active_and_enabled())
+        if (auto* effect = dynamic_cast<ImageEffect*>(c.get());
+            effect != nullptr && c->is_active_and_enabled())
             effects.emplace_back(Ref<Component>(c.get()), effect);
     if (effects.empty()) return;
 
@@ -137,16 +139,20 @@ void RenderSystem::run_image_effects(Camera& camera) {
             to = temporaries.back().get();
         }
         auto& [owner, effect] = effects[i];
-        if (owner) m_world.guarded(owner.get(), "on_render_image", [&] { effect->on_render_image(*from, *to); });
+        if (owner)
+            m_world.guarded(owner.get(), "on_render_image", [&] { effect->on_render_image(*from, *to); });
         from = to;
     }
 }
 
-void RenderSystem::record_blit(const RenderImage& source, RenderImage& destination, const Material* material) {
-    destination.contents = material != nullptr ? source.contents + " through " + material->shader : source.contents;
+void RenderSystem::record_blit(const RenderImage& source, RenderImage& destination,
+                               const Material* material) {
+    destination.contents =
+        material != nullptr ? source.contents + " through " + material->shader : source.contents;
     if (m_current == nullptr || m_frame.empty()) return;
     m_frame.back().blits.push_back(
-        Blit{source.name, destination.name, material != nullptr ? Ref<Material>::from_handle(material->handle()) : Ref<Material>()});
+        Blit{source.name, destination.name,
+             material != nullptr ? Ref<Material>::from_handle(material->handle()) : Ref<Material>()});
 }
 
 }  // namespace rw::runtime

@@ -19,13 +19,16 @@ namespace {
 
 constexpr const char* k_config_path = "ads.json";
 
-bool is_web_link(const std::string& url) { return url.starts_with("http://") || url.starts_with("https://"); }
+bool is_web_link(const std::string& url) {
+    return url.starts_with("http://") || url.starts_with("https://");
+}
 
 std::unique_ptr<Asset> load_ads(const json& file, FileReader& reader) {
     auto config = std::make_unique<AdsConfig>();
     auto read_link = [&](const json& value, const std::string& pointer, std::string& out) {
         reader.read(&out, type_of<std::string>(), value, pointer);
-        if (!is_web_link(out)) reader.fail(pointer, "expected an http:// or https:// link, got \"" + out + "\"");
+        if (!is_web_link(out))
+            reader.fail(pointer, "expected an http:// or https:// link, got \"" + out + "\"");
     };
     for (const auto& [key, value] : file.items()) {
         const std::string p = FileReader::child_pointer("", key);
@@ -35,30 +38,39 @@ std::unique_ptr<Asset> load_ads(const json& file, FileReader& reader) {
         } else if (key == "more_apps_link") {
             read_link(value, p, config->more_apps_link);
         } else if (key == "banners") {
-            if (!value.is_array()) reader.fail(p, "expected an array of banners {\"placement\": N, \"unit\": \"name\"}");
+            if (!value.is_array())
+                reader.fail(p, "expected an array of banners {\"placement\": N, \"unit\": \"name\"}");
             for (std::size_t i = 0; i < value.size(); ++i) {
                 const json& item = value[i];
                 const std::string ip = FileReader::child_pointer(p, i);
-                if (!item.is_object()) reader.fail(ip, "expected a banner {\"placement\": N, \"unit\": \"name\"}");
+                if (!item.is_object())
+                    reader.fail(ip, "expected a banner {\"placement\": N, \"unit\": \"name\"}");
                 AdsConfig::Banner banner;
                 bool has_placement = false, has_unit = false;
                 for (const auto& [k, v] : item.items()) {
                     if (k == "placement") {
-                        reader.read(&banner.placement, type_of<std::int32_t>(), v, FileReader::child_pointer(ip, k));
+                        reader.read(&banner.placement, type_of<std::int32_t>(), v,
+                                    FileReader::child_pointer(ip, k));
                         has_placement = true;
                     } else if (k == "unit") {
-                        reader.read(&banner.unit, type_of<std::string>(), v, FileReader::child_pointer(ip, k));
-                        if (banner.unit.empty()) reader.fail(FileReader::child_pointer(ip, k), "expected an ad unit name");
+                        reader.read(&banner.unit, type_of<std::string>(), v,
+                                    FileReader::child_pointer(ip, k));
+                        if (banner.unit.empty())
+                            reader.fail(FileReader::child_pointer(ip, k), "expected an ad unit name");
                         has_unit = true;
                     } else {
-                        reader.fail(FileReader::child_pointer(ip, k), "unknown key (a banner has placement and unit)");
+                        reader.fail(FileReader::child_pointer(ip, k),
+                                    "unknown key (a banner has placement and unit)");
                     }
                 }
                 if (!has_placement) reader.fail(ip, "missing \"placement\"");
                 if (!has_unit) reader.fail(ip, "missing \"unit\"");
-                const bool taken = std::any_of(config->banners.begin(), config->banners.end(),
-                                               [&](const AdsConfig::Banner& b) { return b.placement == banner.placement; });
-                if (taken) reader.fail(ip + "/placement", "placement " + std::to_string(banner.placement) + " is listed twice");
+                const bool taken =
+                    std::any_of(config->banners.begin(), config->banners.end(),
+                                [&](const AdsConfig::Banner& b) { return b.placement == banner.placement; });
+                if (taken)
+                    reader.fail(ip + "/placement",
+                                "placement " + std::to_string(banner.placement) + " is listed twice");
                 config->banners.push_back(std::move(banner));
             }
         } else {
@@ -75,7 +87,8 @@ std::unique_ptr<Asset> load_ads(const json& file, FileReader& reader) {
 const std::string& AdsConfig::banner_unit(std::int32_t placement) const {
     for (const Banner& b : banners)
         if (b.placement == placement) return b.unit;
-    throw AdvertisingError("ZarvelAds: no banner for placement " + std::to_string(placement) + " in content/" + k_config_path);
+    throw AdvertisingError("ZarvelAds: no banner for placement " + std::to_string(placement) +
+                           " in content/" + k_config_path);
 }
 
 const AdsConfig& ads_config() {
@@ -86,7 +99,8 @@ const AdsConfig& ads_config() {
 }
 
 void open_store_link(const std::string& url) {
-    if (!application::open_link(url)) throw AdvertisingError("ZarvelAds: the link " + url + " could not be opened");
+    if (!application::open_link(url))
+        throw AdvertisingError("ZarvelAds: the link " + url + " could not be opened");
 }
 
 void register_service_types() {
@@ -162,7 +176,9 @@ void ZarvelAds::reflect(Reflect<ZarvelAds>& r) {
     r.field("SceneIndex", &ZarvelAds::SceneIndex);
     r.static_field("instance", &ZarvelAds::s_instance);
     r.static_property("Instance", &ZarvelAds::Instance);
-    r.op("ShowSmartBanner", &ZarvelAds::ShowSmartBanner).op("RateUs", &ZarvelAds::RateUs).op("MoreApps", &ZarvelAds::MoreApps);
+    r.op("ShowSmartBanner", &ZarvelAds::ShowSmartBanner)
+        .op("RateUs", &ZarvelAds::RateUs)
+        .op("MoreApps", &ZarvelAds::MoreApps);
     r.property("banner", &ZarvelAds::banner);
 }
 

@@ -29,12 +29,13 @@ std::string utc_timestamp(std::chrono::system_clock::time_point time) {
     std::tm utc{};
     gmtime_r(&t, &utc);
     char buffer[96];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
-                  utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(millis));
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
+                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(millis));
     return buffer;
 }
 
-EventLog::EventLog(std::filesystem::path file, Clock clock) : m_file(std::move(file)), m_clock(std::move(clock)) {}
+EventLog::EventLog(std::filesystem::path file, Clock clock)
+    : m_file(std::move(file)), m_clock(std::move(clock)) {}
 
 void EventLog::send(const std::string& event) {
     // Bytes that are not UTF-8 become U+FFFD, so every line stays valid JSON.
@@ -52,7 +53,8 @@ void EventLog::send(const std::string& event) {
     const int write_error = errno;
     const bool closed = ::close(fd) == 0;
     if (written < 0) fail(m_file, std::strerror(write_error));
-    if (static_cast<std::size_t>(written) != line.size()) fail(m_file, "only part of the line was written (is the disk full?)");
+    if (static_cast<std::size_t>(written) != line.size())
+        fail(m_file, "only part of the line was written (is the disk full?)");
     if (!closed) fail(m_file, std::strerror(errno));
 }
 

@@ -23,6 +23,8 @@ bool open_link_with(const std::string& program, const std::string& url) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-bool open_link_with_system(const std::string& url) { return open_link_with("xdg-open", url); }
+bool open_link_with_system(const std::string& url) {
+    return open_link_with("xdg-open", url);
+}
 
 }  // namespace rw::runtime

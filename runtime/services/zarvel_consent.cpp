@@ -16,8 +16,12 @@ void ZarvelConsent::on_start() {
     if (Panel) Panel->set_active(true);
 }
 
-void ZarvelConsent::Accept() { answer(k_accepted); }
-void ZarvelConsent::Decline() { answer(k_declined); }
+void ZarvelConsent::Accept() {
+    answer(k_accepted);
+}
+void ZarvelConsent::Decline() {
+    answer(k_declined);
+}
 
 void ZarvelConsent::answer(std::int32_t value) {
     store().set_int(k_consent_key, value);

@@ -6,7 +6,9 @@ namespace rw {
 
 void AudioClip::reflect(Reflect<AudioClip>& r) {
     r.field("length", &AudioClip::length).field("frequency", &AudioClip::frequency);
-    r.field("waveform", &AudioClip::waveform).field("pitch", &AudioClip::pitch).field("gain", &AudioClip::gain);
+    r.field("waveform", &AudioClip::waveform)
+        .field("pitch", &AudioClip::pitch)
+        .field("gain", &AudioClip::gain);
 }
 
 void AudioSource::play() {
@@ -35,7 +37,9 @@ void AudioSource::on_create() {
     if (play_on_awake && is_active_and_enabled()) play();
 }
 
-void AudioSource::on_disable() { stop(); }
+void AudioSource::on_disable() {
+    stop();
+}
 
 void AudioSource::reflect(Reflect<AudioSource>& r) {
     r.field("clip", &AudioSource::clip).field("volume", &AudioSource::volume);

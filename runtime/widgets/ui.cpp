@@ -11,7 +11,9 @@ void Text::reflect(Reflect<Text>& r) {
     r.field("text", &Text::text).field("color", &Text::color).field("font_size", &Text::font_size);
 }
 
-void Image::set_fill_amount(float amount) { m_fill_amount = std::isnan(amount) ? 0.0f : std::clamp(amount, 0.0f, 1.0f); }
+void Image::set_fill_amount(float amount) {
+    m_fill_amount = std::isnan(amount) ? 0.0f : std::clamp(amount, 0.0f, 1.0f);
+}
 
 void Image::reflect(Reflect<Image>& r) {
     r.field("sprite", &Image::sprite).field("color", &Image::color);
@@ -24,11 +26,14 @@ bool Button::click() {
     const auto authored = on_click;
     const auto runtime_listeners = m_runtime_listeners;
     for (const Listener& listener : authored) listener.invoke();
-    for (const auto& listener : runtime_listeners) runtime::World::get().guarded(this, "click listener", listener);
+    for (const auto& listener : runtime_listeners)
+        runtime::World::get().guarded(this, "click listener", listener);
     return true;
 }
 
-void Button::add_listener(std::function<void()> listener) { m_runtime_listeners.push_back(std::move(listener)); }
+void Button::add_listener(std::function<void()> listener) {
+    m_runtime_listeners.push_back(std::move(listener));
+}
 
 void Button::reflect(Reflect<Button>& r) {
     r.field("interactable", &Button::interactable).field("on_click", &Button::on_click);

@@ -30,19 +30,33 @@ TEST_F(AnalyticsTest, EachCallSendsItsEventNameAndWritesItsLogLines) {
         std::vector<std::string> lines;
     };
     const std::vector<Case> cases = {
-        {"exit confirmed", [] { CustomAnalytics::logLevelStarted("OnExit", "Yes"); }, "level_started_OnExit_Yes",
+        {"exit confirmed",
+         [] { CustomAnalytics::logLevelStarted("OnExit", "Yes"); },
+         "level_started_OnExit_Yes",
          {"level  OnExit", "Analytics: level_startedOnExit_Yes", "Analytics: logLevelStarted:OnExit:Yes"}},
-        {"a text with a space", [] { CustomAnalytics::logLevelFailed("Times Up", "3"); }, "level_failed_Times_Up_3",
+        {"a text with a space",
+         [] { CustomAnalytics::logLevelFailed("Times Up", "3"); },
+         "level_failed_Times_Up_3",
          {"Analytics: level_failed_Times_Up_3"}},
-        {"an empty second text", [] { CustomAnalytics::logLevelCompleted("Success", ""); }, "level_completed_Success_",
+        {"an empty second text",
+         [] { CustomAnalytics::logLevelCompleted("Success", ""); },
+         "level_completed_Success_",
          {"Analytics: level_completed_Success_"}},
-        {"started, with a world", [] { CustomAnalytics::logLevelStarted("Desert", "Pause Game", "2"); },
-         "level_started_Pause_Game_2", {"Analytics: level_startedPause_Game_2"}},
-        {"failed, with a world", [] { CustomAnalytics::logLevelFailed("Desert World", "Fail", "7"); }, "level_failed_Fail_7",
+        {"started, with a world",
+         [] { CustomAnalytics::logLevelStarted("Desert", "Pause Game", "2"); },
+         "level_started_Pause_Game_2",
+         {"Analytics: level_startedPause_Game_2"}},
+        {"failed, with a world",
+         [] { CustomAnalytics::logLevelFailed("Desert World", "Fail", "7"); },
+         "level_failed_Fail_7",
          {"Analytics: level_failed_Fail_7", "Analytics: logLevelFailed:Desert World:Fail:7"}},
-        {"completed, with a world", [] { CustomAnalytics::logLevelCompleted("Desert", "Success", "9"); },
-         "level_completed_Success_9", {"Analytics: level_completed_Success_9"}},
-        {"design event", [] { CustomAnalytics::logDesignEvent("shop opened twice"); }, "shop_opened_twice",
+        {"completed, with a world",
+         [] { CustomAnalytics::logLevelCompleted("Desert", "Success", "9"); },
+         "level_completed_Success_9",
+         {"Analytics: level_completed_Success_9"}},
+        {"design event",
+         [] { CustomAnalytics::logDesignEvent("shop opened twice"); },
+         "shop_opened_twice",
          {"Analytics: shop_opened_twice"}},
     };
     for (const Case& c : cases) {
@@ -61,11 +75,16 @@ TEST_F(AnalyticsTest, AFailingServiceIsLoggedOnceAndTheCallStopsThere) {
     start();
     world->set_analytics_backend(&refusing);
     CustomAnalytics::logLevelStarted("OnExit", "Yes");
-    EXPECT_EQ(info_lines(), (std::vector<std::string>{"level  OnExit", "Analytics: Error in Analytics: rw::analytics::AnalyticsError: event log full"}));
+    EXPECT_EQ(info_lines(),
+              (std::vector<std::string>{
+                  "level  OnExit",
+                  "Analytics: Error in Analytics: rw::analytics::AnalyticsError: event log full"}));
     EXPECT_EQ(capture->lines().back().level, rw::runtime::LogLevel::Error);
     capture->clear();
     CustomAnalytics::logLevelCompleted("Success", "1");
-    EXPECT_EQ(info_lines(), std::vector<std::string>{"Analytics: Error in Analytics: rw::analytics::AnalyticsError: event log full"});
+    EXPECT_EQ(info_lines(),
+              std::vector<std::string>{
+                  "Analytics: Error in Analytics: rw::analytics::AnalyticsError: event log full"});
 }
 
 TEST_F(AnalyticsTest, AConsentAboveOneIsReadOnceOneOrLessEveryTime) {

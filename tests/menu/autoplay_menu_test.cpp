@@ -45,11 +45,13 @@ TEST(AutoplayMenu, TheBotPressesItsWayFromStartUpIntoGamePlayAndSaysSo) {
         ASSERT_NE(found, std::string::npos) << "missing, in order: " << line << "\n" << play;
         at = found;
     }
-    EXPECT_EQ(play.substr(0, at).find("error:"), std::string::npos) << "the menus ran without errors\n" << play;
+    EXPECT_EQ(play.substr(0, at).find("error:"), std::string::npos) << "the menus ran without errors\n"
+                                                                    << play;
 
     std::ifstream log(dir / "analytics.jsonl");
     std::vector<std::string> events;
-    for (std::string line; std::getline(log, line);) events.push_back(nlohmann::json::parse(line).at("event"));
+    for (std::string line; std::getline(log, line);)
+        events.push_back(nlohmann::json::parse(line).at("event"));
     ASSERT_GE(events.size(), 2u);
     EXPECT_EQ(events[0], "level_started_OnPlay_MainMenu");
     EXPECT_EQ(events[1], "level_started_LevelSelection_0");

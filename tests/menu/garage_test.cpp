@@ -18,23 +18,26 @@ TEST_F(GarageTest, BrowsingWrapsAroundBothWaysAndShowsOneCopyAtTheSpawnPoint) {
         std::string shown;                 // empty: no car on show
     };
     const std::vector<Case> cases = {
-        {2, {"+"}, "FreeShowcase(Clone)"},               // next on the last car shows car 0
-        {0, {"-"}, "DearShowcase(Clone)"},               // previous on car 0 shows the last car
+        {2, {"+"}, "FreeShowcase(Clone)"},  // next on the last car shows car 0
+        {0, {"-"}, "DearShowcase(Clone)"},  // previous on car 0 shows the last car
         {0, {"+", "+", "+", "+"}, "CheapShowcase(Clone)"},
         {1, {"-", "-", "-"}, "CheapShowcase(Clone)"},
-        {7, {"-"}, ""},                                  // out of the catalog: nothing shown yet...
+        {7, {"-"}, ""},                                         // out of the catalog: nothing shown yet...
         {7, {"-", "-", "-", "-", "-"}, "DearShowcase(Clone)"},  // ...until the index is back in range
         {7, {"+"}, "FreeShowcase(Clone)"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE("stored index " + std::to_string(c.stored_index) + ", presses " + std::to_string(c.presses.size()));
+        SCOPED_TRACE("stored index " + std::to_string(c.stored_index) + ", presses " +
+                     std::to_string(c.presses.size()));
         store.erase_all();
         store.set_int("SelectedPlayerCarIndex", c.stored_index);
         PL_MainMenuHandler& menu = enter_menu();
         EXPECT_TRUE(shown_cars(menu).empty()) << "entry shows no car";
         for (const std::string& press : c.presses) {
-            if (press == "+") menu.PositiveCarIndex();
-            else menu.NegativeCarIndex();
+            if (press == "+")
+                menu.PositiveCarIndex();
+            else
+                menu.NegativeCarIndex();
         }
         const auto shown = shown_cars(menu);
         if (c.shown.empty()) {
@@ -91,7 +94,8 @@ TEST_F(GarageTest, UnlockAllCarsOwnsEveryCarFromTheNextDisplayAndHidesItsButtonO
     PL_MainMenuHandler& menu = enter_menu();
     EXPECT_TRUE(active("/UnlockCars"));
     menu.UnLockAllCars();
-    for (const char* key : {"FreeShowcase(Clone)Owned", "CheapShowcase(Clone)Owned", "DearShowcase(Clone)Owned"})
+    for (const char* key :
+         {"FreeShowcase(Clone)Owned", "CheapShowcase(Clone)Owned", "DearShowcase(Clone)Owned"})
         EXPECT_EQ(store.get_int(key, 0), 1) << key;
     EXPECT_TRUE(active("/UnlockCars")) << "the button stays until the next entry";
     for (int i = 0; i < 3; ++i) menu.PositiveCarIndex();  // every car seen once: all marked unlocked
@@ -187,8 +191,10 @@ TEST_F(GarageTest, TheEnemyCounterStartsFromTheStoredCountAndStaysWithinTheSlots
         if (c.stored) store.set_int("Seleced_Vehicle_cars", *c.stored);
         PL_MainMenuHandler& menu = enter_menu();
         for (int i = 0; i < std::abs(c.steps); ++i) {
-            if (c.steps > 0) menu.EnemyPositiveCarIndex();
-            else menu.EnemyNegativeCarIndex();
+            if (c.steps > 0)
+                menu.EnemyPositiveCarIndex();
+            else
+                menu.EnemyNegativeCarIndex();
         }
         EXPECT_EQ(store.get_int("Seleced_Vehicle_cars", 100), c.count);
         EXPECT_EQ(capture->last(), c.log);

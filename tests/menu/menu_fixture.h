@@ -9,8 +9,8 @@
 #include "app/types.h"
 #include "menu/pl_main_menu_handler.h"
 #include "menu/sounds_manager.h"
-#include "runtime/core/world.h"
 #include "runtime/core/fixture.h"
+#include "runtime/core/world.h"
 
 namespace menu::test {
 
@@ -43,7 +43,8 @@ protected:
         content.write("audio/nitro.json", R"({"kind": "audio_clip", "length": 2.0, "waveform": "noise"})");
         content.write("audio/menu.json", R"({"kind": "audio_clip", "length": 30.0, "waveform": "chord"})");
         content.write("audio/race.json", R"({"kind": "audio_clip", "length": 30.0, "waveform": "chord"})");
-        content.write("resources/SoundsManager.json", R"({"kind": "template", "root": {"name": "SoundsManager", "components": [
+        content.write("resources/SoundsManager.json",
+                      R"({"kind": "template", "root": {"name": "SoundsManager", "components": [
             {"$type": "AudioSource"}, {"$type": "AudioSource", "loop": true},
             {"$type": "SoundsManager", "SourceAudio_sounds": "/SoundsManager:AudioSource",
              "SourceAudio_music": "/SoundsManager:AudioSource#1", "ButtonClip": "asset:audio/click.json",
@@ -115,7 +116,9 @@ protected:
             if (car && car->active_self()) names.push_back(car->name());
         return names;
     }
-    std::string buy_label() const { return object("/Garage/Buy/Frame/Label").get_component<rw::Text>()->text; }
+    std::string buy_label() const {
+        return object("/Garage/Buy/Frame/Label").get_component<rw::Text>()->text;
+    }
 
     rw::test::ContentDir content;
     RecordingAudio audio;

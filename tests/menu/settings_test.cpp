@@ -18,7 +18,9 @@ protected:
         menu.EnableMenu(&object("/P4"));
         return rw::deref(object("/P4").get_component<Settings>());
     }
-    rw::Slider& slider(std::string_view name) const { return rw::deref(object(std::string("/P4/") + std::string(name)).get_component<rw::Slider>()); }
+    rw::Slider& slider(std::string_view name) const {
+        return rw::deref(object(std::string("/P4/") + std::string(name)).get_component<rw::Slider>());
+    }
     rw::Toggle& toggle() const { return rw::deref(object("/P4/Recommended").get_component<rw::Toggle>()); }
     SoundsManager& sounds() const { return rw::deref(SoundsManager::Instance()); }
 };
@@ -28,7 +30,8 @@ TEST_F(SettingsTest, AFreshPanelOpensOnTheRecommendedSettings) {
     EXPECT_EQ(slider("Sounds").value(), 1.0f);
     EXPECT_EQ(slider("Music").value(), 1.0f);
     EXPECT_TRUE(toggle().is_on());
-    for (const char* key : {"SoundsVolume", "MusicVolume", "SteerSenstivity"}) EXPECT_EQ(store.get_float(key, 0.0f), 1.0f) << key;
+    for (const char* key : {"SoundsVolume", "MusicVolume", "SteerSenstivity"})
+        EXPECT_EQ(store.get_float(key, 0.0f), 1.0f) << key;
     EXPECT_EQ(store.get_int("RecomendedTiltSenstivity", -1), 1);
 }
 
@@ -37,7 +40,8 @@ TEST_F(SettingsTest, MovingASliderLeavesTheRecommendedSettingsAndTheNextEntryKee
         const char* slider;
         const char* key;  // null: the value is not stored
     };
-    for (const Case& c : {Case{"Sounds", "SoundsVolume"}, Case{"Music", "MusicVolume"}, Case{"Steering", nullptr}}) {
+    for (const Case& c :
+         {Case{"Sounds", "SoundsVolume"}, Case{"Music", "MusicVolume"}, Case{"Steering", nullptr}}) {
         SCOPED_TRACE(c.slider);
         store.erase_all();
         open_settings();
@@ -96,7 +100,8 @@ TEST_F(SettingsTest, AQualityButtonSwitchesLevelBehindTheLoadingPanelForOneSecon
         for (const auto& line : capture->lines()) lines.push_back(line.text);
         EXPECT_EQ(lines, c.lines);
         for (const char* mark : {"/P4/Low", "/P4/Medium", "/P4/High"})
-            EXPECT_EQ(object(mark).get_component<rw::Image>()->enabled(), std::string(mark) == c.mark) << mark;
+            EXPECT_EQ(object(mark).get_component<rw::Image>()->enabled(), std::string(mark) == c.mark)
+                << mark;
         EXPECT_TRUE(active("/P5"));
         EXPECT_FALSE(active("/P4"));
         seconds(0.9);

@@ -116,7 +116,8 @@ TEST_F(ShippedMenuTest, APlayerWalksFromStartUpThroughTheGarageAndLevelSelection
     EXPECT_EQ(loaded, (std::vector<std::string>{"Startup", "MainMenu_PL", "GamePlay"}));
     EXPECT_EQ(store.get_int("SelectedPlayerCarIndex", -1), 1);
     EXPECT_EQ(store.get_int("SelectedLevelIndex", -1), 0);
-    EXPECT_EQ(world->analytics_events(), (std::vector<std::string>{"level_started_OnPlay_MainMenu", "level_started_LevelSelection_0"}));
+    EXPECT_EQ(world->analytics_events(),
+              (std::vector<std::string>{"level_started_OnPlay_MainMenu", "level_started_LevelSelection_0"}));
     EXPECT_NE(rw::ZarvelAds::Instance(), nullptr) << "the ads facade came along from the start-up scene";
 }
 
@@ -155,9 +156,11 @@ TEST_F(ShippedMenuTest, TheRateAndMoreGamesButtonsOpenTheStoreLinksThroughTheFac
     through_startup();
     press("/Canvas/Menus/MainPanel/RateUs");
     press("/Canvas/Menus/MainPanel/MoreGames");
-    EXPECT_EQ(world->opened_links(), (std::vector<std::string>{"https://store.example.com/apps/ramwave",
-                                                               "https://store.example.com/developers/ramwave-games"}));
-    EXPECT_EQ(world->analytics_events(), (std::vector<std::string>{"level_started_MainMenu_RateUS", "level_started_MainMenu_More"}));
+    EXPECT_EQ(world->opened_links(),
+              (std::vector<std::string>{"https://store.example.com/apps/ramwave",
+                                        "https://store.example.com/developers/ramwave-games"}));
+    EXPECT_EQ(world->analytics_events(),
+              (std::vector<std::string>{"level_started_MainMenu_RateUS", "level_started_MainMenu_More"}));
     EXPECT_TRUE(capture->contains("RateUs"));
     EXPECT_TRUE(capture->contains("MoreApps"));
 }
@@ -175,8 +178,8 @@ TEST_F(ShippedMenuTest, TheExitDialogsNoShowsTheMenuBannerAndYesQuits) {
     press("/Canvas/Menus/ExitDialog/Yes");
     EXPECT_TRUE(world->quit_requested());
     EXPECT_EQ(world->analytics_events(),
-              (std::vector<std::string>{"level_started_OnExit_MainMenu", "level_started_OnExit_No", "level_started_OnExit_MainMenu",
-                                        "level_started_OnExit_Yes"}));
+              (std::vector<std::string>{"level_started_OnExit_MainMenu", "level_started_OnExit_No",
+                                        "level_started_OnExit_MainMenu", "level_started_OnExit_Yes"}));
 }
 
 }  // namespace

@@ -31,7 +31,8 @@ TEST_F(SoundsManagerTest, OneManagerServesEveryScene) {
 
 TEST_F(SoundsManagerTest, ATemplateWithoutAManagerGivesNoneAndLeavesNothingBehind) {
     write_content();
-    content.write("resources/SoundsManager.json", R"({"kind": "template", "root": {"name": "SoundsManager"}})");
+    content.write("resources/SoundsManager.json",
+                  R"({"kind": "template", "root": {"name": "SoundsManager"}})");
     start(content.root());
     EXPECT_EQ(SoundsManager::Instance(), nullptr);
     EXPECT_EQ(SoundsManager::Instance(), nullptr);

@@ -105,8 +105,12 @@ TEST_F(CausticsTest, ViewSpaceUpAndInverseViewProjectionComeFromTheRenderingCame
 
 TEST_F(CausticsTest, OceanCameraReducesAnyDepthModeToDepthAndNormalsAlone) {
     using Mode = rw::DepthTextureMode;
-    const Mode cases[] = {Mode::None, Mode::Depth, Mode::MotionVectors, Mode::DepthNormals | Mode::MotionVectors,
-                          Mode::Depth | Mode::DepthNormals, Mode::DepthNormals};
+    const Mode cases[] = {Mode::None,
+                          Mode::Depth,
+                          Mode::MotionVectors,
+                          Mode::DepthNormals | Mode::MotionVectors,
+                          Mode::Depth | Mode::DepthNormals,
+                          Mode::DepthNormals};
     for (const Mode mode : cases) {
         SCOPED_TRACE(static_cast<int>(mode));
         start();

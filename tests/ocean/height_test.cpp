@@ -79,7 +79,11 @@ TEST_F(OceanTest, BatchQueryAgreesWithTheSinglePointQuery) {
         {"an hour of travel", {1, 4, 2, 3}, {0.5f, 2, 1, 1}, 200, {3600, 10800, 7200, 1800}},
         {"phases too large to reduce exactly", {1, 4, 1, 1}, {0.5f, 2, 0, 0}, 0, {1e7f, 3e7f, 0, 0}},
         {"stored sharpness below 1", {0.5f, 4, 1, 1}, {0.5f, 2, 0, 0}, 0, {5, 5, 0, 0}},
-        {"a flat wave at the length floor", {1, 4, 1, 1}, {0.5f, 2, 0, 0}, 0, {5, 5, 3, 0},
+        {"a flat wave at the length floor",
+         {1, 4, 1, 1},
+         {0.5f, 2, 0, 0},
+         0,
+         {5, 5, 3, 0},
          {8, 30, std::numeric_limits<float>::denorm_min(), 10}},
     };
     const std::vector<Vec3> points = scattered_points(1000, 5000.0f, 3);
@@ -104,7 +108,8 @@ TEST_F(OceanTest, BatchQueryAgreesWithTheSinglePointQuery) {
         for (std::size_t i = 0; i < points.size(); ++i) {
             const float single = ocean.GetHeightAt(points[i]);
             const float scale = std::max(std::fabs(single), ocean.scaleSum);
-            ASSERT_LE(std::fabs(batch[i] - single), 1e-5f * scale) << "point " << i << ": " << batch[i] << " vs " << single;
+            ASSERT_LE(std::fabs(batch[i] - single), 1e-5f * scale)
+                << "point " << i << ": " << batch[i] << " vs " << single;
             ASSERT_EQ(from_points[i], batch[i]) << i;
         }
     }

@@ -65,10 +65,14 @@ protected:
         o.transform().set_rotation(rotation);
         return o.add_component<rw::Light>();
     }
-    static void tag(rw::Component& c, const std::string& tag) { rw::detail::EngineAccess::tag(c.object()) = tag; }
+    static void tag(rw::Component& c, const std::string& tag) {
+        rw::detail::EngineAccess::tag(c.object()) = tag;
+    }
 
     std::optional<Vec4> vector(const std::string& name) const { return rw::shader_globals::get_vector(name); }
-    std::optional<rw::Mat4> matrix(const std::string& name) const { return rw::shader_globals::get_matrix(name); }
+    std::optional<rw::Mat4> matrix(const std::string& name) const {
+        return rw::shader_globals::get_matrix(name);
+    }
     bool written(const std::string& name) const { return world->shader_values.contains(name); }
     const rw::runtime::RenderSystem::CameraRender& render_of(const rw::Camera& cam) const {
         for (const auto& r : rw::runtime::RenderSystem::of(*world).last_frame())

@@ -66,7 +66,8 @@ TEST_F(OceanTest, PropertySettersApplyTheirRulesToTheirOwnComponentOnly) {
         SCOPED_TRACE(std::string(c.property) + " = " + std::to_string(c.input));
         Ocean& ocean = make_ocean();
         double before[4] = {};
-        for (int other = 0; c.component >= 0 && other < 4; ++other) before[other] = field(ocean, c.field, other);
+        for (int other = 0; c.component >= 0 && other < 4; ++other)
+            before[other] = field(ocean, c.field, other);
         set_property(ocean, c.property, c.input);
         EXPECT_EQ(field(ocean, c.field, c.component), c.stored);
         for (int other = 0; c.component >= 0 && other < 4; ++other)
@@ -78,10 +79,8 @@ TEST_F(OceanTest, PropertySettersApplyTheirRulesToTheirOwnComponentOnly) {
 
 TEST_F(OceanTest, CausticsSettersClampAnglesAndRaiseSpeeds) {
     const SetterCase cases[] = {
-        {"PatternAngle0", 370, "patternAngle0", -1, 360},
-        {"PatternAngle1", -20, "patternAngle1", -1, 0},
-        {"PatternSpeed0", -2, "patternSpeed0", -1, 0},
-        {"PatternSpeed1", -1, "patternSpeed1", -1, 0},
+        {"PatternAngle0", 370, "patternAngle0", -1, 360},   {"PatternAngle1", -20, "patternAngle1", -1, 0},
+        {"PatternSpeed0", -2, "patternSpeed0", -1, 0},      {"PatternSpeed1", -1, "patternSpeed1", -1, 0},
         {"PatternSpeed1", 0.75, "patternSpeed1", -1, 0.75},
     };
     auto& effect = world->create_object("Effect").add_component<Tidewright::CausticsImageEffect>();
@@ -135,9 +134,11 @@ TEST_F(OceanTest, UpdateAdvancesTheWavesAndScrollsAndRecomputesTheConstants) {
     expect_near(ocean.waveOffsets, Vec4(1.0f, 3.0f, 0.0f, 0.0f) * t, 1e-4f);
     const Vec4 k = Vec4(2.0f * 3.14159265f) / Vec4(8.0f, 30.0f, 10.0f, 10.0f);
     expect_near(ocean.waveConstants, k, 1e-6f);
-    expect_near(ocean.waveDerivativeConstants, 0.5f * Vec4(0.5f, 2.0f, 0.0f, 0.0f) * k * Vec4(1.0f, 4.0f, 1.0f, 1.0f), 1e-6f);
+    expect_near(ocean.waveDerivativeConstants,
+                0.5f * Vec4(0.5f, 2.0f, 0.0f, 0.0f) * k * Vec4(1.0f, 4.0f, 1.0f, 1.0f), 1e-6f);
     // Texture layers turn with the wind: map 0 at 90 degrees, map 1 at 126, foam at 270.
-    const Vec2 n0 = direction(90) * 0.5f * t, n1 = direction(126) * 0.3f * t, foam = direction(270) * 0.05f * t;
+    const Vec2 n0 = direction(90) * 0.5f * t, n1 = direction(126) * 0.3f * t,
+               foam = direction(270) * 0.05f * t;
     EXPECT_NEAR(ocean.normalMapOffset0.x, n0.x, 1e-5f);
     EXPECT_NEAR(ocean.normalMapOffset0.y, n0.y, 1e-5f);
     EXPECT_NEAR(ocean.normalMapOffset1.x, n1.x, 1e-5f);
@@ -201,8 +202,10 @@ TEST_F(OceanTest, WaveConstantsReachTheShaderFiniteWhenAWaveLengthIsAtItsFloor) 
         Ocean& ocean = make_ocean();
         ocean.mat = &ocean_material();
         ocean.waveScales[c.wave] = c.scale;
-        if (c.through_property) set_property(ocean, "WaveLength" + std::to_string(c.wave), c.length);
-        else ocean.waveLengths[c.wave] = c.length;
+        if (c.through_property)
+            set_property(ocean, "WaveLength" + std::to_string(c.wave), c.length);
+        else
+            ocean.waveLengths[c.wave] = c.length;
         const float stored = ocean.waveLengths[c.wave];
         frames(1);
         const Vec4 k = *vector("tw_WaveConstants");
@@ -253,7 +256,8 @@ TEST_F(OceanTest, DeepWaterColourFollowsTheSunFromZenithToHorizonToBelow) {
         if (c.has_sun) ocean.sun = &make_sun(c.rotation);
         frames(1);
         expect_near(*vector("tw_DeepWaterColor"), Vec4(0.2f, 0.4f, 0.6f, 0.8f) * c.factor, 1e-5f);
-        if (c.has_sun) expect_near(*vector("tw_LightDir"), Vec4(-ocean.sun->transform().forward(), 0.0f), 1e-6f);
+        if (c.has_sun)
+            expect_near(*vector("tw_LightDir"), Vec4(-ocean.sun->transform().forward(), 0.0f), 1e-6f);
     }
 }
 

@@ -22,7 +22,8 @@ protected:
     Vec3 projector_eye() const { return Vec3((*matrix("tw_InvView"))[3]); }
 };
 
-const char* const k_grid_values[] = {"tw_Proj", "tw_InvView", "tw_ViewCorner0", "tw_ViewCorner1", "tw_ViewCorner2", "tw_ViewCorner3"};
+const char* const k_grid_values[] = {"tw_Proj",        "tw_InvView",     "tw_ViewCorner0",
+                                     "tw_ViewCorner1", "tw_ViewCorner2", "tw_ViewCorner3"};
 
 TEST_F(GridTest, DefaultGridHas30000VerticesIn59302TrianglesLaidOutCellByCell) {
     Ocean& ocean = make_ocean();
@@ -97,7 +98,8 @@ TEST_F(GridTest, ResolutionOneGivesAFiniteGridWithoutTriangles) {
         const rw::Mesh& mesh = mesh_of(ocean);
         EXPECT_EQ(mesh.positions.size(), static_cast<std::size_t>(x * y));
         EXPECT_TRUE(mesh.submeshes[0].empty());
-        for (const Vec3& p : mesh.positions) ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y)) << p.x << ", " << p.y;
+        for (const Vec3& p : mesh.positions)
+            ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y)) << p.x << ", " << p.y;
     }
 }
 
@@ -125,10 +127,10 @@ TEST_F(GridTest, LevelCameraTwentyUnitsUpMeetsTheBandOnFourEdges) {
     const float far_x = tan_half * a * 1000.0f;
     const float top = 17.5f / tan_half, base = 20.0f / tan_half;
     const Vec3 expected[] = {
-        {-far_x, 0, 1000},         {-far_x, 0, 1000},         // c4-c5
-        {far_x, 0, 1000},          {far_x, 0, 1000},          // c6-c7
-        {-17.5f * a, 0, top},      {-20.0f * a, 0, base},     // c0-c4
-        {17.5f * a, 0, top},       {20.0f * a, 0, base},      // c3-c7
+        {-far_x, 0, 1000},    {-far_x, 0, 1000},      // c4-c5
+        {far_x, 0, 1000},     {far_x, 0, 1000},       // c6-c7
+        {-17.5f * a, 0, top}, {-20.0f * a, 0, base},  // c0-c4
+        {17.5f * a, 0, top},  {20.0f * a, 0, base},   // c3-c7
     };
     ASSERT_EQ(points.size(), 8u);
     for (std::size_t i = 0; i < 8; ++i) {
@@ -165,7 +167,8 @@ TEST_F(GridTest, ProjectorIsLiftedToTenUnitsAboveTheHighestCrest) {
     struct Case {
         float ocean_y, camera_y, eye_y;
     };
-    const Case cases[] = {{0, 20, 20}, {0, 12.5f, 12.5f}, {0, 3, 12.5f}, {0, -5, 12.5f}, {4, 3, 16.5f}, {4, 30, 30}};
+    const Case cases[] = {{0, 20, 20},    {0, 12.5f, 12.5f}, {0, 3, 12.5f},
+                          {0, -5, 12.5f}, {4, 3, 16.5f},     {4, 30, 30}};
     for (const Case& c : cases) {
         SCOPED_TRACE("camera at " + std::to_string(c.camera_y));
         start();
@@ -191,7 +194,8 @@ TEST_F(GridTest, SceneViewCameraRendersWithTheFixedFarPlaneAndGetsItsOwnBack) {
     };
     const Case cases[] = {{true, true, 300.0f}, {false, true, 5000.0f}, {true, false, 5000.0f}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.scene_view ? "scene view" : "game camera") + (c.fix ? ", fix on" : ", fix off"));
+        SCOPED_TRACE(std::string(c.scene_view ? "scene view" : "game camera") +
+                     (c.fix ? ", fix on" : ", fix off"));
         start();
         Ocean& ocean = make_ocean();
         ocean.sceneCameraFixFarPlane = c.fix;

@@ -18,7 +18,8 @@ protected:
         return rw::spawn(static_cast<rw::Template&>(world->content().load_asset(path)));
     }
     void expect_no_errors() const {
-        for (const auto& line : capture->lines()) EXPECT_NE(line.level, rw::runtime::LogLevel::Error) << line.text;
+        for (const auto& line : capture->lines())
+            EXPECT_NE(line.level, rw::runtime::LogLevel::Error) << line.text;
     }
 };
 
@@ -42,8 +43,9 @@ TEST_F(Templates, TogetherTheyDrawTheOceanThroughTheMainCameraWithCaustics) {
     Ocean* ocean = sea.get_component<Ocean>();
     ASSERT_NE(ocean, nullptr);
     ASSERT_TRUE(ocean->mat);
-    for (const char* property : {"tw_NormalMap0", "tw_NormalMap1", "tw_FoamMap", "tw_DeepWaterColorUnlit",
-                                 "tw_DeepWaterIntensityZenith", "tw_DeepWaterIntensityHorizon", "tw_DeepWaterIntensityDark"})
+    for (const char* property :
+         {"tw_NormalMap0", "tw_NormalMap1", "tw_FoamMap", "tw_DeepWaterColorUnlit",
+          "tw_DeepWaterIntensityZenith", "tw_DeepWaterIntensityHorizon", "tw_DeepWaterIntensityDark"})
         EXPECT_TRUE(ocean->mat->has_property(property)) << property;
     EXPECT_EQ(ocean->meshFilter->mesh->positions.size(), 30000u);
     EXPECT_EQ(ocean->meshRenderer->shared_material(), ocean->mat.get());
@@ -55,7 +57,8 @@ TEST_F(Templates, TogetherTheyDrawTheOceanThroughTheMainCameraWithCaustics) {
     rw::Camera* cam = rw::Camera::main();
     ASSERT_NE(cam, nullptr);
     EXPECT_EQ(cam->depth_texture_mode, rw::DepthTextureMode::DepthNormals);
-    for (const char* value : {"tw_Proj", "tw_InvView", "tw_ViewCorner0", "tw_ViewCorner3", "tw_ViewSpaceUpDir", "tw_InvViewProj"})
+    for (const char* value :
+         {"tw_Proj", "tw_InvView", "tw_ViewCorner0", "tw_ViewCorner3", "tw_ViewSpaceUpDir", "tw_InvViewProj"})
         EXPECT_TRUE(written(value)) << value;
     auto* caustics = cam->get_component<Tidewright::CausticsImageEffect>();
     ASSERT_TRUE(caustics && caustics->mat);

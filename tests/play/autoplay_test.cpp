@@ -22,10 +22,10 @@ TEST_F(Autoplay, PlayReachesTheLevelSceneAndReportsItsHudEventsAndEnd) {
     std::ostringstream out, err;
     EXPECT_EQ(rw::app::run_play(options, out, err), 0) << err.str();
     const std::string log = out.str();
-    for (const char* line : {"scene \"GamePlay\" (build index 3)", "level 0: enemies 1, coins 0, time 01:30",
-                             "message: \"", "analytics event level_started_PauseGame_0",
-                             "analytics event level_failed_Fail_0", "level 0 timed out; HUD: enemies 1, coins 0, time 00:00",
-                             "outcome:     level 0 timed out"})
+    for (const char* line :
+         {"scene \"GamePlay\" (build index 3)", "level 0: enemies 1, coins 0, time 01:30", "message: \"",
+          "analytics event level_started_PauseGame_0", "analytics event level_failed_Fail_0",
+          "level 0 timed out; HUD: enemies 1, coins 0, time 00:00", "outcome:     level 0 timed out"})
         EXPECT_NE(log.find(line), std::string::npos) << "missing: " << line << "\n" << log;
 }
 

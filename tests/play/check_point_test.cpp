@@ -19,17 +19,20 @@ protected:
     // Along +z: a ground piece, three score gates, the last point, all trigger boxes 8 x 4 x 1.
     void load_course() {
         json course = json::array();
-        const std::pair<const char*, int> gates[] = {{"CityGround", 5}, {"Score", 10}, {"Score", 20}, {"Score", 30},
-                                                      {"LastPoint", 40}};
+        const std::pair<const char*, int> gates[] = {
+            {"CityGround", 5}, {"Score", 10}, {"Score", 20}, {"Score", 30}, {"LastPoint", 40}};
         int i = 0;
         for (const auto& [type, z] : gates)
             course.push_back({{"name", "Gate" + std::to_string(i++)},
                               {"position", {0, 0, z}},
-                              {"components", {{{"$type", "BoxCollider"}, {"is_trigger", true}, {"size", {8, 4, 1}}},
-                                              {{"$type", "CheckPoint"}, {"type", type}}}}});
+                              {"components",
+                               {{{"$type", "BoxCollider"}, {"is_trigger", true}, {"size", {8, 4, 1}}},
+                                {{"$type", "CheckPoint"}, {"type", type}}}}});
         content.build({"Course"});
-        content.write("scenes/Course.json",
-                      json{{"kind", "scene"}, {"objects", {{{"name", "Course"}, {"children", course}}, GetParam().car}}}.dump());
+        content.write(
+            "scenes/Course.json",
+            json{{"kind", "scene"}, {"objects", {{{"name", "Course"}, {"children", course}}, GetParam().car}}}
+                .dump());
         start(content.root());
         ASSERT_TRUE(world->load_scene_now("Course"));
     }
@@ -50,8 +53,10 @@ TEST_P(CheckPoints, PayAndBankForThePlayersOwnCollidersOnEveryEntry) {
     EXPECT_EQ(store.get_int(keys::Currency, 0), GetParam().banked_after_one_pass);
     drive_to(35.0f);  // back through the last point
     EXPECT_EQ(store.get_int(keys::Currency, 0), 2 * GetParam().banked_after_one_pass);
-    if (GetParam().banked_after_one_pass == 0) EXPECT_FALSE(store.has_key(keys::SessionCurrency));
-    else EXPECT_EQ(stored(keys::SessionCurrency), 300);
+    if (GetParam().banked_after_one_pass == 0)
+        EXPECT_FALSE(store.has_key(keys::SessionCurrency));
+    else
+        EXPECT_EQ(stored(keys::SessionCurrency), 300);
 }
 
 json car(const char* tag, json components, json children = json::array()) {
@@ -65,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CarLayout{"PlayerCar", car("Player", {k_kinematic, k_box}), 300},
                       CarLayout{"UntaggedCar", car("Untagged", {k_kinematic, k_box}), 0},
                       CarLayout{"PlayerBodyWithUntaggedChildCollider",
-                                car("Player", {k_kinematic}, {{{"name", "Bumper"}, {"components", {k_box}}}}), 0}),
+                                car("Player", {k_kinematic}, {{{"name", "Bumper"}, {"components", {k_box}}}}),
+                                0}),
     [](const ::testing::TestParamInfo<CarLayout>& layout) { return std::string(layout.param.name); });
 
 }  // namespace

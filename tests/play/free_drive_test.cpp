@@ -36,8 +36,10 @@ protected:
             spawns["children"].push_back({{"name", "P" + std::to_string(i)}, {"position", {10 * i, 0, 0}}});
             spawns["children"].push_back({{"name", "E" + std::to_string(i)}, {"position", {10 * i, 0, 50}}});
         }
-        content.write("scenes/FreeModeScene.json",
-                      json{{"kind", "scene"}, {"objects", {spawns, {{"name", "Free"}, {"components", {manager}}}}}}.dump());
+        content.write(
+            "scenes/FreeModeScene.json",
+            json{{"kind", "scene"}, {"objects", {spawns, {{"name", "Free"}, {"components", {manager}}}}}}
+                .dump());
         start(content.root());
         ASSERT_TRUE(world->load_scene_now("FreeModeScene"));
     }
@@ -55,15 +57,16 @@ TEST_P(FreeDrive, SpawnsSlotsZeroThroughTheStoredCountCappedAtTheLastSlot) {
 
 INSTANTIATE_TEST_SUITE_P(Counts, FreeDrive,
                          ::testing::Values(SlotCount{std::nullopt, 1}, SlotCount{0, 1}, SlotCount{3, 4},
-                                           SlotCount{-1, 0}, SlotCount{-7, 0}, SlotCount{8, 9}, SlotCount{9, 10},
-                                           SlotCount{10, 10}, SlotCount{2147483647, 10}));
+                                           SlotCount{-1, 0}, SlotCount{-7, 0}, SlotCount{8, 9},
+                                           SlotCount{9, 10}, SlotCount{10, 10}, SlotCount{2147483647, 10}));
 
 TEST_F(FreeDriveScene, DrivesTheStoredCarFromTheFirstStartPoint) {
     struct Case {
         std::optional<int> car;
         const char* spawned;
     };
-    for (const Case& c : {Case{std::nullopt, "Car0(Clone)"}, Case{1, "Car1(Clone)"}, Case{5, "Car0(Clone)"}}) {
+    for (const Case& c :
+         {Case{std::nullopt, "Car0(Clone)"}, Case{1, "Car1(Clone)"}, Case{5, "Car0(Clone)"}}) {
         if (c.car) store.set_int(keys::SelectedPlayerCarIndex, *c.car);
         load_free_drive();
         rw::SceneObject* car = rw::find_with_tag("Player");

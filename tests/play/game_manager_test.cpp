@@ -122,12 +122,12 @@ TEST_P(LevelSpawnTable, SpawnsTheLevelsSlotsAndSchedulesItsControls) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelSpawnTable,
-                         ::testing::Values(SpawnCase{0, {0}, 1}, SpawnCase{1, {0, 1}, 1}, SpawnCase{2, {0, 1, 2}, 1},
-                                           SpawnCase{3, {0, 1, 2, 3}, 1}, SpawnCase{4, {0, 1, 2, 3, 4}, 1},
-                                           SpawnCase{5, {0, 1, 2, 3}, 1}, SpawnCase{6, {3, 4, 5, 6}, 1},
-                                           SpawnCase{7, {3, 4, 5, 6, 7}, 1}, SpawnCase{8, {4, 5, 6, 7, 8}, 5},
-                                           SpawnCase{9, {6, 7, 8, 9}, 1}, SpawnCase{10, {}, 0},
-                                           SpawnCase{-1, {}, 0}));
+                         ::testing::Values(SpawnCase{0, {0}, 1}, SpawnCase{1, {0, 1}, 1},
+                                           SpawnCase{2, {0, 1, 2}, 1}, SpawnCase{3, {0, 1, 2, 3}, 1},
+                                           SpawnCase{4, {0, 1, 2, 3, 4}, 1}, SpawnCase{5, {0, 1, 2, 3}, 1},
+                                           SpawnCase{6, {3, 4, 5, 6}, 1}, SpawnCase{7, {3, 4, 5, 6, 7}, 1},
+                                           SpawnCase{8, {4, 5, 6, 7, 8}, 5}, SpawnCase{9, {6, 7, 8, 9}, 1},
+                                           SpawnCase{10, {}, 0}, SpawnCase{-1, {}, 0}));
 
 TEST_F(GameManagerTest, LevelEightsFiveControlsCallsShowTheControlsOnceAfterFiveSeconds) {
     write_level(content);
@@ -172,15 +172,19 @@ TEST_F(GameManagerTest, PauseThreeSecondsInThenResumeShowsControlsAtOnceAndThePe
 // Resume and restart bring the lock-on overlay back; resume also shows the pause banner (placement 7).
 TEST_F(GameManagerTest, ResumeAndRestartShowTheOverlayAgainAndResumeShowsThePauseBanner) {
     LevelOptions options;
-    options.extra_objects.push_back({{"name", "Overlay"}, {"components", json::array({{{"$type", "TargetLocator"}}})}});
-    options.extra_objects.push_back({{"name", "Ads"}, {"components", json::array({{{"$type", "ZarvelAds"}}})}});
+    options.extra_objects.push_back(
+        {{"name", "Overlay"}, {"components", json::array({{{"$type", "TargetLocator"}}})}});
+    options.extra_objects.push_back(
+        {{"name", "Ads"}, {"components", json::array({{{"$type", "ZarvelAds"}}})}});
     write_level(content, options);
-    content.write("ads.json", json{{"kind", "ads"},
-                                   {"banners", {{{"placement", 3}, {"unit", "level_banner"}},
-                                                {{"placement", 7}, {"unit", "pause_banner"}}}},
-                                   {"rating_link", "https://store.example.com/rate"},
-                                   {"more_apps_link", "https://store.example.com/more"}}
-                                  .dump());
+    content.write(
+        "ads.json",
+        json{{"kind", "ads"},
+             {"banners",
+              {{{"placement", 3}, {"unit", "level_banner"}}, {{"placement", 7}, {"unit", "pause_banner"}}}},
+             {"rating_link", "https://store.example.com/rate"},
+             {"more_apps_link", "https://store.example.com/more"}}
+            .dump());
     GameManager& level = play_level();
     frames(1);
     rw::ZarvelAds* ads = rw::ZarvelAds::Instance();
@@ -213,7 +217,8 @@ class EndStates : public PlayTest, public ::testing::WithParamInterface<EndState
 
 TEST_P(EndStates, SetTheirFlagsPanelAndOverlayAndStopTime) {
     LevelOptions options;
-    options.extra_objects.push_back({{"name", "Overlay"}, {"components", json::array({{{"$type", "TargetLocator"}}})}});
+    options.extra_objects.push_back(
+        {{"name", "Overlay"}, {"components", json::array({{{"$type", "TargetLocator"}}})}});
     write_level(content, options);
     store.set_int(keys::SelectedLevelIndex, 6);
     GameManager& level = play_level();
@@ -237,10 +242,11 @@ TEST_P(EndStates, SetTheirFlagsPanelAndOverlayAndStopTime) {
 
 INSTANTIATE_TEST_SUITE_P(
     States, EndStates,
-    ::testing::Values(EndState{"OnSuccess", "/HUD/CompletePanel", false, true, false, true, "level_completed_Success_6"},
-                      EndState{"OnFail", "/HUD/FailPanel", true, false, false, false, "level_failed_Fail_6"},
-                      EndState{"OnTimesUp", "/HUD/FailPanel", false, false, false, true, "level_failed_TimesUp_6"},
-                      EndState{"PauseGame", "/HUD/PausePanel", false, false, true, false, "level_started_PauseGame_6"}),
+    ::testing::Values(
+        EndState{"OnSuccess", "/HUD/CompletePanel", false, true, false, true, "level_completed_Success_6"},
+        EndState{"OnFail", "/HUD/FailPanel", true, false, false, false, "level_failed_Fail_6"},
+        EndState{"OnTimesUp", "/HUD/FailPanel", false, false, false, true, "level_failed_TimesUp_6"},
+        EndState{"PauseGame", "/HUD/PausePanel", false, false, true, false, "level_started_PauseGame_6"}),
     [](const ::testing::TestParamInfo<EndState>& state) { return std::string(state.param.op); });
 
 // The next-level buttons of both handler sets store index + 1 only from a level index 0-9.
@@ -254,27 +260,33 @@ class NextLevelButtons : public PlayTest, public ::testing::WithParamInterface<N
 
 TEST_P(NextLevelButtons, StoreTheNextIndexAndReloadTheLevelScene) {
     LevelOptions options;
-    options.extra_objects.push_back({{"name", "Buttons"}, {"components", json::array({{{"$type", "UiManager"}}})}});
+    options.extra_objects.push_back(
+        {{"name", "Buttons"}, {"components", json::array({{{"$type", "UiManager"}}})}});
     write_level(content, options);
     store.set_int(keys::SelectedLevelIndex, GetParam().stored_before);
     GameManager& level = play_level();
     frames(1);
     level.PauseGame();
-    if (GetParam().ui_manager) UiManager::instance->NextLevelButton();
-    else level.NextLevel();
+    if (GetParam().ui_manager)
+        UiManager::instance->NextLevelButton();
+    else
+        level.NextLevel();
     EXPECT_EQ(stored(keys::SelectedLevelIndex), GetParam().stored_after);
     EXPECT_EQ(world->time_scale(), 1.0f);
     frames(1);
     EXPECT_EQ(world->active_scene_name(), "GamePlay");
     EXPECT_NE(GameManager::instance.get(), nullptr);
     EXPECT_EQ(GameManager::instance->Level_Index, GetParam().stored_after);
-    EXPECT_EQ(sent("level_started_NextLevel_" + std::to_string(GetParam().stored_after)), GetParam().ui_manager ? 0 : 1);
+    EXPECT_EQ(sent("level_started_NextLevel_" + std::to_string(GetParam().stored_after)),
+              GetParam().ui_manager ? 0 : 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Indices, NextLevelButtons,
-                         ::testing::Values(NextCase{false, 3, 4}, NextCase{false, 9, 10}, NextCase{false, 10, 10},
-                                           NextCase{false, -1, -1}, NextCase{false, 12, 12}, NextCase{true, 3, 4},
-                                           NextCase{true, 9, 10}, NextCase{true, -1, -1}, NextCase{true, 12, 12}));
+                         ::testing::Values(NextCase{false, 3, 4}, NextCase{false, 9, 10},
+                                           NextCase{false, 10, 10}, NextCase{false, -1, -1},
+                                           NextCase{false, 12, 12}, NextCase{true, 3, 4},
+                                           NextCase{true, 9, 10}, NextCase{true, -1, -1},
+                                           NextCase{true, 12, 12}));
 
 TEST_F(GameManagerTest, RestartReloadsTheLevelAtNormalSpeedAndMainMenuLoadsTheMenuScene) {
     write_level(content);
@@ -342,9 +354,10 @@ TEST_F(GameManagerTest, FireLaunchesThroughTheLauncherAndLocksTheFireButton) {
     LevelOptions options;
     options.extra_objects.push_back(
         {{"name", "Weapons"},
-         {"components", json::array({{{"$type", "RaCastIn"}, {"ForTrigger", true}},
-                                     {{"$type", "RocketFire"}, {"cast", "/Weapons"}, {"muzzlePoint", "/Weapons"}},
-                                     {{"$type", "BombDetection1"}, {"firebutton", "/Weapons/Fire"}}})},
+         {"components",
+          json::array({{{"$type", "RaCastIn"}, {"ForTrigger", true}},
+                       {{"$type", "RocketFire"}, {"cast", "/Weapons"}, {"muzzlePoint", "/Weapons"}},
+                       {{"$type", "BombDetection1"}, {"firebutton", "/Weapons/Fire"}}})},
          {"children", json::array({button("Fire", "/Manager:GameManager", "Fire1")})}});
     write_level(content, options);
     play_level();

@@ -36,7 +36,8 @@ inline json text_object(const std::string& name, bool active = true) {
 
 inline json button(const std::string& name, const std::string& target, const std::string& op) {
     return {{"name", name},
-            {"components", json::array({{{"$type", "Button"}, {"on_click", json::array({{{"target", target}, {"op", op}}})}}})}};
+            {"components", json::array({{{"$type", "Button"},
+                                         {"on_click", json::array({{{"target", target}, {"op", op}}})}}})}};
 }
 
 /// Writes the build list (the shipped scene names, the menus empty) and the level scene.
@@ -45,13 +46,16 @@ inline void write_level(const rw::test::ContentDir& content, const LevelOptions&
     for (const char* empty : {"Startup", "MainMenu", "MainMenu_PL", "FreeModeScene"})
         content.write(std::string("scenes/") + empty + ".json", R"({"kind":"scene","objects":[]})");
     for (const char* car : {"Car0", "Car1"}) {
-        json root = {{"name", car},
-                     {"tag", "Player"},
-                     {"components", json::array({{{"$type", "DoublePowerHit"}}})},
-                     {"children", json::array({{{"name", "Body"}}, {{"name", "Shield"}, {"active", false}}})}};
-        content.write(std::string("templates/") + car + ".json", json{{"kind", "template"}, {"root", root}}.dump());
+        json root = {
+            {"name", car},
+            {"tag", "Player"},
+            {"components", json::array({{{"$type", "DoublePowerHit"}}})},
+            {"children", json::array({{{"name", "Body"}}, {{"name", "Shield"}, {"active", false}}})}};
+        content.write(std::string("templates/") + car + ".json",
+                      json{{"kind", "template"}, {"root", root}}.dump());
     }
-    content.write("templates/Enemy.json", R"({"kind":"template","root":{"name":"Enemy","tag":"EnemyCollider"}})");
+    content.write("templates/Enemy.json",
+                  R"({"kind":"template","root":{"name":"Enemy","tag":"EnemyCollider"}})");
 
     json spawns = {{"name", "Spawns"}, {"children", json::array()}};
     json player_spawn = json::array(), enemy_spawn = json::array(), enemies = json::array();
@@ -65,25 +69,39 @@ inline void write_level(const rw::test::ContentDir& content, const LevelOptions&
 
     json tutorial = {{"name", "Tutorial"}, {"children", json::array({text_object("Label")})}};
     tutorial["children"][0]["components"].push_back({{"$type", "Typing"}});
-    json fail_panel = {{"name", "FailPanel"}, {"active", false}, {"children", json::array({
-        {{"name", "TimeUp"}, {"active", false}, {"children", json::array({text_object("Text")})}}})}};
-    json hud = {{"name", "HUD"},
-                {"components", json::array({{{"$type", "ImageHandler"},
-                                             {"powerBar", "/HUD/PowerBar"},
-                                             {"power", "/HUD/PowerBar/Fill"},
-                                             {"shield", "/HUD/ShieldBar"},
-                                             {"shieldBar", "/HUD/ShieldBar/Fill"}}})},
-                {"children", json::array({
-                    text_object("Enemies"), text_object("Currency"), text_object("Timer"),
-                    {{"name", "MiniMap"}, {"active", false}},
-                    {{"name", "Controls"}},
-                    {{"name", "PowerBar"}, {"active", false}, {"children", json::array({{{"name", "Fill"}, {"components", json::array({{{"$type", "Image"}}})}}})}},
-                    {{"name", "ShieldBar"}, {"active", false}, {"children", json::array({{{"name", "Fill"}, {"components", json::array({{{"$type", "Image"}}})}}})}},
-                    tutorial,
-                    {{"name", "PausePanel"}, {"active", false}},
-                    {{"name", "CompletePanel"}, {"active", false}},
-                    fail_panel,
-                })}};
+    json fail_panel = {
+        {"name", "FailPanel"},
+        {"active", false},
+        {"children",
+         json::array(
+             {{{"name", "TimeUp"}, {"active", false}, {"children", json::array({text_object("Text")})}}})}};
+    json hud = {
+        {"name", "HUD"},
+        {"components", json::array({{{"$type", "ImageHandler"},
+                                     {"powerBar", "/HUD/PowerBar"},
+                                     {"power", "/HUD/PowerBar/Fill"},
+                                     {"shield", "/HUD/ShieldBar"},
+                                     {"shieldBar", "/HUD/ShieldBar/Fill"}}})},
+        {"children",
+         json::array({
+             text_object("Enemies"),
+             text_object("Currency"),
+             text_object("Timer"),
+             {{"name", "MiniMap"}, {"active", false}},
+             {{"name", "Controls"}},
+             {{"name", "PowerBar"},
+              {"active", false},
+              {"children",
+               json::array({{{"name", "Fill"}, {"components", json::array({{{"$type", "Image"}}})}}})}},
+             {{"name", "ShieldBar"},
+              {"active", false},
+              {"children",
+               json::array({{{"name", "Fill"}, {"components", json::array({{{"$type", "Image"}}})}}})}},
+             tutorial,
+             {{"name", "PausePanel"}, {"active", false}},
+             {{"name", "CompletePanel"}, {"active", false}},
+             fail_panel,
+         })}};
 
     json manager = {{"$type", "GameManager"},
                     {"Enemy_Spawn", enemy_spawn},

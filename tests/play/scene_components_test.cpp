@@ -37,21 +37,27 @@ TEST_F(SceneComponents, ObjectivesApplyTheCurrentLevelsAuthoredStepEnablingBefor
         int progress;
         std::string active_after;  // the props active after start
     };
-    for (const Case& c : {Case{0, 0, "ABC"}, Case{1, 0, "B"}, Case{1, 1, "CD"}, Case{2, 0, "AB"}, Case{10, 0, "ABC"},
-                         Case{1, 5, "AB"}}) {
+    for (const Case& c : {Case{0, 0, "ABC"}, Case{1, 0, "B"}, Case{1, 1, "CD"}, Case{2, 0, "AB"},
+                          Case{10, 0, "ABC"}, Case{1, 5, "AB"}}) {
         SCOPED_TRACE("level " + std::to_string(c.level) + " step " + std::to_string(c.progress));
         json levels = json::array({
             {{"All", {{{"ObjsToEnable", switched({"C"})}}}}},
-            {{"All", {{{"ObjsToEnable", switched({"A", "C"})}, {"ObjsToDisable", switched({"A", "C"})}},
-                      {{"ObjsToEnable", switched({"C", "D"})}, {"ObjsToDisable", switched({"A", "B"})}}}}},
+            {{"All",
+              {{{"ObjsToEnable", switched({"A", "C"})}, {"ObjsToDisable", switched({"A", "C"})}},
+               {{"ObjsToEnable", switched({"C", "D"})}, {"ObjsToDisable", switched({"A", "B"})}}}}},
             {{"All", {json::object()}}},
         });
         json props = {{"name", "Props"},
-                      {"children", {{{"name", "A"}}, {{"name", "B"}}, {{"name", "C"}, {"active", false}},
-                                    {{"name", "D"}, {"active", false}}}}};
+                      {"children",
+                       {{{"name", "A"}},
+                        {{"name", "B"}},
+                        {{"name", "C"}, {"active", false}},
+                        {{"name", "D"}, {"active", false}}}}};
         store.set_int(keys::SelectedLevelIndex, c.level);
-        load({props, {{"name", "Objectives"},
-                      {"components", {{{"$type", "ObjectiveHandler"}, {"AllObjectives", levels}, {"progress", c.progress}}}}}});
+        load({props,
+              {{"name", "Objectives"},
+               {"components",
+                {{{"$type", "ObjectiveHandler"}, {"AllObjectives", levels}, {"progress", c.progress}}}}}});
         frames(1);
         std::string active;
         for (const char* name : {"A", "B", "C", "D"})
@@ -65,7 +71,8 @@ TEST_F(SceneComponents, EnemyCounterShowsTheLevelsTotalAndCountsBelowZero) {
     store.set_int(keys::SelectedLevelIndex, 1);
     load({text_object("Label"),
           {{"name", "Counter"},
-           {"components", {{{"$type", "EnemiesCount"}, {"Total_Enemy", {3, 2}}, {"Total_Enemies_Text", "/Label"}}}}}});
+           {"components",
+            {{{"$type", "EnemiesCount"}, {"Total_Enemy", {3, 2}}, {"Total_Enemies_Text", "/Label"}}}}}});
     frames(1);
     EXPECT_EQ(EnemiesCount::Total, 2);
     EXPECT_EQ(label("/Label"), "2");
@@ -78,8 +85,11 @@ TEST_F(SceneComponents, PopUpShowsItsPanelAndTextEachTimeItsObjectIsEnabled) {
     load({{{"name", "Panel"}, {"active", false}, {"children", {text_object("Text")}}},
           {{"name", "Hint"},
            {"active", false},
-           {"components", {{{"$type", "PopUp"}, {"pop_up_panel", "/Panel"}, {"pop_up_text", "/Panel/Text"},
-                            {"text_to_show", "Ram them!"}}}}}});
+           {"components",
+            {{{"$type", "PopUp"},
+              {"pop_up_panel", "/Panel"},
+              {"pop_up_text", "/Panel/Text"},
+              {"text_to_show", "Ram them!"}}}}}});
     frames(1);
     EXPECT_FALSE(shown("/Panel"));
     object("/Hint").set_active(true);
@@ -110,7 +120,8 @@ TEST_F(SceneComponents, UiButtonsSwitchOnlyTheirPanelsAndTheTimeScale) {
     store.set_int(keys::SelectedLevelIndex, 4);
     load({{{"name", "Pause"}, {"active", false}},
           {{"name", "Fail"}, {"active", false}},
-          {{"name", "Buttons"}, {"components", {{{"$type", "UiManager"}, {"PausePannel", "/Pause"}, {"FailPannel", "/Fail"}}}}}});
+          {{"name", "Buttons"},
+           {"components", {{{"$type", "UiManager"}, {"PausePannel", "/Pause"}, {"FailPannel", "/Fail"}}}}}});
     frames(1);
     UiManager& ui = *UiManager::instance;
     EXPECT_EQ(ui.LevelIndex, 4);

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "level_fixture.h"
 #include "menu/settings.h"
 #include "menu/sounds_manager.h"
 #include "platform/audio.h"
-#include "level_fixture.h"
 #include "play/time_controller.h"
 
 namespace play::test {
@@ -46,9 +46,11 @@ TEST_P(ShippedLevel, SpawnsItsEnemiesShowsItsMessageAndIsWonByDestroyingThem) {
     GameManager& level = *GameManager::instance;
     EXPECT_EQ(level.Player_Vehicle->name(), "Rustbucket(Clone)");
     EXPECT_NE(rw::find_with_tag("MainCamera"), nullptr);
-    EXPECT_EQ(rw::find_all_with_tag("EnemyCollider").size(), static_cast<std::size_t>(k_spawned[level_index]));
+    EXPECT_EQ(rw::find_all_with_tag("EnemyCollider").size(),
+              static_cast<std::size_t>(k_spawned[level_index]));
     EXPECT_GE(level.Total, 1);
-    EXPECT_LE(level.Total, k_spawned[level_index]) << "a level must not need more destructions than it spawns";
+    EXPECT_LE(level.Total, k_spawned[level_index])
+        << "a level must not need more destructions than it spawns";
     EXPECT_GE(TimeController::instance->timeToCompleteLevel, 60.0f);
     for (int other = 0; other < 10; ++other)
         EXPECT_EQ(shown("/Levels/Level" + std::to_string(other)), other == level_index) << other;
@@ -113,7 +115,8 @@ TEST_F(ShippedContent, HudButtonsReachTheLevelControllersHandlers) {
     EXPECT_EQ(world->active_scene_name(), "GamePlay");
     EXPECT_FALSE(GameManager::instance->pause);
 
-    for (int report = 0; report < GameManager::instance->Total; ++report) GameManager::instance->Enemy_Count();
+    for (int report = 0; report < GameManager::instance->Total; ++report)
+        GameManager::instance->Enemy_Count();
     click("/Canvas/CompletePanel/Next");
     frames(1);
     EXPECT_EQ(stored(keys::SelectedLevelIndex), 5);

@@ -38,7 +38,9 @@ TEST_P(BadContent, IsRejectedWithFilePointerAndExpectationAndNothingGoesLive) {
     content.write("scenes/Good.json", R"({"kind":"scene","objects":[{"name":"Stay"}]})");
     content.write("scenes/Bad.json", std::string(R"({"kind":"scene","objects":)") + c.objects + "}");
     content.write("templates/Ok.json", R"({"kind":"template","root":{"name":"Ok"}})");
-    content.write("templates/Broken.json", R"({"kind":"template","root":{"name":"B","components":[{"$type":"Recorder","speed":"fast"}]}})");
+    content.write(
+        "templates/Broken.json",
+        R"({"kind":"template","root":{"name":"B","components":[{"$type":"Recorder","speed":"fast"}]}})");
     runtime::World& w = start(content.root());
     ASSERT_TRUE(w.load_scene_now("Good"));
     Recorder::events().clear();
@@ -46,7 +48,8 @@ TEST_P(BadContent, IsRejectedWithFilePointerAndExpectationAndNothingGoesLive) {
     scenes::load("Bad");
     frames(1);
 
-    const std::string expected = std::string("content/") + c.file + (c.pointer[0] ? std::string(": ") + c.pointer : "") + ": ";
+    const std::string expected =
+        std::string("content/") + c.file + (c.pointer[0] ? std::string(": ") + c.pointer : "") + ": ";
     ASSERT_FALSE(capture->lines().empty());
     const std::string line = capture->last();
     EXPECT_EQ(line.substr(0, expected.size()), expected) << line;
@@ -62,36 +65,55 @@ TEST_P(BadContent, IsRejectedWithFilePointerAndExpectationAndNothingGoesLive) {
 INSTANTIATE_TEST_SUITE_P(
     Table, BadContent,
     ::testing::Values(
-        BadScene{"UnknownComponent", "[" GHOST R"({"name":"X","components":[{"$type":"Nope"}]}])", "scenes/Bad.json",
-                 "/objects/1/components/0/$type", "unknown component type \"Nope\""},
-        BadScene{"UnknownField", "[" GHOST R"({"name":"X","components":[{"$type":"Recorder","spede":2}]}])", "scenes/Bad.json",
-                 "/objects/1/components/0/spede", "unknown field \"spede\" of Recorder (fields: label, speed"},
-        BadScene{"WrongType", "[" GHOST R"({"name":"X","components":[{"$type":"Recorder","numbers":[1,"two"]}]}])",
-                 "scenes/Bad.json", "/objects/1/components/0/numbers/1", "expected a 32-bit integer, got \"two\""},
-        BadScene{"FloatOutOfRange", "[" GHOST R"({"name":"X","components":[{"$type":"Recorder","speed":1e300}]}])",
+        BadScene{"UnknownComponent", "[" GHOST R"({"name":"X","components":[{"$type":"Nope"}]}])",
+                 "scenes/Bad.json", "/objects/1/components/0/$type", "unknown component type \"Nope\""},
+        BadScene{"UnknownField", "[" GHOST R"({"name":"X","components":[{"$type":"Recorder","spede":2}]}])",
+                 "scenes/Bad.json", "/objects/1/components/0/spede",
+                 "unknown field \"spede\" of Recorder (fields: label, speed"},
+        BadScene{
+            "WrongType", "[" GHOST R"({"name":"X","components":[{"$type":"Recorder","numbers":[1,"two"]}]}])",
+            "scenes/Bad.json", "/objects/1/components/0/numbers/1", "expected a 32-bit integer, got \"two\""},
+        BadScene{"FloatOutOfRange",
+                 "[" GHOST R"({"name":"X","components":[{"$type":"Recorder","speed":1e300}]}])",
                  "scenes/Bad.json", "/objects/1/components/0/speed", "within the range of a 32-bit float"},
-        BadScene{"IntegerOutOfRange", "[" GHOST R"({"name":"X","components":[{"$type":"Recorder","numbers":[4294967296]}]}])",
+        BadScene{"IntegerOutOfRange",
+                 "[" GHOST R"({"name":"X","components":[{"$type":"Recorder","numbers":[4294967296]}]}])",
                  "scenes/Bad.json", "/objects/1/components/0/numbers/0", "out of range"},
-        BadScene{"MissingObject", "[" GHOST R"({"name":"X","components":[{"$type":"Recorder","target":"/Nowhere"}]}])",
+        BadScene{"MissingObject",
+                 "[" GHOST R"({"name":"X","components":[{"$type":"Recorder","target":"/Nowhere"}]}])",
                  "scenes/Bad.json", "/objects/1/components/0/target", "no object at \"/Nowhere\""},
-        BadScene{"WrongComponentKind",
-                 "[" GHOST R"({"name":"X","components":[{"$type":"Spawner"},{"$type":"Recorder","partner":"/X:Spawner"}]}])",
-                 "scenes/Bad.json", "/objects/1/components/1/partner", "expected a reference to Recorder, got a Spawner"},
-        BadScene{"PathLeavesContent", "[" GHOST R"({"name":"X","components":[{"$type":"Recorder","prefab":"asset:../secret.json"}]}])",
+        BadScene{
+            "WrongComponentKind",
+            "[" GHOST
+            R"({"name":"X","components":[{"$type":"Spawner"},{"$type":"Recorder","partner":"/X:Spawner"}]}])",
+            "scenes/Bad.json", "/objects/1/components/1/partner",
+            "expected a reference to Recorder, got a Spawner"},
+        BadScene{"PathLeavesContent",
+                 "[" GHOST
+                 R"({"name":"X","components":[{"$type":"Recorder","prefab":"asset:../secret.json"}]}])",
                  "scenes/Bad.json", "/objects/1/components/0/prefab", "must not contain '.' or '..'"},
-        BadScene{"AbsolutePath", "[" GHOST R"({"name":"X","components":[{"$type":"Recorder","prefab":"asset:/etc/passwd"}]}])",
+        BadScene{"AbsolutePath",
+                 "[" GHOST
+                 R"({"name":"X","components":[{"$type":"Recorder","prefab":"asset:/etc/passwd"}]}])",
                  "scenes/Bad.json", "/objects/1/components/0/prefab", "must be relative"},
-        BadScene{"AssetOfTheWrongKind", "[" GHOST R"({"name":"X","components":[{"$type":"Recorder","target":"asset:templates/Ok.json"}]}])",
+        BadScene{"AssetOfTheWrongKind",
+                 "[" GHOST
+                 R"({"name":"X","components":[{"$type":"Recorder","target":"asset:templates/Ok.json"}]}])",
                  "scenes/Bad.json", "/objects/1/components/0/target", "another kind of asset"},
-        BadScene{"BrokenTemplate", "[" GHOST R"({"name":"X","components":[{"$type":"Recorder","prefab":"asset:templates/Broken.json"}]}])",
-                 "templates/Broken.json", "/root/components/0/speed", "expected a number, got \"fast\""},
+        BadScene{
+            "BrokenTemplate",
+            "[" GHOST
+            R"({"name":"X","components":[{"$type":"Recorder","prefab":"asset:templates/Broken.json"}]}])",
+            "templates/Broken.json", "/root/components/0/speed", "expected a number, got \"fast\""},
         BadScene{"MissingFile", "[" GHOST R"({"template":"asset:templates/Gone.json"}])", "scenes/Bad.json",
                  "/objects/1/template", "content file 'templates/Gone.json' does not exist"},
-        BadScene{"UnknownObjectKey", "[" GHOST R"({"name":"X","colour":"red"}])", "scenes/Bad.json", "/objects/1/colour",
-                 "unknown key for an object"},
-        BadScene{"BadListener",
-                 "[" GHOST R"({"name":"X","components":[{"$type":"Button","on_click":[{"target":"/Ghost:Recorder","op":"Pong"}]}]}])",
-                 "scenes/Bad.json", "/objects/1/components/0/on_click/0/op", "Recorder has no operation \"Pong\""},
+        BadScene{"UnknownObjectKey", "[" GHOST R"({"name":"X","colour":"red"}])", "scenes/Bad.json",
+                 "/objects/1/colour", "unknown key for an object"},
+        BadScene{
+            "BadListener",
+            "[" GHOST
+            R"({"name":"X","components":[{"$type":"Button","on_click":[{"target":"/Ghost:Recorder","op":"Pong"}]}]}])",
+            "scenes/Bad.json", "/objects/1/components/0/on_click/0/op", "Recorder has no operation \"Pong\""},
         BadScene{"BadJson", "[" GHOST "\n{\"name\": }]", "scenes/Bad.json", "", "not valid JSON at line 2"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
@@ -105,7 +127,8 @@ protected:
 };
 
 TEST_F(Content, ABrokenBuildListStopsTheWorldFromStarting) {
-    content.write("build.json", R"({"scenes":[{"name":"A","file":"scenes/A.json"},{"name":"A","file":"scenes/B.json"}]})");
+    content.write("build.json",
+                  R"({"scenes":[{"name":"A","file":"scenes/A.json"},{"name":"A","file":"scenes/B.json"}]})");
     try {
         start(content.root());
         FAIL() << "expected a content error";
@@ -158,7 +181,9 @@ TEST_F(Content, ListenersBindArgumentsAndWidgetsTakePropertyValues) {
 
 TEST_F(Content, TemplateInstancesOverrideTheirRootComponentsWithReferencesIntoTheScene) {
     content.build({"Main"});
-    content.write("templates/Car.json", R"({"kind":"template","root":{"name":"Car","components":[{"$type":"Recorder","label":"car","speed":3}],
+    content.write(
+        "templates/Car.json",
+        R"({"kind":"template","root":{"name":"Car","components":[{"$type":"Recorder","label":"car","speed":3}],
       "children":[{"name":"Wheel"}]}})");
     content.write("scenes/Main.json", R"({"kind":"scene","objects":[
       {"name":"Target"},
@@ -176,7 +201,9 @@ TEST_F(Content, TemplateInstancesOverrideTheirRootComponentsWithReferencesIntoTh
       {"template":"asset:templates/Car.json","components":[{"$type":"Spawner"}]}]})");
     scenes::load("Main");
     frames(1);
-    EXPECT_TRUE(capture->contains("content/scenes/Main.json: /objects/0/components/0/$type: the template's root has no Spawner to override"));
+    EXPECT_TRUE(
+        capture->contains("content/scenes/Main.json: /objects/0/components/0/$type: the template's root has "
+                          "no Spawner to override"));
 }
 
 }  // namespace

@@ -40,7 +40,9 @@ public:
     /// A build list naming each scene file scenes/<name>.json.
     void build(std::initializer_list<std::string> scenes) const {
         std::string list;
-        for (const auto& s : scenes) list += std::string(list.empty() ? "" : ",") + R"({"name":")" + s + R"(","file":"scenes/)" + s + R"(.json"})";
+        for (const auto& s : scenes)
+            list += std::string(list.empty() ? "" : ",") + R"({"name":")" + s + R"(","file":"scenes/)" + s +
+                    R"(.json"})";
         write("build.json", R"({"scenes":[)" + list + "]}");
     }
     const std::filesystem::path& root() const { return m_root; }

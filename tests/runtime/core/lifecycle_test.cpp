@@ -52,8 +52,8 @@ TEST_F(Lifecycle, SceneLoadRunsCreationThenEnableThenStartBeforeFirstUpdate) {
     write_content();
     World& w = start(content.root());
     ASSERT_TRUE(w.load_scene_now("Main"));
-    EXPECT_EQ(take(), (std::vector<std::string>{"a1.create", "a2.create", "b1.create", "k.create", "a1.enable",
-                                                "a2.enable", "b1.enable", "k.enable"}));
+    EXPECT_EQ(take(), (std::vector<std::string>{"a1.create", "a2.create", "b1.create", "k.create",
+                                                "a1.enable", "a2.enable", "b1.enable", "k.enable"}));
     Recorder::log_updates = true;
     frames(1);
     EXPECT_EQ(take(), (std::vector<std::string>{"a1.start", "a2.start", "b1.start", "k.start", "a1.update",
@@ -138,7 +138,9 @@ TEST_F(Lifecycle, SpawnKeepsReferencesThatPointOutsideTheTree) {
 
 TEST_F(Lifecycle, SpawnFromACreationHookCreatesTheCopyAtOnce) {
     content.build({"Main"});
-    content.write("templates/Child.json", R"({"kind":"template","root":{"name":"Child","components":[{"$type":"Recorder","label":"child"}]}})");
+    content.write(
+        "templates/Child.json",
+        R"({"kind":"template","root":{"name":"Child","components":[{"$type":"Recorder","label":"child"}]}})");
     content.write("scenes/Main.json", R"({"kind":"scene","objects":[
       {"name":"S","components":[{"$type":"Spawner","prefab":"asset:templates/Child.json"},{"$type":"Recorder","label":"s"}]}]})");
     World& w = start(content.root());

@@ -93,9 +93,14 @@ TEST(ValueConversion, NumbersConvertOnlyWhenTheyFitTheField) {
         bool to_float;
     };
     const Case cases[] = {
-        {Value(5), true, true},        {Value(5.0), true, true},     {Value(3.5), false, true},
-        {Value(1e20), false, true},    {Value(1e300), false, false}, {Value(-1e300), false, false},
-        {Value(std::int64_t{1} << 40), false, true}, {Value("5"), false, false},
+        {Value(5), true, true},
+        {Value(5.0), true, true},
+        {Value(3.5), false, true},
+        {Value(1e20), false, true},
+        {Value(1e300), false, false},
+        {Value(-1e300), false, false},
+        {Value(std::int64_t{1} << 40), false, true},
+        {Value("5"), false, false},
     };
     for (const Case& c : cases) {
         std::int32_t i = 7;

@@ -58,8 +58,12 @@ public:
     static inline int counter = 7;
 
     static void reflect(Reflect<Recorder>& r) {
-        r.field("label", &Recorder::label).field("speed", &Recorder::speed).field("numbers", &Recorder::numbers);
-        r.field("target", &Recorder::target).field("partner", &Recorder::partner).field("prefab", &Recorder::prefab);
+        r.field("label", &Recorder::label)
+            .field("speed", &Recorder::speed)
+            .field("numbers", &Recorder::numbers);
+        r.field("target", &Recorder::target)
+            .field("partner", &Recorder::partner)
+            .field("prefab", &Recorder::prefab);
         r.op("Ping", &Recorder::Ping).op("Fail", &Recorder::Fail).op("Twice", &Recorder::Twice);
         r.op("Walk", &Recorder::Walk).op("HideSelf", &Recorder::HideSelf);
         r.static_field("instance", &Recorder::instance).static_field("counter", &Recorder::counter);

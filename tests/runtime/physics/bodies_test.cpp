@@ -34,34 +34,48 @@ TEST_F(PhysicsTest, EachShapeComesToRestOnItsLowestPoint) {
         float rest_height;  // of the object's origin
     };
     const Case cases[] = {
-        {"box", [](SceneObject& o) { o.add_component<BoxCollider>().size = {2.0f, 0.4f, 2.0f}; }, 0.2f},
-        {"scaled box", [](SceneObject& o) {
+        {"box",
+         [](SceneObject& o) {
+             o.add_component<BoxCollider>().size = {2.0f, 0.4f, 2.0f};
+         },
+         0.2f},
+        {"scaled box",
+         [](SceneObject& o) {
              o.transform().set_local_scale({1.0f, 3.0f, 1.0f});
              o.add_component<BoxCollider>().size = {2.0f, 0.4f, 2.0f};
-         }, 0.6f},
-        {"box off centre", [](SceneObject& o) {
+         },
+         0.6f},
+        {"box off centre",
+         [](SceneObject& o) {
              auto& b = o.add_component<BoxCollider>();
              b.size = {2.0f, 0.4f, 2.0f};
              b.center = {0.0f, -1.0f, 0.0f};
-         }, 1.2f},
+         },
+         1.2f},
         {"sphere", [](SceneObject& o) { o.add_component<SphereCollider>().radius = 0.7f; }, 0.7f},
-        {"capsule standing", [](SceneObject& o) {
+        {"capsule standing",
+         [](SceneObject& o) {
              auto& c = o.add_component<CapsuleCollider>();
              c.radius = 0.3f;
              c.height = 2.0f;
-         }, 1.0f},
-        {"capsule lying along z", [](SceneObject& o) {
+         },
+         1.0f},
+        {"capsule lying along z",
+         [](SceneObject& o) {
              auto& c = o.add_component<CapsuleCollider>();
              c.radius = 0.3f;
              c.height = 2.0f;
              c.direction = 2;
-         }, 0.3f},
-        {"convex mesh", [](SceneObject& o) {
+         },
+         0.3f},
+        {"convex mesh",
+         [](SceneObject& o) {
              Mesh& mesh = Mesh::create("Tetra");
              mesh.positions = {{-1, -0.5f, -1}, {1, -0.5f, -1}, {0, -0.5f, 1}, {0, 1, 0}};
              mesh.set_triangles({0, 1, 2, 0, 3, 1, 1, 3, 2, 2, 3, 0});
              o.add_component<MeshCollider>().mesh = &mesh;
-         }, 0.5f},
+         },
+         0.5f},
     };
     ground();
     std::vector<SceneObject*> objects;
@@ -89,7 +103,8 @@ TEST_F(PhysicsTest, ABodyWithoutSolidCollidersTouchesNothingAndRaysPassThroughIt
     ghost.add_component<PhysicsProbe>();
     for (SceneObject* o : {&bare, &ghost}) {
         SCOPED_TRACE(o->name());
-        const auto hit = physics::raycast(o->transform().position() + Vec3{0.0f, 3.0f, 0.0f}, {0.0f, -1.0f, 0.0f});
+        const auto hit =
+            physics::raycast(o->transform().position() + Vec3{0.0f, 3.0f, 0.0f}, {0.0f, -1.0f, 0.0f});
         ASSERT_TRUE(hit.has_value());
         EXPECT_EQ(hit->object->name(), "Ground");
     }
@@ -111,33 +126,43 @@ TEST_F(PhysicsTest, ASleepingBodyFallsWhenWhatItRestsOnGoesAway) {
         float rest_height;  // of the crate once it has fallen
     };
     const Case cases[] = {
-        {"static slab deactivated", [this]() -> std::function<void()> {
+        {"static slab deactivated",
+         [this]() -> std::function<void()> {
              SceneObject& slab = object("Slab", {0.0f, -0.1f, 0.0f});
              box(slab, {4.0f, 0.2f, 4.0f});
              return [&slab] { slab.set_active(false); };
-         }, -0.5f},
-        {"static slab's collider disabled", [this]() -> std::function<void()> {
+         },
+         -0.5f},
+        {"static slab's collider disabled",
+         [this]() -> std::function<void()> {
              SceneObject& slab = object("Slab", {0.0f, -0.1f, 0.0f});
              auto& collider = box(slab, {4.0f, 0.2f, 4.0f});
              return [&collider] { collider.set_enabled(false); };
-         }, -0.5f},
-        {"static slab made thinner", [this]() -> std::function<void()> {
+         },
+         -0.5f},
+        {"static slab made thinner",
+         [this]() -> std::function<void()> {
              SceneObject& slab = object("Slab", {0.0f, -0.1f, 0.0f});
              auto& collider = box(slab, {4.0f, 0.2f, 4.0f});
              return [&collider] { collider.size = {4.0f, 0.1f, 4.0f}; };
-         }, 0.45f},
-        {"supporting body destroyed", [this]() -> std::function<void()> {
+         },
+         0.45f},
+        {"supporting body destroyed",
+         [this]() -> std::function<void()> {
              SceneObject& base = crate("Base", {0.0f, -0.5f, 0.0f}, {4.0f, 1.0f, 4.0f}, 50.0f);
              return [&base] { destroy_now(base); };
-         }, -0.5f},
-        {"supporting part of a body removed", [this]() -> std::function<void()> {
+         },
+         -0.5f},
+        {"supporting part of a body removed",
+         [this]() -> std::function<void()> {
              SceneObject& base = object("Base", {0.0f, -0.5f, 0.0f});
              body(base, 50.0f);
              SceneObject& under = object("Under", Vec3{0.0f}, &base);
              box(under, {4.0f, 1.0f, 4.0f});
              box(object("Beside", {10.0f, 0.0f, 0.0f}, &base), Vec3{1.0f});
              return [&under] { destroy_now(under); };
-         }, -0.5f},
+         },
+         -0.5f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,12 +215,13 @@ TEST_P(ForceModes, ChangeVelocityAsTheirModeSays) {
     EXPECT_NEAR(rb.velocity().x, c.expected_speed, 1e-4f);
 }
 
-INSTANTIATE_TEST_SUITE_P(All, ForceModes,
-                         ::testing::Values(ForceCase{"Force", ForceMode::Force, 10.0f, 10.0f / 2.0f * 0.02f},
-                                           ForceCase{"Acceleration", ForceMode::Acceleration, 10.0f, 10.0f * 0.02f},
-                                           ForceCase{"Impulse", ForceMode::Impulse, 10.0f, 10.0f / 2.0f},
-                                           ForceCase{"VelocityChange", ForceMode::VelocityChange, 10.0f, 10.0f}),
-                         [](const ::testing::TestParamInfo<ForceCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    All, ForceModes,
+    ::testing::Values(ForceCase{"Force", ForceMode::Force, 10.0f, 10.0f / 2.0f * 0.02f},
+                      ForceCase{"Acceleration", ForceMode::Acceleration, 10.0f, 10.0f * 0.02f},
+                      ForceCase{"Impulse", ForceMode::Impulse, 10.0f, 10.0f / 2.0f},
+                      ForceCase{"VelocityChange", ForceMode::VelocityChange, 10.0f, 10.0f}),
+    [](const ::testing::TestParamInfo<ForceCase>& p) { return std::string(p.param.name); });
 
 TEST_F(PhysicsTest, RelativeAccelerationIgnoresMassAndActsAlongTheBodysOwnAxes) {
     struct Case {
@@ -205,16 +231,15 @@ TEST_F(PhysicsTest, RelativeAccelerationIgnoresMassAndActsAlongTheBodysOwnAxes) 
         Vec3 expected_direction;
     };
     const Case cases[] = {
-        {1.0f, 0.0f, {1, 0, 0}, {1, 0, 0}},
-        {25.0f, 0.0f, {1, 0, 0}, {1, 0, 0}},
+        {1.0f, 0.0f, {1, 0, 0}, {1, 0, 0}},   {25.0f, 0.0f, {1, 0, 0}, {1, 0, 0}},
         {1.0f, 90.0f, {1, 0, 0}, {0, 0, -1}},  // turned right: its right axis is world -z
         {25.0f, 90.0f, {0, 0, 1}, {1, 0, 0}},  // and its forward axis world +x
         {4.0f, 180.0f, {0, 1, 0}, {0, 1, 0}},
     };
     std::vector<RigidBody*> bodies;
     for (std::size_t i = 0; i < std::size(cases); ++i) {
-        SceneObject& o = crate("Crate" + std::to_string(i), {10.0f * static_cast<float>(i), 10.0f, 0.0f}, Vec3{1.0f},
-                               cases[i].mass);
+        SceneObject& o = crate("Crate" + std::to_string(i), {10.0f * static_cast<float>(i), 10.0f, 0.0f},
+                               Vec3{1.0f}, cases[i].mass);
         o.transform().set_rotation(math::euler(0.0f, cases[i].yaw, 0.0f));
         bodies.push_back(o.get_component<RigidBody>());
         bodies.back()->use_gravity = false;
@@ -319,7 +344,6 @@ TEST_F(PhysicsTest, BoxAddedAtRunTimeFitsTheObjectsMeshWhileAGivenSizeIsKept) {
     const auto hit = physics::raycast({2.5f, 5.0f, 0.0f}, {0.0f, -1.0f, 0.0f});
     ASSERT_TRUE(hit.has_value());
     EXPECT_NEAR(hit->point.y, 1.0f, 1e-4f);
-
 }
 
 TEST_F(PhysicsTest, BodiesAddedAtRunTimeTakeOverTheCollidersBelowThem) {

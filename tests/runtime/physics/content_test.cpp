@@ -66,7 +66,8 @@ TEST_F(PhysicsContent, SpawnedCarTemplateDrivesWithItsAuthoredValues) {
     EXPECT_EQ(car.wheels_on_ground(), 4);
     EXPECT_NEAR(car.forward_speed(), 20.0f, 0.5f);
     // The wheel's visual rides at the wheel: beside the car's front, hanging below its suspension mount.
-    const Vec3 wheel = jeep.transform().inverse_transform_point(jeep.find_child("WheelFL")->transform().position());
+    const Vec3 wheel =
+        jeep.transform().inverse_transform_point(jeep.find_child("WheelFL")->transform().position());
     EXPECT_NEAR(wheel.x, -0.8f, 0.02f);
     EXPECT_NEAR(wheel.z, 1.3f, 0.02f);
     EXPECT_LT(wheel.y, 0.2f);

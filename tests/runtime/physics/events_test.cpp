@@ -66,15 +66,15 @@ TEST_F(PhysicsEvents, BodyDrivenThroughATriggerEntersOnceStaysEachStepInsideAndE
         if (e.starts_with("Gate")) gate_side.push_back(e);
     EXPECT_EQ(gate_side.front(), "Gate enter Car");
     EXPECT_EQ(gate_side.back(), "Gate exit Car");
-    EXPECT_EQ(count(gate_events, "Gate contact Car"), 0);  // a trigger never touches
+    EXPECT_EQ(count(gate_events, "Gate contact Car"), 0);     // a trigger never touches
     EXPECT_NEAR(car.transform().position().x, 20.0f, 1e-3f);  // nor slows the car
 }
 
 TEST_F(PhysicsEvents, ContactBeginsOnceWithTheApproachSpeedAsRelativeVelocity) {
     struct Case {
         const char* name;
-        float speed_a;       // the left body
-        float speed_b;       // the right body; NAN for a static wall
+        float speed_a;  // the left body
+        float speed_b;  // the right body; NAN for a static wall
         float approach;
     };
     const Case cases[] = {{"body into wall", 12.0f, NAN, 12.0f},
@@ -123,8 +123,8 @@ TEST_F(PhysicsEvents, ContactReportsTheBodysObjectOrTheCollidersOwnWhenItHasNoBo
     for (SceneObject* o : {&car, &bumper, &wall, &brick}) o->add_component<PhysicsProbe>();
 
     step(30);
-    EXPECT_EQ(PhysicsProbe::take(), (std::vector<std::string>{"Car contact Brick", "Bumper contact Brick",
-                                                              "Brick contact Car"}));
+    EXPECT_EQ(PhysicsProbe::take(),
+              (std::vector<std::string>{"Car contact Brick", "Bumper contact Brick", "Brick contact Car"}));
     EXPECT_EQ(&bumper.get_component<BoxCollider>()->reported_object(), &car);
     EXPECT_EQ(&brick.get_component<BoxCollider>()->reported_object(), &brick);
 }
@@ -170,8 +170,11 @@ public:
         for (int i = 0; i < 40; ++i) {
             const float x = static_cast<float>(i % 5) * 0.9f + 0.1f * static_cast<float>(i % 3);
             const float z = static_cast<float>((i / 5) % 2) * 0.9f;
-            SceneObject& c = crate("Crate" + std::to_string(i), {x + (i == 0 ? nudge : 0.0f), 1.0f + 1.1f * static_cast<float>(i / 10), z});
-            c.get_component<RigidBody>()->set_angular_velocity({0.3f * static_cast<float>(i % 4), 0.0f, 0.1f});
+            SceneObject& c =
+                crate("Crate" + std::to_string(i),
+                      {x + (i == 0 ? nudge : 0.0f), 1.0f + 1.1f * static_cast<float>(i / 10), z});
+            c.get_component<RigidBody>()->set_angular_velocity(
+                {0.3f * static_cast<float>(i % 4), 0.0f, 0.1f});
             crates.push_back(&c);
         }
         std::uint64_t hash = 1469598103934665603ull;

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "../core/fixture.h"
 #include "platform/physics.h"
 #include "runtime/physics/physics_world.h"
-#include "../core/fixture.h"
 
 namespace rw::test {
 
@@ -40,7 +40,9 @@ public:
     static void reflect(Reflect<PhysicsProbe>&) {}
 
 private:
-    void note(const char* what, Collider& other) { events().push_back({name() + " " + what + " " + other.object().name(), {}}); }
+    void note(const char* what, Collider& other) {
+        events().push_back({name() + " " + what + " " + other.object().name(), {}});
+    }
 };
 
 class PhysicsTest : public WorldTest {
@@ -59,8 +61,10 @@ protected:
 
     SceneObject& object(const std::string& name, Vec3 position = Vec3{0.0f}, SceneObject* parent = nullptr) {
         SceneObject& o = world->create_object(name, parent);
-        if (parent != nullptr) o.transform().set_local_position(position);
-        else o.transform().set_position(position);
+        if (parent != nullptr)
+            o.transform().set_local_position(position);
+        else
+            o.transform().set_position(position);
         return o;
     }
     BoxCollider& box(SceneObject& o, Vec3 size, bool trigger = false) {

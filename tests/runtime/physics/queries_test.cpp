@@ -36,7 +36,14 @@ TEST_F(Queries, RaycastReturnsTheNearestSolidHitOrNothing) {
     };
     const float inf = physics::k_infinity;
     const Case cases[] = {
-        {"through the trigger to the car's child", {0, 0, 0}, {1, 0, 0}, inf, "Hood", "Car", 9.0f, {-1, 0, 0}},
+        {"through the trigger to the car's child",
+         {0, 0, 0},
+         {1, 0, 0},
+         inf,
+         "Hood",
+         "Car",
+         9.0f,
+         {-1, 0, 0}},
         {"direction need not be unit", {0, 0, 0}, {5, 0, 0}, inf, "Hood", "Car", 9.0f, {-1, 0, 0}},
         {"past the car to the wall", {0, 3, 0}, {1, 0, 0}, inf, "Wall", "Wall", 19.0f, {-1, 0, 0}},
         {"from behind the wall", {30, 0, 0}, {-1, 0, 0}, inf, "Wall", "Wall", 9.0f, {1, 0, 0}},
@@ -58,7 +65,8 @@ TEST_F(Queries, RaycastReturnsTheNearestSolidHitOrNothing) {
         EXPECT_EQ(hit->body_object->name(), c.body_object);
         EXPECT_EQ(&hit->collider->object(), hit->object);
         EXPECT_NEAR(hit->distance, c.distance, 1e-3f);
-        EXPECT_NEAR(glm::distance(hit->point, c.origin + glm::normalize(c.direction) * c.distance), 0.0f, 1e-3f);
+        EXPECT_NEAR(glm::distance(hit->point, c.origin + glm::normalize(c.direction) * c.distance), 0.0f,
+                    1e-3f);
         EXPECT_NEAR(glm::dot(hit->normal, c.normal), 1.0f, 1e-4f);
     }
 }
@@ -127,7 +135,8 @@ TEST_F(PhysicsTest, RaycastHitsTheSurfaceOfAWideGroundExactly) {
         start();
         box(object("Ground", {0.0f, -0.5f, 0.0f}), {width, 1.0f, width});
         for (int i = 0; i < 20; ++i) {
-            const Vec3 origin{0.2f * static_cast<float>(i) - 2.0f, 0.3f + 0.05f * static_cast<float>(i), 0.1f * static_cast<float>(i)};
+            const Vec3 origin{0.2f * static_cast<float>(i) - 2.0f, 0.3f + 0.05f * static_cast<float>(i),
+                              0.1f * static_cast<float>(i)};
             const auto hit = physics::raycast(origin, {0.1f, -1.0f, 0.0f}, 5.0f);
             ASSERT_TRUE(hit.has_value());
             EXPECT_NEAR(hit->point.y, 0.0f, 1e-5f);

@@ -70,8 +70,10 @@ TEST_F(Vehicles, SteeringTurnsTheCarToItsSide) {
         SCOPED_TRACE(i);
         const Vec3 forward = cars[i]->transform().forward();
         const float heading = glm::degrees(std::atan2(forward.x, forward.z));
-        if (cases[i].turn == 0.0f) EXPECT_NEAR(heading, 0.0f, 1.0f);
-        else EXPECT_GT(heading * cases[i].turn, 20.0f);
+        if (cases[i].turn == 0.0f)
+            EXPECT_NEAR(heading, 0.0f, 1.0f);
+        else
+            EXPECT_GT(heading * cases[i].turn, 20.0f);
         EXPECT_NEAR(forward.y, 0.0f, 0.05f);  // still on its wheels
     }
 }
@@ -123,7 +125,8 @@ TEST_F(Vehicles, PlayerDriverTurnsKeysIntoInputs) {
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::PrintToString(k.keys.size()) + " keys, first " +
                      (k.keys.empty() ? std::string("-") : std::string(input::key_name(k.keys[0]))));
-        for (int key = 0; key < static_cast<int>(Key::Count); ++key) world->set_key(static_cast<Key>(key), false);
+        for (int key = 0; key < static_cast<int>(Key::Count); ++key)
+            world->set_key(static_cast<Key>(key), false);
         for (Key key : k.keys) world->set_key(key, true);
         step();
         EXPECT_EQ(c.throttle(), k.throttle);
@@ -139,7 +142,9 @@ TEST_F(Vehicles, EnemyDriverClosesInOnThePlayer) {
     // The enemy starts facing away from the player.
     auto& enemy = car("Enemy", {0.0f, 0.6f, 0.0f}, 180.0f);
     enemy.object().add_component<EnemyDriver>();
-    auto distance = [&] { return glm::distance(enemy.transform().position(), player.transform().position()); };
+    auto distance = [&] {
+        return glm::distance(enemy.transform().position(), player.transform().position());
+    };
     const float start = distance();
     seconds_of_steps(12.0f);
     EXPECT_LT(distance(), 6.0f);

@@ -32,10 +32,12 @@ public:
     bool fail = false;
     void on_enable() override {
         pre = Camera::add_pre_cull_hook(*this, [this](Camera& c) {
-            events().push_back(label + ".pre:" + c.name() + (Camera::current() == &c ? "" : " (not current)"));
+            events().push_back(label + ".pre:" + c.name() +
+                               (Camera::current() == &c ? "" : " (not current)"));
             if (fail) throw std::runtime_error("hook failed");
         });
-        post = Camera::add_post_render_hook(*this, [this](Camera& c) { events().push_back(label + ".post:" + c.name()); });
+        post = Camera::add_post_render_hook(
+            *this, [this](Camera& c) { events().push_back(label + ".post:" + c.name()); });
     }
     void on_disable() override {
         Camera::remove_hook(pre);
@@ -51,8 +53,10 @@ public:
     Ref<Material> material;
     void on_render_image(const RenderImage& source, RenderImage& destination) override {
         events().push_back("pass:" + source.name + "->" + destination.name);
-        if (material) graphics::blit(source, destination, *material);
-        else graphics::blit(source, destination);
+        if (material)
+            graphics::blit(source, destination, *material);
+        else
+            graphics::blit(source, destination);
     }
 };
 
@@ -99,7 +103,8 @@ TEST_F(CameraTest, MatricesFollowTheOpenGlConventionForAnyPose) {
     const Mat4 clip = cam.projection_matrix() * view;
 
     // Straight ahead at depth d: view space (0, 0, -d); the near plane at clip z -1, the far at +1.
-    expect_near(Vec3(view * Vec4(cam.transform().position() + forward * 7.0f, 1.0f)), {0.0f, 0.0f, -7.0f}, 1e-4f);
+    expect_near(Vec3(view * Vec4(cam.transform().position() + forward * 7.0f, 1.0f)), {0.0f, 0.0f, -7.0f},
+                1e-4f);
     const Vec4 near = clip * Vec4(cam.transform().position() + forward * 0.5f, 1.0f);
     const Vec4 far = clip * Vec4(cam.transform().position() + forward * 200.0f, 1.0f);
     EXPECT_NEAR(near.z / near.w, -1.0f, 1e-4f);
@@ -107,7 +112,8 @@ TEST_F(CameraTest, MatricesFollowTheOpenGlConventionForAnyPose) {
     // The camera's right and up axes stay right and up in view space.
     EXPECT_NEAR((view * Vec4(cam.transform().right(), 0.0f)).x, 1.0f, 1e-5f);
     EXPECT_NEAR((view * Vec4(cam.transform().up(), 0.0f)).y, 1.0f, 1e-5f);
-    expect_near(Vec3(cam.camera_to_world_matrix() * view * Vec4(1.0f, 2.0f, 3.0f, 1.0f)), {1.0f, 2.0f, 3.0f}, 1e-4f);
+    expect_near(Vec3(cam.camera_to_world_matrix() * view * Vec4(1.0f, 2.0f, 3.0f, 1.0f)), {1.0f, 2.0f, 3.0f},
+                1e-4f);
 }
 
 TEST_F(CameraTest, ViewportAndScreenProjectionsInvertEachOther) {
@@ -120,13 +126,17 @@ TEST_F(CameraTest, ViewportAndScreenProjectionsInvertEachOther) {
     for (const Vec3& viewport : cases) {
         const Vec3 world_point = cam.viewport_to_world_point(viewport);
         expect_near(cam.world_to_viewport_point(world_point), viewport, 1e-4f * viewport.z);
-        expect_near(cam.world_to_screen_point(world_point), {viewport.x * 800.0f, viewport.y * 400.0f, viewport.z}, 2e-2f);
-        expect_near(cam.screen_to_world_point(cam.world_to_screen_point(world_point)), world_point, 1e-3f * viewport.z);
+        expect_near(cam.world_to_screen_point(world_point),
+                    {viewport.x * 800.0f, viewport.y * 400.0f, viewport.z}, 2e-2f);
+        expect_near(cam.screen_to_world_point(cam.world_to_screen_point(world_point)), world_point,
+                    1e-3f * viewport.z);
     }
     // The viewport centre lies on the forward axis; the top edge is half the field of view above it.
-    expect_near(cam.viewport_to_world_point({0.5f, 0.5f, 10.0f}), cam.transform().position() + cam.transform().forward() * 10.0f, 1e-4f);
+    expect_near(cam.viewport_to_world_point({0.5f, 0.5f, 10.0f}),
+                cam.transform().position() + cam.transform().forward() * 10.0f, 1e-4f);
     const Vec3 top = cam.viewport_to_world_point({0.5f, 1.0f, 1.0f}) - cam.transform().position();
-    EXPECT_NEAR(glm::degrees(std::acos(glm::dot(glm::normalize(top), cam.transform().forward()))), 25.0f, 1e-3f);
+    EXPECT_NEAR(glm::degrees(std::acos(glm::dot(glm::normalize(top), cam.transform().forward()))), 25.0f,
+                1e-3f);
     // Behind the camera the depth is negative.
     EXPECT_LT(cam.world_to_screen_point(cam.transform().position() - cam.transform().forward()).z, 0.0f);
 }
@@ -159,8 +169,8 @@ TEST_F(CameraTest, RenderStepRunsEveryEnabledCameraByDepthThenCreationWithItsHoo
 
     frames(1);
     EXPECT_EQ(rendered(), (std::vector<std::string>{"B", "C", "A"}));
-    EXPECT_EQ(events(), (std::vector<std::string>{"h.pre:B", "h.post:B", "pass:B image->screen", "h.pre:C", "h.post:C",
-                                                  "h.pre:A", "h.post:A"}));
+    EXPECT_EQ(events(), (std::vector<std::string>{"h.pre:B", "h.post:B", "pass:B image->screen", "h.pre:C",
+                                                  "h.post:C", "h.pre:A", "h.post:A"}));
     EXPECT_EQ(Camera::current(), nullptr);
     const auto& blits = RenderSystem::of(*world).last_frame()[0].blits;
     ASSERT_EQ(blits.size(), 1u);
@@ -202,7 +212,8 @@ TEST_F(CameraTest, AHookMayDisableAnotherHooksOwnerWhileTheHooksRun) {
     camera("Cam");
     auto& first = world->create_object("First").add_component<HookProbe>();
     HookProbe* second = nullptr;
-    const CameraHookId stopper = Camera::add_pre_cull_hook(first, [&second](Camera&) { second->set_enabled(false); });
+    const CameraHookId stopper =
+        Camera::add_pre_cull_hook(first, [&second](Camera&) { second->set_enabled(false); });
     second = &world->create_object("Second").add_component<HookProbe>();
     second->label = "s";
     frames(1);
@@ -217,7 +228,8 @@ TEST_F(CameraTest, AHookMayDisableAnotherHooksOwnerWhileTheHooksRun) {
 TEST_F(CameraTest, DepthTextureModeAndSceneViewFlagLoadFromContent) {
     ContentDir content;
     content.build({"Main"});
-    content.write("scenes/Main.json", R"({"kind":"scene","objects":[{"name":"Editor","tag":"MainCamera","components":[
+    content.write("scenes/Main.json",
+                  R"({"kind":"scene","objects":[{"name":"Editor","tag":"MainCamera","components":[
       {"$type":"Camera","field_of_view":45,"far_clip_plane":3000,"depth_texture_mode":"DepthNormals","scene_view":true}]}]})");
     start(content.root());
     ASSERT_TRUE(world->load_scene_now("Main"));

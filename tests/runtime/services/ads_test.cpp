@@ -18,7 +18,9 @@ protected:
     /// A world whose link opener records each link with the number of log lines written before it.
     void start_ads(const std::string& ads = k_ads) {
         content.build({"Start", "Other"});
-        content.write("scenes/Start.json", R"({"kind": "scene", "objects": [{"name": "Ads", "components": [{"$type": "ZarvelAds"}]}]})");
+        content.write(
+            "scenes/Start.json",
+            R"({"kind": "scene", "objects": [{"name": "Ads", "components": [{"$type": "ZarvelAds"}]}]})");
         content.write("scenes/Other.json", R"({"kind": "scene", "objects": [{"name": "Thing"}]})");
         if (!ads.empty()) content.write("ads.json", ads);
         capture.reset();
@@ -85,7 +87,8 @@ TEST_F(AdsTest, ALinkTheSystemCannotOpenIsLoggedAsAnError) {
     opener_works = false;
     start_ads();
     ads().RateUs();
-    EXPECT_EQ(lines(), std::vector<std::string>{"ZarvelAds: the link https://store.example.com/rate could not be opened"});
+    EXPECT_EQ(lines(), std::vector<std::string>{
+                           "ZarvelAds: the link https://store.example.com/rate could not be opened"});
     EXPECT_EQ(capture->lines().back().level, runtime::LogLevel::Error);
 }
 
@@ -103,7 +106,8 @@ TEST_F(AdsTest, ABrokenConfigIsLoggedWithTheFileAndThePlace) {
          "content/ads.json: /banners/1/placement: placement 1 is listed twice"},
         {R"({"kind": "ads", "banners": [{"placement": "top", "unit": "a"}], "rating_link": "https://x.example", "more_apps_link": "https://x.example"})",
          "content/ads.json: /banners/0/placement: expected"},
-        {R"({"kind": "ads", "banners": [], "rating_link": "https://x.example"})", "content/ads.json: missing \"more_apps_link\""},
+        {R"({"kind": "ads", "banners": [], "rating_link": "https://x.example"})",
+         "content/ads.json: missing \"more_apps_link\""},
         {R"({"kind": "ads", "banner": [], "rating_link": "https://x.example", "more_apps_link": "https://x.example"})",
          "content/ads.json: /banner: unknown key"},
     };

@@ -36,7 +36,8 @@ protected:
 
 TEST(UtcTimestamp, IsIsoUtcWithMilliseconds) {
     EXPECT_EQ(utc_timestamp(system_clock::time_point{}), "1970-01-01T00:00:00.000Z");
-    EXPECT_EQ(utc_timestamp(system_clock::time_point{milliseconds{1767362040123}}), "2026-01-02T13:54:00.123Z");
+    EXPECT_EQ(utc_timestamp(system_clock::time_point{milliseconds{1767362040123}}),
+              "2026-01-02T13:54:00.123Z");
 }
 
 TEST_F(EventLogTest, AppendsOneLinePerEventCreatingItsFolder) {
@@ -52,7 +53,8 @@ TEST_F(EventLogTest, AppendsOneLinePerEventCreatingItsFolder) {
 
     const auto lines = read(file);
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0], (nlohmann::json{{"time", "2026-01-02T13:54:00.000Z"}, {"event", "level_started_OnPlay_MainMenu"}}));
+    EXPECT_EQ(lines[0], (nlohmann::json{{"time", "2026-01-02T13:54:00.000Z"},
+                                        {"event", "level_started_OnPlay_MainMenu"}}));
     EXPECT_EQ(lines[1]["time"], "2026-01-02T13:54:01.500Z");
     EXPECT_EQ(lines[1]["event"], "odd \"name\"\n\xEF\xBF\xBD");
     EXPECT_EQ(lines[2]["event"], "level_started_OnExit_Yes");
@@ -69,7 +71,9 @@ TEST_F(EventLogTest, ALogThatCannotBeWrittenThrowsAnalyticsErrorNamingIt) {
             log.send("level_started_OnPlay_MainMenu");
             ADD_FAILURE() << "no error";
         } catch (const analytics::AnalyticsError& error) {
-            EXPECT_NE(std::string(error.what()).find("cannot write the event log " + file.string()), std::string::npos) << error.what();
+            EXPECT_NE(std::string(error.what()).find("cannot write the event log " + file.string()),
+                      std::string::npos)
+                << error.what();
         }
     }
 }

@@ -22,7 +22,8 @@ protected:
         fs::create_directories(dir);
         // A stand-in opener that records its arguments, one per line, and exits with `status`.
         program = (dir / "opener").string();
-        std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" << (dir / "args").string() << "'\nexit $STATUS\n";
+        std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" << (dir / "args").string()
+                               << "'\nexit $STATUS\n";
         fs::permissions(program, fs::perms::owner_all);
     }
     void TearDown() override { fs::remove_all(dir); }
