@@ -31,7 +31,7 @@ struct ClassInfo;
 struct OperationInfo;
 
 /// The kinds of value a field can hold.
-enum class Kind : std::uint8_t {
+enum class ValueKind : std::uint8_t {
     Bool,
     Int,
     Float,
@@ -50,7 +50,7 @@ enum class Kind : std::uint8_t {
 
 /// Describes how a value of one C++ type is laid out and converted.
 struct TypeDesc {
-    Kind kind = Kind::Bool;
+    ValueKind kind = ValueKind::Bool;
     std::string name;
     /// Leaf kinds: read as a Value, and write from one (false when the value does not fit).
     Value (*get_value)(const void* data) = nullptr;
@@ -241,7 +241,7 @@ template <class T>
 TypeDesc make_type_desc() {
     TypeDesc desc;
     if constexpr (std::is_same_v<T, bool>) {
-        desc.kind = Kind::Bool;
+        desc.kind = ValueKind::Bool;
         desc.name = "bool";
         desc.get_value = [](const void* d) { return Value(*static_cast<const bool*>(d)); };
         desc.set_value = [](void* d, const Value& v) {
@@ -250,19 +250,19 @@ TypeDesc make_type_desc() {
             return true;
         };
     } else if constexpr (std::is_same_v<T, std::int32_t>) {
-        desc.kind = Kind::Int;
+        desc.kind = ValueKind::Int;
         desc.name = "integer";
         desc.get_value = [](const void* d) {
             return Value(std::int64_t{*static_cast<const std::int32_t*>(d)});
         };
         desc.set_value = &set_number<std::int32_t>;
     } else if constexpr (std::is_same_v<T, float>) {
-        desc.kind = Kind::Float;
+        desc.kind = ValueKind::Float;
         desc.name = "float";
         desc.get_value = [](const void* d) { return Value(double{*static_cast<const float*>(d)}); };
         desc.set_value = &set_number<float>;
     } else if constexpr (std::is_same_v<T, std::string>) {
-        desc.kind = Kind::String;
+        desc.kind = ValueKind::String;
         desc.name = "string";
         desc.get_value = [](const void* d) { return Value(*static_cast<const std::string*>(d)); };
         desc.set_value = [](void* d, const Value& v) {
@@ -273,17 +273,17 @@ TypeDesc make_type_desc() {
     } else if constexpr (std::is_same_v<T, Vec2> || std::is_same_v<T, Vec3> || std::is_same_v<T, Vec4> ||
                          std::is_same_v<T, Color> || std::is_same_v<T, Quat>) {
         constexpr int size = std::is_same_v<T, Vec2> ? 2 : std::is_same_v<T, Vec3> ? 3 : 4;
-        desc.kind = std::is_same_v<T, Vec2>    ? Kind::Vector2
-                    : std::is_same_v<T, Vec3>  ? Kind::Vector3
-                    : std::is_same_v<T, Vec4>  ? Kind::Vector4
-                    : std::is_same_v<T, Color> ? Kind::Colour
-                                               : Kind::Rotation;
+        desc.kind = std::is_same_v<T, Vec2>    ? ValueKind::Vector2
+                    : std::is_same_v<T, Vec3>  ? ValueKind::Vector3
+                    : std::is_same_v<T, Vec4>  ? ValueKind::Vector4
+                    : std::is_same_v<T, Color> ? ValueKind::Colour
+                                               : ValueKind::Rotation;
         desc.name = std::is_same_v<T, Color> ? "colour" : std::is_same_v<T, Quat> ? "rotation" : "vector";
         desc.get_value = [](const void* d) { return get_vector(d, size); };
         desc.set_value = [](void* d, const Value& v) { return set_vector(d, v, size); };
     } else if constexpr (std::is_enum_v<T>) {
         static_assert(sizeof(T) == sizeof(std::int32_t), "reflected enumerations are 32-bit");
-        desc.kind = Kind::Enum;
+        desc.kind = ValueKind::Enum;
         desc.name = "enumeration";
         desc.get_value = [](const void* d) {
             return Value(std::int64_t{static_cast<std::int32_t>(*static_cast<const T*>(d))});
@@ -296,7 +296,7 @@ TypeDesc make_type_desc() {
         };
     } else if constexpr (IsRef<T>::value) {
         using Target = typename IsRef<T>::target;
-        desc.kind = Kind::Ref;
+        desc.kind = ValueKind::Ref;
         desc.name = "reference";
         desc.target = &class_info_of<Target>();
         desc.get_handle = [](const void* d) { return static_cast<const T*>(d)->handle(); };
@@ -318,18 +318,18 @@ TypeDesc make_type_desc() {
         };
     } else if constexpr (IsVector<T>::value) {
         using Element = typename IsVector<T>::element;
-        desc.kind = Kind::List;
+        desc.kind = ValueKind::List;
         desc.name = "list";
         desc.element = &type_of<Element>();
         desc.list_size = [](const void* d) { return static_cast<const T*>(d)->size(); };
         desc.list_at = [](void* d, std::size_t i) -> void* { return &(*static_cast<T*>(d))[i]; };
         desc.list_resize = [](void* d, std::size_t n) { static_cast<T*>(d)->resize(n); };
     } else if constexpr (std::is_same_v<T, Listener>) {
-        desc.kind = Kind::Listener;
+        desc.kind = ValueKind::Listener;
         desc.name = "listener";
     } else {
         static_assert(HasReflect<T>, "field type is not reflectable: add a static reflect() to the record");
-        desc.kind = Kind::Record;
+        desc.kind = ValueKind::Record;
         desc.name = "record";
         desc.record = &class_info_of<T>();
     }

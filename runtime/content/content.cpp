@@ -340,11 +340,11 @@ void FileReader::read(void* data, const TypeDesc& type, const json& value, const
     const std::string expected = detail::describe(type);
     auto mismatch = [&]() { fail(pointer, "expected " + expected + ", got " + type_name(value)); };
     switch (type.kind) {
-        case Kind::Bool:
+        case ValueKind::Bool:
             if (!value.is_boolean()) mismatch();
             *static_cast<bool*>(data) = value.get<bool>();
             return;
-        case Kind::Int: {
+        case ValueKind::Int: {
             if (!value.is_number_integer()) mismatch();
             const auto wide = value.get<std::int64_t>();
             if (value.is_number_unsigned() &&
@@ -356,35 +356,35 @@ void FileReader::read(void* data, const TypeDesc& type, const json& value, const
             *static_cast<std::int32_t*>(data) = static_cast<std::int32_t>(wide);
             return;
         }
-        case Kind::Float:
+        case ValueKind::Float:
             *static_cast<float*>(data) = number(*this, value, pointer, "a number");
             return;
-        case Kind::String:
+        case ValueKind::String:
             if (!value.is_string()) mismatch();
             *static_cast<std::string*>(data) = value.get<std::string>();
             return;
-        case Kind::Vector2:
+        case ValueKind::Vector2:
             numbers(*this, value, pointer, static_cast<float*>(data), 2, 2, expected);
             return;
-        case Kind::Vector3:
+        case ValueKind::Vector3:
             numbers(*this, value, pointer, static_cast<float*>(data), 3, 3, expected);
             return;
-        case Kind::Vector4:
+        case ValueKind::Vector4:
             numbers(*this, value, pointer, static_cast<float*>(data), 4, 4, expected);
             return;
-        case Kind::Colour: {
+        case ValueKind::Colour: {
             float c[4] = {1, 1, 1, 1};
             numbers(*this, value, pointer, c, 3, 4, expected);
             *static_cast<Color*>(data) = Color{c[0], c[1], c[2], c[3]};
             return;
         }
-        case Kind::Rotation: {
+        case ValueKind::Rotation: {
             float e[3] = {0, 0, 0};
             numbers(*this, value, pointer, e, 3, 3, expected);
             *static_cast<Quat*>(data) = math::euler(Vec3{e[0], e[1], e[2]});
             return;
         }
-        case Kind::Enum: {
+        case ValueKind::Enum: {
             if (!value.is_string()) mismatch();
             for (const auto& [name, v] : type.enumerators) {
                 if (name == value.get<std::string>()) {
@@ -395,7 +395,7 @@ void FileReader::read(void* data, const TypeDesc& type, const json& value, const
             mismatch();
             return;
         }
-        case Kind::Ref: {
+        case ValueKind::Ref: {
             if (value.is_null()) {
                 type.set_handle(data, Handle{});
                 return;
@@ -406,18 +406,18 @@ void FileReader::read(void* data, const TypeDesc& type, const json& value, const
                 fail(pointer, "expected " + expected + ", the reference names another kind of object");
             return;
         }
-        case Kind::List: {
+        case ValueKind::List: {
             if (!value.is_array()) mismatch();
             type.list_resize(data, value.size());
             for (std::size_t i = 0; i < value.size(); ++i)
                 read(type.list_at(data, i), *type.element, value[i], child_pointer(pointer, i));
             return;
         }
-        case Kind::Record:
+        case ValueKind::Record:
             if (!value.is_object()) mismatch();
             read_fields(data, *type.record, value, pointer);
             return;
-        case Kind::Listener:
+        case ValueKind::Listener:
             read_listener(*static_cast<Listener*>(data), value, pointer);
             return;
     }
@@ -451,39 +451,39 @@ void FileReader::read_fields(void* self, const ClassInfo& type, const json& obje
 
 Value FileReader::read_leaf(const TypeDesc& type, const json& value, const std::string& pointer) {
     switch (type.kind) {
-        case Kind::Bool: {
+        case ValueKind::Bool: {
             bool v = false;
             read(&v, type, value, pointer);
             return Value(v);
         }
-        case Kind::Int:
-        case Kind::Enum: {
+        case ValueKind::Int:
+        case ValueKind::Enum: {
             std::int32_t v = 0;
             read(&v, type, value, pointer);
             return Value(v);
         }
-        case Kind::Float: {
+        case ValueKind::Float: {
             float v = 0.0f;
             read(&v, type, value, pointer);
             return Value(v);
         }
-        case Kind::String: {
+        case ValueKind::String: {
             std::string v;
             read(&v, type, value, pointer);
             return Value(std::move(v));
         }
-        case Kind::Vector2: {
+        case ValueKind::Vector2: {
             Vec2 v{0.0f};
             read(&v, type, value, pointer);
             return Value(v);
         }
-        case Kind::Vector3: {
+        case ValueKind::Vector3: {
             Vec3 v{0.0f};
             read(&v, type, value, pointer);
             return Value(v);
         }
-        case Kind::Vector4:
-        case Kind::Colour: {
+        case ValueKind::Vector4:
+        case ValueKind::Colour: {
             Vec4 v{1.0f};
             read(&v, type_of<Vec4>(),
                  value.is_array() && value.size() == 3 ? json::array({value[0], value[1], value[2], 1.0})
@@ -491,7 +491,7 @@ Value FileReader::read_leaf(const TypeDesc& type, const json& value, const std::
                  pointer);
             return Value(v);
         }
-        case Kind::Ref:
+        case ValueKind::Ref:
             if (value.is_null()) return Value(Handle{});
             if (!value.is_string()) fail(pointer, "expected " + detail::describe(type));
             return Value(resolve(value.get<std::string>(), *type.target, pointer).handle());
@@ -529,7 +529,7 @@ void FileReader::read_listener(Listener& listener, const json& value, const std:
     const TypeDesc& param = *info->parameters[0];
     const std::string p = pointer + "/arg";
     switch (param.kind) {
-        case Kind::Ref:
+        case ValueKind::Ref:
             if (arg->is_null())
                 listener.argument = Value(Handle{});
             else if (!arg->is_string())
@@ -537,24 +537,24 @@ void FileReader::read_listener(Listener& listener, const json& value, const std:
             else
                 listener.argument = Value(resolve(arg->get<std::string>(), *param.target, p).handle());
             return;
-        case Kind::Bool:
+        case ValueKind::Bool:
             if (!arg->is_boolean()) fail(p, "expected a boolean");
             listener.argument = Value(arg->get<bool>());
             return;
-        case Kind::Int: {
+        case ValueKind::Int: {
             std::int32_t v = 0;
             read(&v, param, *arg, p);
             listener.argument = Value(v);
             return;
         }
-        case Kind::Float:
+        case ValueKind::Float:
             listener.argument = Value(number(*this, *arg, p, "a number"));
             return;
-        case Kind::String:
+        case ValueKind::String:
             if (!arg->is_string()) fail(p, "expected a string");
             listener.argument = Value(arg->get<std::string>());
             return;
-        case Kind::Enum: {
+        case ValueKind::Enum: {
             std::int32_t v = 0;
             read(&v, param, *arg, p);
             listener.argument = Value(v);

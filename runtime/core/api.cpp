@@ -195,7 +195,7 @@ void set_target_frame_rate(int frames_per_second) {
 }
 }  // namespace time
 
-// System.
+// Random numbers, application, links and log.
 
 namespace random {
 

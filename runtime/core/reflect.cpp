@@ -19,12 +19,12 @@ std::string_view TypeDesc::enum_name(std::int32_t value) const {
 
 bool TypeDesc::compute_holds_references() const {
     switch (kind) {
-        case Kind::Ref:
-        case Kind::Listener:
+        case ValueKind::Ref:
+        case ValueKind::Listener:
             return true;
-        case Kind::List:
+        case ValueKind::List:
             return element->holds_references();
-        case Kind::Record:
+        case ValueKind::Record:
             for (const ClassInfo* c = record; c != nullptr; c = c->base)
                 for (const FieldInfo& f : c->fields)
                     if (f.type->holds_references()) return true;
@@ -140,7 +140,7 @@ TypeDesc& register_enum_desc(TypeDesc& desc, std::string_view name,
 
 bool assign_value(void* data, const TypeDesc& type, const Value& value) {
     switch (type.kind) {
-        case Kind::List: {
+        case ValueKind::List: {
             if (!value.is_list()) return false;
             const auto& items = value.as_list();
             // Check every element against a scratch copy first, so a bad list changes nothing.
@@ -154,7 +154,7 @@ bool assign_value(void* data, const TypeDesc& type, const Value& value) {
             }
             return true;
         }
-        case Kind::Enum: {
+        case ValueKind::Enum: {
             std::int32_t raw = 0;
             if (value.is_string()) {
                 bool found = false;
@@ -167,8 +167,8 @@ bool assign_value(void* data, const TypeDesc& type, const Value& value) {
             std::memcpy(data, &raw, sizeof raw);
             return true;
         }
-        case Kind::Record:
-        case Kind::Listener:
+        case ValueKind::Record:
+        case ValueKind::Listener:
             return false;
         default:
             return type.set_value(data, value);
@@ -177,20 +177,20 @@ bool assign_value(void* data, const TypeDesc& type, const Value& value) {
 
 Value read_value(const void* data, const TypeDesc& type) {
     switch (type.kind) {
-        case Kind::List: {
+        case ValueKind::List: {
             Value::List items;
             const std::size_t n = type.list_size(data);
             for (std::size_t i = 0; i < n; ++i)
                 items.push_back(read_value(type.list_at(const_cast<void*>(data), i), *type.element));
             return Value(std::move(items));
         }
-        case Kind::Enum: {
+        case ValueKind::Enum: {
             std::int32_t raw = 0;
             std::memcpy(&raw, data, sizeof raw);
             return Value(std::int64_t{raw});
         }
-        case Kind::Record:
-        case Kind::Listener:
+        case ValueKind::Record:
+        case ValueKind::Listener:
             return {};
         default:
             return type.get_value(data);
@@ -199,37 +199,37 @@ Value read_value(const void* data, const TypeDesc& type) {
 
 std::string describe(const TypeDesc& type) {
     switch (type.kind) {
-        case Kind::Bool:
+        case ValueKind::Bool:
             return "a boolean";
-        case Kind::Int:
+        case ValueKind::Int:
             return "a 32-bit integer";
-        case Kind::Float:
+        case ValueKind::Float:
             return "a number";
-        case Kind::String:
+        case ValueKind::String:
             return "a string";
-        case Kind::Vector2:
+        case ValueKind::Vector2:
             return "an array of 2 numbers";
-        case Kind::Vector3:
+        case ValueKind::Vector3:
             return "an array of 3 numbers";
-        case Kind::Vector4:
+        case ValueKind::Vector4:
             return "an array of 4 numbers";
-        case Kind::Colour:
+        case ValueKind::Colour:
             return "a colour [r, g, b] or [r, g, b, a]";
-        case Kind::Rotation:
+        case ValueKind::Rotation:
             return "Euler angles [x, y, z] in degrees";
-        case Kind::Enum: {
+        case ValueKind::Enum: {
             std::string names;
             for (const auto& [n, v] : type.enumerators) names += (names.empty() ? "" : ", ") + n;
             return "one of " + names;
         }
-        case Kind::Ref:
+        case ValueKind::Ref:
             return "a reference to " +
                    (type.target->name.empty() ? std::string("an object") : type.target->name);
-        case Kind::List:
+        case ValueKind::List:
             return "a list of " + describe(*type.element);
-        case Kind::Record:
+        case ValueKind::Record:
             return "an object (" + type.record->name + ")";
-        case Kind::Listener:
+        case ValueKind::Listener:
             return "a listener {\"target\": ..., \"op\": ...}";
     }
     return "a value";
@@ -293,14 +293,14 @@ std::vector<std::string> TypeRegistry::validate() const {
     std::function<void(const std::string&, const TypeDesc&)> check = [&](const std::string& where,
                                                                          const TypeDesc& t) {
         if (!seen.insert(&t).second) return;
-        if (t.kind == Kind::Record && t.record->kind == ClassKind::Unregistered)
+        if (t.kind == ValueKind::Record && t.record->kind == ClassKind::Unregistered)
             problems.push_back(where + ": record type is not registered");
-        if (t.kind == Kind::Ref && t.target->kind == ClassKind::Unregistered)
+        if (t.kind == ValueKind::Ref && t.target->kind == ClassKind::Unregistered)
             problems.push_back(where + ": referenced class is not registered");
-        if (t.kind == Kind::Enum && t.enumerators.empty())
+        if (t.kind == ValueKind::Enum && t.enumerators.empty())
             problems.push_back(where + ": enumeration is not registered");
-        if (t.kind == Kind::List) check(where + "[]", *t.element);
-        if (t.kind == Kind::Record)
+        if (t.kind == ValueKind::List) check(where + "[]", *t.element);
+        if (t.kind == ValueKind::Record)
             for (const FieldInfo& f : t.record->fields) check(t.record->name + "." + f.name, *f.type);
     };
     for (const ClassInfo* info : m_classes) {

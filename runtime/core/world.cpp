@@ -288,20 +288,20 @@ Object* remapped(const std::vector<std::pair<Handle, Object*>>& remap, Handle h)
 
 void remap_value(void* data, const TypeDesc& type, const std::vector<std::pair<Handle, Object*>>& remap) {
     switch (type.kind) {
-        case Kind::Ref:
+        case ValueKind::Ref:
             if (Object* to = remapped(remap, type.get_handle(data))) type.set_handle(data, to->handle());
             break;
-        case Kind::List: {
+        case ValueKind::List: {
             const std::size_t n = type.list_size(data);
             for (std::size_t i = 0; i < n; ++i) remap_value(type.list_at(data, i), *type.element, remap);
             break;
         }
-        case Kind::Record:
+        case ValueKind::Record:
             for (const ClassInfo* c = type.record; c != nullptr; c = c->base)
                 for (const FieldInfo& f : c->fields)
                     if (f.type->holds_references()) remap_value(f.address(data), *f.type, remap);
             break;
-        case Kind::Listener: {
+        case ValueKind::Listener: {
             auto& listener = *static_cast<Listener*>(data);
             if (Object* to = remapped(remap, listener.target)) listener.target = to->handle();
             if (listener.argument && listener.argument->is_object())

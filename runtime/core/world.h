@@ -29,9 +29,9 @@ class World;
 
 /// A part of the runtime that takes part in the frame (physics, rendering, audio backends). Systems are
 /// owned by the world and run in the order they were added.
-class System {
+class FrameSystem {
 public:
-    virtual ~System() = default;
+    virtual ~FrameSystem() = default;
     /// One fixed physics step of `dt` game seconds, after the components' physics-step hooks.
     virtual void physics_step(float dt) { (void)dt; }
     /// The render step: cameras, their hooks and passes. Overlay hooks run after every system's render.
@@ -302,8 +302,8 @@ private:
     std::vector<OverlayDraw> m_overlay_draws;
     std::vector<OverlayDraw> m_last_overlay_draws;
 
-    std::vector<std::unique_ptr<System>> m_systems;
-    std::unordered_map<std::type_index, System*> m_system_index;
+    std::vector<std::unique_ptr<FrameSystem>> m_systems;
+    std::unordered_map<std::type_index, FrameSystem*> m_system_index;
 
     // Objects.
     std::vector<std::unique_ptr<SceneObject>> m_pool;  // every live object

@@ -22,7 +22,7 @@ struct PhysicsStats {
     std::int64_t steps = 0;
 };
 
-class PhysicsWorld final : public System {
+class PhysicsWorld final : public FrameSystem {
 public:
     /// The physics world of `world`, made on first use.
     static PhysicsWorld& of(World& world);

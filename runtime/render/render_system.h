@@ -12,7 +12,7 @@
 
 namespace rw::runtime {
 
-class RenderSystem final : public System {
+class RenderSystem final : public FrameSystem {
 public:
     /// The world's render system, created the first time something needs it (a camera enables, a hook
     /// is added), so no set-up is needed.

@@ -90,12 +90,12 @@ std::vector<std::string> member_list(const ClassInfo& type) {
 /// read as none: name one of their fields instead).
 Value read_data(const void* data, const TypeDesc& type) {
     switch (type.kind) {
-        case Kind::Enum: {
+        case ValueKind::Enum: {
             const Value raw = detail::read_value(data, type);
             const std::string_view name = type.enum_name(static_cast<std::int32_t>(raw.as_int()));
             return name.empty() ? raw : Value(std::string(name));
         }
-        case Kind::List: {
+        case ValueKind::List: {
             Value::List items;
             const std::size_t n = type.list_size(data);
             for (std::size_t i = 0; i < n; ++i)
@@ -354,7 +354,7 @@ Target Session::member(const Target& from, const Step& s) {
     }
 
     // A record inside a component (or inside a list of records).
-    if (from.kind == Target::Kind::Data && from.type->kind == Kind::Record) {
+    if (from.kind == Target::Kind::Data && from.type->kind == ValueKind::Record) {
         const ClassInfo& record = *from.type->record;
         if (const FieldInfo* f = record.find_field(name)) {
             target.kind = Target::Kind::Data;
@@ -436,7 +436,7 @@ Target Session::index(const Target& from, const Step& s) {
     const std::int64_t i = eval_int(*s.index, "a whole-number list index");
     Target target;
     target.text = from.text + s.text;
-    if (from.kind == Target::Kind::Data && from.type->kind == Kind::List) {
+    if (from.kind == Target::Kind::Data && from.type->kind == ValueKind::List) {
         const std::size_t size = from.type->list_size(from.data);
         if (i < 0 || static_cast<std::size_t>(i) >= size)
             fail(target.text + ": index " + std::to_string(i) + " is out of range (" + from.text + " has " +
@@ -462,10 +462,10 @@ Value Session::read(const Target& target) {
         case Target::Kind::Value:
             return target.value;
         case Target::Kind::Data:
-            if (target.type->kind == Kind::Record)
+            if (target.type->kind == ValueKind::Record)
                 fail(target.text + " is a record (" + target.type->record->name +
                      "): name one of its fields (" + names_of_members(*target.type->record) + ")");
-            if (target.type->kind == Kind::Listener)
+            if (target.type->kind == ValueKind::Listener)
                 fail(target.text + " is a listener, which scripts cannot read");
             return read_data(target.data, *target.type);
         case Target::Kind::Property:
@@ -483,7 +483,7 @@ Value Session::read(const Target& target) {
 void Session::write(const Target& target, const Value& value) {
     switch (target.kind) {
         case Target::Kind::Data:
-            if (target.type->kind == Kind::Record)
+            if (target.type->kind == ValueKind::Record)
                 fail(target.text + " is a record (" + target.type->record->name +
                      "): set its fields one by one (" + names_of_members(*target.type->record) + ")");
             if (!detail::assign_value(target.data, *target.type, value))
