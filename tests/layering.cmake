@@ -1,6 +1,6 @@
 # Checks the layer rule: game logic includes only platform/ and other logic folders, never the runtime,
 # a library header or the file system.
-set(logic_dirs play menu combat ramp ocean)
+set(logic_dirs game play menu combat ramp ocean)
 set(forbidden "#include[ \t]*[<\"](runtime/|app/|bullet/|btBullet|Bullet|sqlite3|SDL|GL/|EGL/|imgui|nlohmann/|CLI/|filesystem|fstream)")
 set(problems "")
 foreach(dir ${logic_dirs})

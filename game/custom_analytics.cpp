@@ -1,4 +1,4 @@
-#include "menu/custom_analytics.h"
+#include "game/custom_analytics.h"
 
 #include <cxxabi.h>
 
@@ -7,10 +7,10 @@
 #include <memory>
 #include <typeinfo>
 
+#include "game/keys.h"
 #include "platform/analytics.h"
 #include "platform/store.h"
 #include "platform/system.h"
-#include "play/keys.h"
 
 namespace {
 
@@ -107,7 +107,7 @@ void CustomAnalytics::logDesignEvent(const std::string& eventName) {
 std::int32_t CustomAnalytics::getConsentValue() {
     // A consent above 1 is final for the run; 1 or less is looked up again on every call.
     guarded([] {
-        if (ConsentValue <= 1) ConsentValue = rw::store().get_int(play::keys::ConsentValue, 0);
+        if (ConsentValue <= 1) ConsentValue = rw::store().get_int(game::keys::ConsentValue, 0);
     });
     return ConsentValue;
 }
