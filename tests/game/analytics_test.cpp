@@ -6,8 +6,8 @@
 
 #include "game/custom_analytics.h"
 #include "game_fixture.h"
-#include "platform/analytics.h"
 #include "platform/store.h"
+#include "runtime/services/event_log.h"
 
 namespace game::test {
 namespace {
@@ -84,6 +84,32 @@ TEST_F(AnalyticsTest, AFailingServiceIsLoggedOnceAndTheCallStopsThere) {
     EXPECT_EQ(info_lines(),
               std::vector<std::string>{
                   "Analytics: Error in Analytics: rw::analytics::AnalyticsError: event log full"});
+}
+
+TEST_F(AnalyticsTest, TheErrorLineNamesWhatKindOfFailureItWas) {
+    struct Throwing final : rw::runtime::AnalyticsBackend {
+        std::function<void()> fail;
+        void send(const std::string&) override { fail(); }
+    } throwing;
+    struct Case {
+        std::function<void()> fail;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {[] { throw rw::analytics::AnalyticsError("event log full"); },
+         "Analytics: Error in Analytics: rw::analytics::AnalyticsError: event log full"},
+        {[] { throw std::runtime_error("disk gone"); },
+         "Analytics: Error in Analytics: std::runtime_error: disk gone"},
+        {[] { throw 42; }, "Analytics: Error in Analytics: unknown error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        start();
+        world->set_analytics_backend(&throwing);
+        throwing.fail = c.fail;
+        CustomAnalytics::logDesignEvent("shop");
+        EXPECT_EQ(info_lines(), std::vector<std::string>{c.line});
+    }
 }
 
 TEST_F(AnalyticsTest, AConsentAboveOneIsReadOnceOneOrLessEveryTime) {
