@@ -36,13 +36,12 @@ void EnemyDriver::on_update() {
     const float angle = glm::degrees(std::atan2(local.x, local.z));  // 0 ahead, positive to the right
     const float steer =
         car->max_steer_angle > 0.0f ? std::clamp(angle / car->max_steer_angle, -1.0f, 1.0f) : 0.0f;
-    if (distance < brake_distance) {
+    const bool braking =
+        distance < brake_distance || (std::abs(angle) > turn_angle && car->forward_speed() > turn_speed);
+    if (braking)
         car->set_input(0.0f, steer, 1.0f);
-    } else if (std::abs(angle) > turn_angle && car->forward_speed() > turn_speed) {
-        car->set_input(0.0f, steer, 1.0f);
-    } else {
+    else
         car->set_input(1.0f, steer, 0.0f);
-    }
 }
 
 void EnemyDriver::reflect(rw::Reflect<EnemyDriver>& r) {
