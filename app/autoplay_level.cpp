@@ -9,10 +9,10 @@
 #include <string>
 
 #include "app/autoplay.h"
+#include "game/keys.h"
 #include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/ui.h"
-#include "play/keys.h"
 
 namespace rw::app {
 
@@ -100,7 +100,7 @@ void pause_once(AutoplayContext& bot, PlayVisit& visit, const std::string& resum
 
 void drive_level(AutoplayContext& bot, const std::shared_ptr<PlayVisit>& state) {
     runtime::World& world = bot.world();
-    const int level = world.store().get_int(play::keys::SelectedLevelIndex, 0);
+    const int level = world.store().get_int(game::keys::SelectedLevelIndex, 0);
     if (bot.step() == 0) {  // the HUD's labels are filled by the first frame
         *state = PlayVisit{};
         bot.step() = 1;
@@ -122,8 +122,8 @@ void drive_level(AutoplayContext& bot, const std::shared_ptr<PlayVisit>& state) 
                                              : " failed");
         if (timed_out) bot.say("time-up message: \"" + bot.text("/Canvas/FailPanel/TimeUp/Message") + "\"");
         bot.say(end + "; HUD: " + level_hud(bot));
-        bot.say("balance " + std::to_string(world.store().get_int(play::keys::Currency, 0)) +
-                ", unlocked levels " + std::to_string(world.store().get_int(play::keys::UnlockedLevels, 0)));
+        bot.say("balance " + std::to_string(world.store().get_int(game::keys::Currency, 0)) +
+                ", unlocked levels " + std::to_string(world.store().get_int(game::keys::UnlockedLevels, 0)));
         bot.finish(end);
         return;
     }

@@ -2,6 +2,7 @@
 // Sub-commands of the `ramwave` executable.
 
 #include <functional>
+#include <iosfwd>
 
 namespace CLI {
 class App;
@@ -12,6 +13,10 @@ namespace rw::app {
 /// Runs the chosen sub-command after parsing and returns the process exit code:
 /// 0 success, 1 a failed check or run, 2 bad usage or input.
 using CommandRunner = std::function<int()>;
+
+/// Runs `body` (the whole of `main`) and returns its exit code. Anything that escapes it ends the run
+/// with exit code 1 and one line "ramwave: <what>" on `errors`, instead of aborting.
+int run_guarded(const CommandRunner& body, std::ostream& errors);
 
 /// Each sub-command adds itself to the root parser and sets `runner` when it is chosen.
 void add_save_command(CLI::App& root, CommandRunner& runner);

@@ -1,6 +1,7 @@
 #include "app/types.h"
 
 #include "combat/register.h"
+#include "game/register.h"
 #include "menu/register.h"
 #include "ocean/register.h"
 #include "play/register.h"
@@ -13,6 +14,7 @@ void register_all_types() {
     if (done) return;
     done = true;
     runtime::register_engine_types();
+    game::register_types();
     combat::register_types();
     play::register_types();
     menu::register_types();

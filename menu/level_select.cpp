@@ -1,7 +1,7 @@
 #include "menu/level_select.h"
 
+#include "game/keys.h"
 #include "platform/store.h"
-#include "play/keys.h"
 
 void LevelSelect::on_enable() {
     Refresh();
@@ -9,7 +9,7 @@ void LevelSelect::on_enable() {
 
 void LevelSelect::Refresh() {
     // Replays can raise the counter past the last level; the lists bound the walk.
-    const std::int32_t unlocked = rw::store().get_int(play::keys::UnlockedLevels, 0);
+    const std::int32_t unlocked = rw::store().get_int(game::keys::UnlockedLevels, 0);
     for (std::size_t i = 0; i < Locks.size(); ++i)
         if (Locks[i]) Locks[i]->set_active(static_cast<std::int32_t>(i) > unlocked);
     for (std::size_t i = 0; i < Levels.size(); ++i)

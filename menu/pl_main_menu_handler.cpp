@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <string>
 
-#include "menu/custom_analytics.h"
+#include "game/custom_analytics.h"
+#include "game/keys.h"
+#include "game/sounds_manager.h"
 #include "menu/player_cars.h"
-#include "menu/sounds_manager.h"
 #include "platform/ads.h"
 #include "platform/store.h"
 #include "platform/system.h"
 #include "platform/time.h"
-#include "play/keys.h"
 
-namespace keys = play::keys;
+namespace keys = game::keys;
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "menu/player_cars_specui.h"
 
+#include "game/keys.h"
 #include "platform/store.h"
-#include "play/keys.h"
 
 void PlayerCarsSpecUI::on_start() {
-    carIndex = rw::store().get_int(play::keys::SelectedPlayerCarIndex, 0);
+    carIndex = rw::store().get_int(game::keys::SelectedPlayerCarIndex, 0);
     show(true);
 }
 

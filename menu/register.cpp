@@ -1,12 +1,10 @@
 #include "menu/register.h"
 
-#include "menu/custom_analytics.h"
 #include "menu/level_select.h"
 #include "menu/pl_main_menu_handler.h"
 #include "menu/player_cars.h"
 #include "menu/player_cars_specui.h"
 #include "menu/settings.h"
-#include "menu/sounds_manager.h"
 #include "menu/store_buttons.h"
 #include "platform/reflect.h"
 
@@ -14,10 +12,8 @@ namespace menu {
 
 void register_types() {
     rw::TypeRegistry& registry = rw::TypeRegistry::instance();
-    registry.record<CustomAnalytics>("CustomAnalytics");
     registry.record<Cars>("Cars");
     registry.data_asset<PlayerCars>("PlayerCars");
-    registry.component<SoundsManager>("SoundsManager");
     registry.component<PL_MainMenuHandler>("PL_MainMenuHandler");
     registry.component<PlayerCarsSpecUI>("PlayerCarsSpecUI");
     registry.component<Settings>("Settings");

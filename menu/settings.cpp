@@ -2,14 +2,14 @@
 
 #include <string>
 
+#include "game/keys.h"
+#include "game/sounds_manager.h"
 #include "menu/pl_main_menu_handler.h"
-#include "menu/sounds_manager.h"
 #include "platform/render.h"
 #include "platform/store.h"
 #include "platform/system.h"
-#include "play/keys.h"
 
-namespace keys = play::keys;
+namespace keys = game::keys;
 
 void Settings::on_create() {
     rw::Store& store = rw::store();

@@ -1,19 +1,21 @@
 #pragma once
 // The analytics service: named events, sent as bare names.
 
-#include <stdexcept>
+#include <string>
 #include <string_view>
 
 namespace rw::analytics {
 
-/// Thrown when the service cannot take an event (not initialised, cannot write). The game's analytics
-/// front-end catches it; nothing else sees it.
-class AnalyticsError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
+/// The outcome of sending an event: `ok()` when the service took it; otherwise `error` says why, as the
+/// kind of failure and its message ("rw::analytics::AnalyticsError: cannot write the event log ...").
+struct SendResult {
+    std::string error;
+
+    bool ok() const { return error.empty(); }
 };
 
-/// Sends one event by name.
-void log_event(std::string_view name);
+/// Sends one event by name. Never throws: a service that cannot take the event (not initialised,
+/// cannot write) is reported in the result.
+[[nodiscard]] SendResult log_event(std::string_view name);
 
 }  // namespace rw::analytics

@@ -1,6 +1,5 @@
 #pragma once
-// Cars: the car controller on a car's body, and the drivers that feed it (the player's keys, an enemy's
-// pursuit of the player).
+// Cars: the car controller on a car's body. The game's drivers set its inputs.
 
 #include <cstdint>
 #include <vector>
@@ -81,30 +80,6 @@ private:
     float m_throttle = 0.0f;
     float m_steering = 0.0f;
     float m_brake = 0.0f;
-};
-
-/// Drives the VehicleController on its own object from the keys held: W or Up forwards, S or Down
-/// backwards, A or Left and D or Right to steer, Space to brake.
-class PlayerDriver final : public Component {
-public:
-    void on_update() override;
-    static void reflect(Reflect<PlayerDriver>& r);
-};
-
-/// Drives the VehicleController on its own object towards the object tagged "Player": steers at it at
-/// full throttle; brakes when closer than `brake_distance`, and when the player is behind it
-/// (more than `turn_angle` off its heading) while faster than `turn_speed`, to turn tighter.
-class EnemyDriver final : public Component {
-public:
-    float brake_distance = 2.0f;
-    float turn_angle = 90.0f;
-    float turn_speed = 8.0f;
-
-    void on_update() override;
-    static void reflect(Reflect<EnemyDriver>& r);
-
-private:
-    Ref<SceneObject> m_target;
 };
 
 }  // namespace rw

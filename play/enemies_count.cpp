@@ -2,13 +2,13 @@
 
 #include <string>
 
+#include "game/keys.h"
 #include "platform/store.h"
-#include "play/keys.h"
 #include "play/support.h"
 
 void EnemiesCount::on_start() {
     const std::int32_t* total =
-        play::entry_or_first(Total_Enemy, rw::store().get_int(play::keys::SelectedLevelIndex, 0));
+        play::entry_or_first(Total_Enemy, rw::store().get_int(game::keys::SelectedLevelIndex, 0));
     Total = total != nullptr ? *total : 0;
     Count = Total;
 }

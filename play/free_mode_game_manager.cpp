@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
+#include "game/keys.h"
 #include "platform/store.h"
-#include "play/keys.h"
 #include "play/support.h"
 
 void Free_Mode_GameManager::on_create() {
-    Selected_Vehicles = rw::store().get_int(play::keys::SelectedPlayerCarIndex, 0);
-    Selected_Enemy_vehicles = rw::store().get_int(play::keys::Seleced_Vehicle_cars, 0);
+    Selected_Vehicles = rw::store().get_int(game::keys::SelectedPlayerCarIndex, 0);
+    Selected_Enemy_vehicles = rw::store().get_int(game::keys::Seleced_Vehicle_cars, 0);
     // A car index the catalog does not have drives the first car.
     const auto* car = play::entry_or_first(Player_Vehicles, Selected_Vehicles);
     if (car != nullptr && *car && !Player_Spawn.empty() && Player_Spawn.front()) {

@@ -6,12 +6,12 @@
 #include "combat/double_power_hit.h"
 #include "combat/rocket_fire.h"
 #include "combat/target_locator.h"
-#include "menu/custom_analytics.h"
-#include "menu/sounds_manager.h"
+#include "game/custom_analytics.h"
+#include "game/keys.h"
+#include "game/sounds_manager.h"
 #include "platform/ads.h"
 #include "platform/store.h"
 #include "play/image_handler.h"
-#include "play/keys.h"
 #include "play/support.h"
 #include "play/typing.h"
 
@@ -49,12 +49,12 @@ bool is_level(int index) {
 
 /// The stored level index as analytics text, read at the moment of the call.
 std::string level_no() {
-    return std::to_string(rw::store().get_int(play::keys::SelectedLevelIndex, 0));
+    return std::to_string(rw::store().get_int(game::keys::SelectedLevelIndex, 0));
 }
 
 void add_currency(std::int32_t amount) {
-    rw::store().set_int(play::keys::Currency,
-                        play::add_stored(rw::store().get_int(play::keys::Currency, 0), amount));
+    rw::store().set_int(game::keys::Currency,
+                        play::add_stored(rw::store().get_int(game::keys::Currency, 0), amount));
 }
 
 void set_show_hud(bool shown) {
@@ -65,8 +65,8 @@ void set_show_hud(bool shown) {
 
 void GameManager::on_create() {
     instance = this;
-    Level_Index = rw::store().get_int(play::keys::SelectedLevelIndex, 0);
-    Selected_Vehicles = rw::store().get_int(play::keys::SelectedPlayerCarIndex, 0);
+    Level_Index = rw::store().get_int(game::keys::SelectedLevelIndex, 0);
+    Selected_Vehicles = rw::store().get_int(game::keys::SelectedPlayerCarIndex, 0);
     play::set_active(Boat_controls, false);
 
     // A car index the catalog does not have drives the first car.
@@ -78,7 +78,7 @@ void GameManager::on_create() {
     }
 
     const auto* total =
-        play::entry_or_first(Total_Enemy, rw::store().get_int(play::keys::SelectedLevelIndex, 0));
+        play::entry_or_first(Total_Enemy, rw::store().get_int(game::keys::SelectedLevelIndex, 0));
     Total = total != nullptr ? *total : 0;
     Count = Total;
 }
@@ -98,7 +98,7 @@ void GameManager::on_start() {
 void GameManager::on_update() {
     if (Total_Enemies_Text) Total_Enemies_Text->text = " " + std::to_string(Count);
     if (Currency_Text)
-        Currency_Text->text = " " + std::to_string(rw::store().get_int(play::keys::Currency, 0));
+        Currency_Text->text = " " + std::to_string(rw::store().get_int(game::keys::Currency, 0));
 }
 
 void GameManager::GameStart() {
@@ -141,8 +141,8 @@ void GameManager::Enemy_Count() {
     if (!is_level(Level_Index)) return;
     OnSuccess();
     // Every win raises the counter by one, whatever level was won; an absent key counts as this level.
-    rw::store().set_int(play::keys::UnlockedLevels,
-                        play::add_stored(rw::store().get_int(play::keys::UnlockedLevels, Level_Index), 1));
+    rw::store().set_int(game::keys::UnlockedLevels,
+                        play::add_stored(rw::store().get_int(game::keys::UnlockedLevels, Level_Index), 1));
 }
 
 void GameManager::hide_driving_hud() {
@@ -211,8 +211,8 @@ void GameManager::RestrtGame() {
 }
 
 void GameManager::NextLevel() {
-    const std::int32_t stored = rw::store().get_int(play::keys::SelectedLevelIndex, 0);
-    if (is_level(stored)) rw::store().set_int(play::keys::SelectedLevelIndex, stored + 1);
+    const std::int32_t stored = rw::store().get_int(game::keys::SelectedLevelIndex, 0);
+    if (is_level(stored)) rw::store().set_int(game::keys::SelectedLevelIndex, stored + 1);
     rw::time::set_scale(1.0f);
     rw::scenes::load("GamePlay");
     CustomAnalytics::logLevelStarted("NextLevel", level_no());

@@ -1,11 +1,11 @@
 #include "play/objective_handler.h"
 
+#include "game/keys.h"
 #include "platform/store.h"
-#include "play/keys.h"
 #include "play/support.h"
 
 void ObjectiveHandler::on_start() {
-    currentLevel = rw::store().get_int(play::keys::SelectedLevelIndex, 0);
+    currentLevel = rw::store().get_int(game::keys::SelectedLevelIndex, 0);
     const Level* level = play::entry_or_first(AllObjectives, currentLevel);
     if (level == nullptr || progress < 0 || static_cast<std::size_t>(progress) >= level->All.size()) return;
     const Objective& step = level->All[static_cast<std::size_t>(progress)];

@@ -2,6 +2,7 @@
 
 #include "platform/reflect.h"
 #include "play/check_point.h"
+#include "play/drivers.h"
 #include "play/enemies_count.h"
 #include "play/free_mode_game_manager.h"
 #include "play/game_manager.h"
@@ -32,6 +33,8 @@ void register_types() {
     registry.component<PopUp>("PopUp");
     registry.component<ImageHandler>("ImageHandler");
     registry.component<Free_Mode_GameManager>("Free_Mode_GameManager");
+    registry.component<PlayerDriver>("PlayerDriver");
+    registry.component<EnemyDriver>("EnemyDriver");
 }
 
 }  // namespace play

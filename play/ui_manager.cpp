@@ -1,13 +1,13 @@
 #include "play/ui_manager.h"
 
-#include "menu/sounds_manager.h"
+#include "game/keys.h"
+#include "game/sounds_manager.h"
 #include "platform/store.h"
-#include "play/keys.h"
 #include "play/support.h"
 
 void UiManager::on_create() {
     instance = this;
-    LevelIndex = rw::store().get_int(play::keys::SelectedLevelIndex, 0);
+    LevelIndex = rw::store().get_int(game::keys::SelectedLevelIndex, 0);
 }
 
 void UiManager::PauseButton() {
@@ -26,8 +26,8 @@ void UiManager::RestartButton() {
 }
 
 void UiManager::NextLevelButton() {
-    const std::int32_t stored = rw::store().get_int(play::keys::SelectedLevelIndex, 0);
-    if (stored >= 0 && stored <= 9) rw::store().set_int(play::keys::SelectedLevelIndex, stored + 1);
+    const std::int32_t stored = rw::store().get_int(game::keys::SelectedLevelIndex, 0);
+    if (stored >= 0 && stored <= 9) rw::store().set_int(game::keys::SelectedLevelIndex, stored + 1);
     rw::time::set_scale(1.0f);
     rw::scenes::load("GamePlay");
 }

@@ -1,7 +1,13 @@
 // The platform functions game code calls, served by the current world.
 
+#include <cxxabi.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <typeinfo>
 
 #include "platform/analytics.h"
 #include "platform/audio.h"
@@ -247,8 +253,26 @@ Store& store() {
 }
 
 namespace analytics {
-void log_event(std::string_view name) {
-    World::get().send_analytics_event(name);
+namespace {
+// "rw::analytics::AnalyticsError: cannot write ..." (the readable type name, then the message).
+std::string describe(const std::exception& error) {
+    const char* mangled = typeid(error).name();
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> readable(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
+                                                    std::free);
+    return std::string(status == 0 && readable ? readable.get() : mangled) + ": " + error.what();
+}
+}  // namespace
+
+SendResult log_event(std::string_view name) {
+    try {
+        World::get().send_analytics_event(name);
+        return {};
+    } catch (const std::exception& error) {
+        return {describe(error)};
+    } catch (...) {
+        return {"unknown error"};
+    }
 }
 }  // namespace analytics
 

@@ -8,6 +8,7 @@
 #include "runtime/content/content.h"
 #include "runtime/core/access.h"
 #include "runtime/core/values.h"
+#include "runtime/services/link_opener.h"
 
 namespace rw::runtime {
 
@@ -72,8 +73,7 @@ void World::set_time_scale(float scale) {
 }
 
 bool World::open_link(std::string_view url) {
-    const bool web = url.starts_with("http://") || url.starts_with("https://");
-    if (!web) {
+    if (!is_web_link(url)) {
         m_log.write(LogLevel::Error, "Refused to open a link that is not http or https: " + std::string(url));
         return false;
     }

@@ -20,8 +20,6 @@ void register_physics_types() {
     reg.component<MeshCollider>("MeshCollider");
     reg.record<VehicleWheel>("VehicleWheel");
     reg.component<VehicleController>("VehicleController");
-    reg.component<PlayerDriver>("PlayerDriver");
-    reg.component<EnemyDriver>("EnemyDriver");
     reg.component<HealthBar>("HealthBar");
 }
 

@@ -9,6 +9,7 @@
 #include "platform/system.h"
 #include "runtime/content/content.h"
 #include "runtime/core/world.h"
+#include "runtime/services/link_opener.h"
 #include "runtime/services/zarvel_consent.h"
 
 namespace rw::runtime {
@@ -18,10 +19,6 @@ using json = nlohmann::json;
 namespace {
 
 constexpr const char* k_config_path = "ads.json";
-
-bool is_web_link(const std::string& url) {
-    return url.starts_with("http://") || url.starts_with("https://");
-}
 
 std::unique_ptr<Asset> load_ads(const json& file, FileReader& reader) {
     auto config = std::make_unique<AdsConfig>();

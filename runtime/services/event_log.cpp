@@ -9,8 +9,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/analytics.h"
-
 namespace rw::runtime {
 
 namespace {

@@ -6,9 +6,21 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 #include "runtime/core/world.h"
+
+namespace rw::analytics {
+
+/// Thrown by an analytics backend that cannot take an event. rw::analytics::log_event turns it into its
+/// result; the game never sees it.
+class AnalyticsError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+}  // namespace rw::analytics
 
 namespace rw::runtime {
 

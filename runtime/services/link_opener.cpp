@@ -10,8 +10,12 @@ extern char** environ;
 
 namespace rw::runtime {
 
+bool is_web_link(std::string_view url) {
+    return url.starts_with("http://") || url.starts_with("https://");
+}
+
 bool open_link_with(const std::string& program, const std::string& url) {
-    if (!url.starts_with("http://") && !url.starts_with("https://")) return false;
+    if (!is_web_link(url)) return false;
     std::string program_arg = program;
     std::string url_arg = url;
     std::vector<char*> argv{program_arg.data(), url_arg.data(), nullptr};

@@ -1,55 +1,25 @@
 #pragma once
-// A small menu world for the garage, settings, sound and analytics tests: a three-car catalog (free,
-// 100, 250), the main-menu controller with bare panels (panel 4 holds the settings panel), a sound
+// A small menu world for the garage, settings and menu-button tests: a three-car catalog (free, 100,
+// 250), the main-menu controller with bare panels (panel 4 holds the settings panel), the sound
 // manager resource, and empty "GamePlay" and "FreeModeScene" scenes to hand over to.
 
 #include <string>
 #include <vector>
 
-#include "app/types.h"
+#include "game/game_fixture.h"
+#include "game/sounds_manager.h"
 #include "menu/pl_main_menu_handler.h"
-#include "menu/sounds_manager.h"
-#include "runtime/core/fixture.h"
-#include "runtime/core/world.h"
 
 namespace menu::test {
 
-/// Records what the sources ask the audio device to do.
-class RecordingAudio final : public rw::runtime::AudioDevice {
-public:
-    struct Call {
-        std::string what;  // "play" or "stop"
-        std::string clip;  // clip name for "play"
-        float volume = 0.0f;
-    };
-    std::vector<Call> calls;
-
-    void play(const rw::Component&, const rw::Asset& clip, float volume, bool) override {
-        calls.push_back({"play", clip.name(), volume});
-    }
-    void stop(const rw::Component&) override { calls.push_back({"stop", {}, 0.0f}); }
-};
-
-class MenuTest : public rw::test::WorldTest {
+class MenuTest : public game::test::GameTest {
 protected:
-    void SetUp() override { rw::app::register_all_types(); }
-
     /// Writes the small menu content.
     void write_content() {
         content.build({"Menu", "GamePlay", "FreeModeScene"});
         content.write("scenes/GamePlay.json", R"({"kind": "scene", "objects": []})");
         content.write("scenes/FreeModeScene.json", R"({"kind": "scene", "objects": []})");
-        content.write("audio/click.json", R"({"kind": "audio_clip", "length": 0.5, "waveform": "tone"})");
-        content.write("audio/nitro.json", R"({"kind": "audio_clip", "length": 2.0, "waveform": "noise"})");
-        content.write("audio/menu.json", R"({"kind": "audio_clip", "length": 30.0, "waveform": "chord"})");
-        content.write("audio/race.json", R"({"kind": "audio_clip", "length": 30.0, "waveform": "chord"})");
-        content.write("resources/SoundsManager.json",
-                      R"({"kind": "template", "root": {"name": "SoundsManager", "components": [
-            {"$type": "AudioSource"}, {"$type": "AudioSource", "loop": true},
-            {"$type": "SoundsManager", "SourceAudio_sounds": "/SoundsManager:AudioSource",
-             "SourceAudio_music": "/SoundsManager:AudioSource#1", "ButtonClip": "asset:audio/click.json",
-             "NITRO": "asset:audio/nitro.json", "InGameBGs": ["asset:audio/race.json"],
-             "MainMenuBGs": ["asset:audio/menu.json"]}]}})");
+        game::test::write_sounds(content);
         for (const char* car : {"Free", "Cheap", "Dear"})
             content.write(std::string("templates/") + car + ".json",
                           std::string(R"({"kind": "template", "root": {"name": ")") + car + R"(Showcase"}})");
@@ -119,9 +89,6 @@ protected:
     std::string buy_label() const {
         return object("/Garage/Buy/Frame/Label").get_component<rw::Text>()->text;
     }
-
-    rw::test::ContentDir content;
-    RecordingAudio audio;
 };
 
 }  // namespace menu::test

@@ -9,15 +9,16 @@
 #include <vector>
 
 #include "app/types.h"
+#include "game/keys.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
 #include "play/game_manager.h"
-#include "play/keys.h"
 #include "runtime/core/fixture.h"
 
 namespace play::test {
 
 using nlohmann::json;
+namespace keys = game::keys;
 
 /// What the level scene is authored with.
 struct LevelOptions {

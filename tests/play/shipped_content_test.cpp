@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "game/sounds_manager.h"
 #include "level_fixture.h"
 #include "menu/settings.h"
-#include "menu/sounds_manager.h"
 #include "platform/audio.h"
 #include "play/time_controller.h"
 

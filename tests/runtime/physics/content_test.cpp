@@ -1,5 +1,5 @@
-// Physics classes authored in content: a car template with its body, colliders, wheels, driver and health
-// bar, spawned and driven.
+// Physics classes authored in content: a car template with its body, colliders, wheels and health bar,
+// spawned and driven.
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,6 @@ protected:
              "wheels":[{"position":[-0.8,0.2,1.3],"steer":true,"visual":"/Jeep/WheelFL"},
                        {"position":[0.8,0.2,1.3],"steer":true},
                        {"position":[-0.8,0.2,-1.3]},{"position":[0.8,0.2,-1.3]}]},
-            {"$type":"PlayerDriver"},
             {"$type":"HealthBar","maximum":120,"start_value":150,"fill":"/Jeep/Bar:Image","value_text":"/Jeep/Bar:Text"}],
           "children":[
             {"name":"Bar","position":[0,2,0],"components":[{"$type":"Image"},{"$type":"Text"}]},
@@ -61,7 +60,7 @@ TEST_F(PhysicsContent, SpawnedCarTemplateDrivesWithItsAuthoredValues) {
     auto& car = *jeep.get_component<VehicleController>();
     ASSERT_EQ(car.wheels.size(), 4u);
     EXPECT_EQ(car.wheels[0].visual.get(), &jeep.find_child("WheelFL")->transform());
-    world->set_key(Key::W, true);
+    car.set_input(1.0f, 0.0f, 0.0f);
     step(300);
     EXPECT_EQ(car.wheels_on_ground(), 4);
     EXPECT_NEAR(car.forward_speed(), 20.0f, 0.5f);

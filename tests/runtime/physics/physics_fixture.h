@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "../core/fixture.h"
+#include "platform/math.h"
 #include "platform/physics.h"
+#include "platform/vehicle.h"
 #include "runtime/physics/physics_world.h"
 
 namespace rw::test {
@@ -91,6 +93,15 @@ protected:
         box(o, {2 * half, 1.0f, 2 * half});
         return o;
     }
+    /// A car of mass 1000 with the controller's default handling, settled on its wheels.
+    VehicleController& car(const std::string& name, Vec3 position, float yaw = 0.0f) {
+        SceneObject& o = object(name, position);
+        o.transform().set_rotation(math::euler(0.0f, yaw, 0.0f));
+        body(o, 1000.0f);
+        box(o, {1.8f, 0.6f, 4.0f}).center = {0.0f, 0.6f, 0.0f};
+        return o.add_component<VehicleController>();
+    }
+    void seconds_of_steps(float s) { step(static_cast<int>(s / 0.02f + 0.5f)); }
     runtime::PhysicsWorld& physics() { return runtime::PhysicsWorld::of(*world); }
 };
 

@@ -1,11 +1,10 @@
-// Cars: the controller accelerates, steers, brakes and keeps to its top speed; the drivers.
+// Cars: the controller accelerates, steers, brakes and keeps to its top speed.
 
 #include <gtest/gtest.h>
 
 #include "physics_fixture.h"
 #include "platform/math.h"
 #include "platform/vehicle.h"
-#include "runtime/core/access.h"
 
 namespace rw::test {
 namespace {
@@ -16,15 +15,6 @@ protected:
         PhysicsTest::SetUp();
         ground(500.0f);
     }
-    /// A car of mass 1000 with the controller's default handling, settled on its wheels.
-    VehicleController& car(const std::string& name, Vec3 position, float yaw = 0.0f) {
-        SceneObject& o = object(name, position);
-        o.transform().set_rotation(math::euler(0.0f, yaw, 0.0f));
-        body(o, 1000.0f);
-        box(o, {1.8f, 0.6f, 4.0f}).center = {0.0f, 0.6f, 0.0f};
-        return o.add_component<VehicleController>();
-    }
-    void seconds_of_steps(float s) { step(static_cast<int>(s / 0.02f + 0.5f)); }
 };
 
 TEST_F(Vehicles, CarAcceleratesAlongItsHeadingThenBrakesToAStop) {
@@ -102,53 +92,6 @@ TEST_F(Vehicles, CarWithoutABodyOnItsObjectDoesNotDriveAndSaysSo) {
     seconds_of_steps(2.0f);
     EXPECT_EQ(c.wheels_on_ground(), 4);
     EXPECT_GT(c.forward_speed(), 3.0f);
-}
-
-TEST_F(Vehicles, PlayerDriverTurnsKeysIntoInputs) {
-    struct Case {
-        std::vector<Key> keys;
-        float throttle, steering, brake;
-    };
-    const Case cases[] = {
-        {{}, 0, 0, 0},
-        {{Key::W}, 1, 0, 0},
-        {{Key::Up}, 1, 0, 0},
-        {{Key::S}, -1, 0, 0},
-        {{Key::Down, Key::Right}, -1, 1, 0},
-        {{Key::A}, 0, -1, 0},
-        {{Key::Left, Key::D}, 0, 0, 0},
-        {{Key::W, Key::S}, 0, 0, 0},
-        {{Key::W, Key::Space}, 1, 0, 1},
-    };
-    auto& c = car("Player", {0.0f, 0.6f, 0.0f});
-    c.object().add_component<PlayerDriver>();
-    for (const Case& k : cases) {
-        SCOPED_TRACE(testing::PrintToString(k.keys.size()) + " keys, first " +
-                     (k.keys.empty() ? std::string("-") : std::string(input::key_name(k.keys[0]))));
-        for (int key = 0; key < static_cast<int>(Key::Count); ++key)
-            world->set_key(static_cast<Key>(key), false);
-        for (Key key : k.keys) world->set_key(key, true);
-        step();
-        EXPECT_EQ(c.throttle(), k.throttle);
-        EXPECT_EQ(c.steering(), k.steering);
-        EXPECT_EQ(c.brake(), k.brake);
-    }
-}
-
-TEST_F(Vehicles, EnemyDriverClosesInOnThePlayer) {
-    SceneObject& player = object("Player", {0.0f, 1.0f, 40.0f});
-    box(player, {2.0f, 2.0f, 4.0f});
-    detail::EngineAccess::tag(player) = "Player";
-    // The enemy starts facing away from the player.
-    auto& enemy = car("Enemy", {0.0f, 0.6f, 0.0f}, 180.0f);
-    enemy.object().add_component<EnemyDriver>();
-    auto distance = [&] {
-        return glm::distance(enemy.transform().position(), player.transform().position());
-    };
-    const float start = distance();
-    seconds_of_steps(12.0f);
-    EXPECT_LT(distance(), 6.0f);
-    EXPECT_LT(distance(), start - 30.0f);
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ public:
     int Roll() { return random::range(0, 1000000); }
     void Fail() { (void)*target; }
     void Say(std::string text) { log(text); }
-    void Report(std::string event) { analytics::log_event(event); }
+    void Report(std::string event) { (void)analytics::log_event(event); }
     void Slow(float scale) { time::set_scale(scale); }
     void Shade(float value) { shader_globals::set_float("_Wave", value); }
     void Leave() { application::quit(); }

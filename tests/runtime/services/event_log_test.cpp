@@ -7,7 +7,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/analytics.h"
 #include "runtime/services/event_log.h"
 
 namespace rw::runtime {

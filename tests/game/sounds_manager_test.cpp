@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "menu_fixture.h"
+#include "game/sounds_manager.h"
+#include "game_fixture.h"
 #include "platform/store.h"
 
-namespace menu::test {
+namespace game::test {
 namespace {
 
-class SoundsManagerTest : public MenuTest {
+class SoundsManagerTest : public GameTest {
 protected:
     SoundsManager& manager() {
         write_content();
@@ -82,4 +83,4 @@ TEST_F(SoundsManagerTest, StopNitroSoundStopsOnlyTheNitro) {
 }
 
 }  // namespace
-}  // namespace menu::test
+}  // namespace game::test

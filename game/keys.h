@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace play::keys {
+namespace game::keys {
 
 /// Index of the level to play (0 the first, 9 the last). Integer, default 0.
 inline constexpr std::string_view SelectedLevelIndex = "SelectedLevelIndex";
@@ -35,4 +35,4 @@ inline constexpr std::string_view RecomendedTiltSenstivity = "RecomendedTiltSens
 /// Analytics consent. Integer, default 0.
 inline constexpr std::string_view ConsentValue = "ConsentValue";
 
-}  // namespace play::keys
+}  // namespace game::keys

@@ -1,8 +1,8 @@
-#include "menu/sounds_manager.h"
+#include "game/sounds_manager.h"
 
+#include "game/keys.h"
 #include "platform/store.h"
 #include "platform/system.h"
-#include "play/keys.h"
 
 SoundsManager* SoundsManager::Instance() {
     if (_instance) return _instance.get();
@@ -35,8 +35,8 @@ void play_random(const rw::Ref<rw::AudioSource>& source, const std::vector<rw::R
 
 void SoundsManager::Init() {
     SoundsManager& manager = rw::deref(Instance());
-    manager.SoundsVolume(rw::store().get_float(play::keys::SoundsVolume, 1.0f));
-    manager.MusicVolume(rw::store().get_float(play::keys::MusicVolume, 1.0f));
+    manager.SoundsVolume(rw::store().get_float(game::keys::SoundsVolume, 1.0f));
+    manager.MusicVolume(rw::store().get_float(game::keys::MusicVolume, 1.0f));
     ToMainMenu();
 }
 

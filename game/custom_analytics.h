@@ -1,6 +1,7 @@
 #pragma once
 // The analytics front-end: turns menu and level events into event names for the analytics service.
-// Every operation runs inside one error guard; nothing it does can fail outward.
+// A failed send is written to the log as one error line and ends that call; nothing it does can fail
+// outward.
 
 #include <cstdint>
 #include <string>

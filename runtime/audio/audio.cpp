@@ -1,3 +1,5 @@
+// Audio: clips, and sources that hand their playback to the world's audio device.
+
 #include "platform/audio.h"
 
 #include "runtime/core/world.h"

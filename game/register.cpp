@@ -1,0 +1,15 @@
+#include "game/register.h"
+
+#include "game/custom_analytics.h"
+#include "game/sounds_manager.h"
+#include "platform/reflect.h"
+
+namespace game {
+
+void register_types() {
+    rw::TypeRegistry& registry = rw::TypeRegistry::instance();
+    registry.record<CustomAnalytics>("CustomAnalytics");
+    registry.component<SoundsManager>("SoundsManager");
+}
+
+}  // namespace game

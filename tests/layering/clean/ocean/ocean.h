@@ -1,0 +1,4 @@
+#pragma once
+#include <cmath>
+
+#include "platform/engine.h"

@@ -1,0 +1,5 @@
+#pragma once
+#include <cstdint>
+#include <glm/glm.hpp>
+
+#include "platform/types.h"

@@ -1,0 +1,4 @@
+#include "play/level.h"
+
+#include "combat/rocket.h"
+#include "game/keys.h"

@@ -1,0 +1,3 @@
+#pragma once
+// play and menu include each other.
+#include "menu/menu.h"

@@ -1,0 +1,2 @@
+// Reaches the runtime past the include path.
+#include "../runtime/core/world.h"
