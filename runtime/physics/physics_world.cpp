@@ -14,6 +14,7 @@
 namespace rw::runtime {
 
 using detail::PhysicsAccess;
+using TriggerPhase = World::TriggerPhase;
 
 namespace {
 
@@ -1239,31 +1240,25 @@ struct PhysicsWorld::Impl {
             contact_to(*t.a, *t.b, t.point, t.normal, begin.velocity_a - begin.velocity_b);
             contact_to(*t.b, *t.a, t.point, -t.normal, begin.velocity_b - begin.velocity_a);
         }
-        for (const Touch* t : enters) trigger_pair(*t->a, *t->b, 0);
-        for (const Touch& t : triggers) trigger_pair(*t.a, *t.b, 1);
-        for (const auto& [a, b] : exit_entries) trigger_pair(*a, *b, 2);
+        for (const Touch* t : enters) trigger_pair(*t->a, *t->b, TriggerPhase::Enter);
+        for (const Touch& t : triggers) trigger_pair(*t.a, *t.b, TriggerPhase::Stay);
+        for (const auto& [a, b] : exit_entries) trigger_pair(*a, *b, TriggerPhase::Exit);
         delivering = false;
         if (garbage) flush();
     }
 
     // Both parties hear of a trigger overlap, each with the other's collider.
-    void trigger_pair(ColliderEntry& a, ColliderEntry& b, int phase) {
+    void trigger_pair(ColliderEntry& a, ColliderEntry& b, TriggerPhase phase) {
         trigger_to(a, b, phase);
         trigger_to(b, a, phase);
     }
 
-    // The event goes to the party's body object and, when different, to the collider's own object; it
-    // stops as soon as either collider is gone.
-    template <class Deliver>
-    void to_party(ColliderEntry& self, ColliderEntry& other, Deliver deliver) {
-        if (!self.alive() || !other.alive()) return;
-        Ref<SceneObject> own(self.object);
-        Ref<SceneObject> body_object(self.body != nullptr ? self.body->object : nullptr);
-        if (SceneObject* target = body_object.get()) deliver(*target);
-        if (own.get() == body_object.get() || !self.alive() || !other.alive()) return;
-        if (SceneObject* target = own.get()) deliver(*target);
+    // The object of the body a collider belongs to; null for a static collider.
+    static SceneObject* body_object_of(const ColliderEntry& c) {
+        return c.body != nullptr ? c.body->object : nullptr;
     }
 
+    // Events between two colliders stop once either leaves the physics world (disabled or destroyed).
     void contact_to(ColliderEntry& self, ColliderEntry& other, const btVector3& point,
                     const btVector3& normal, const btVector3& relative) {
         if (!self.alive() || !other.alive()) return;
@@ -1274,15 +1269,16 @@ struct PhysicsWorld::Impl {
         contact.relative_velocity = to_vec(relative);
         contact.point = to_vec(point);
         contact.normal = to_vec(normal);
-        to_party(self, other, [&](SceneObject& receiver) {
-            if (self.alive() && other.alive()) world.deliver_contact(receiver, contact);
-        });
+        deliver_to_party(
+            *self.object, body_object_of(self), [&] { return self.alive() && other.alive(); },
+            [&](SceneObject& receiver) { world.deliver_contact(receiver, contact); });
     }
 
-    void trigger_to(ColliderEntry& self, ColliderEntry& other, int phase) {
-        to_party(self, other, [&](SceneObject& receiver) {
-            if (self.alive() && other.alive()) world.deliver_trigger(receiver, *other.component, phase);
-        });
+    void trigger_to(ColliderEntry& self, ColliderEntry& other, TriggerPhase phase) {
+        if (!self.alive() || !other.alive()) return;
+        deliver_to_party(
+            *self.object, body_object_of(self), [&] { return self.alive() && other.alive(); },
+            [&](SceneObject& receiver) { world.deliver_trigger(receiver, *other.component, phase); });
     }
 
     // ----------------------------------------------------------------------------------------------

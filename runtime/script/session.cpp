@@ -12,6 +12,7 @@
 #include "platform/ui.h"
 #include "runtime/content/content.h"
 #include "runtime/core/values.h"
+#include "runtime/physics/physics_world.h"
 #include "runtime/script/text.h"
 
 namespace rw::runtime::script {
@@ -804,13 +805,13 @@ void Session::execute(const Command& command) {
             contact(command);
             return;
         case K::Trigger:
-            trigger(command, 0);
+            trigger(command, World::TriggerPhase::Enter);
             return;
         case K::TriggerStay:
-            trigger(command, 1);
+            trigger(command, World::TriggerPhase::Stay);
             return;
         case K::TriggerExit:
-            trigger(command, 2);
+            trigger(command, World::TriggerPhase::Exit);
             return;
         case K::Move: {
             SceneObject& object = eval_scene_object(*command.args[0]);
@@ -1031,19 +1032,6 @@ Collider* party_collider(Object& object, ColliderKind kind) {
     return kind == ColliderKind::Any ? trigger : nullptr;
 }
 
-/// Delivers an event to a party as the physics does: to its body object, then to the collider's own
-/// object when that is another one; it stops once either collider is gone.
-template <class Deliver>
-void to_party(Collider& self, Collider& other, Deliver deliver) {
-    Ref<Collider> self_ref(self);
-    Ref<Collider> other_ref(other);
-    Ref<SceneObject> own(self.object());
-    Ref<SceneObject> body_object(self.reported_object());
-    if (SceneObject* target = body_object.get()) deliver(*target);
-    if (own == body_object || !self_ref || !other_ref) return;
-    if (SceneObject* target = own.get()) deliver(*target);
-}
-
 }  // namespace
 
 void Session::contact(const Command& command) {
@@ -1072,17 +1060,17 @@ void Session::contact(const Command& command) {
     };
     const Contact for_a = make(*a, *b, towards_b);
     const Contact for_b = make(*b, *a, -towards_b);
-    Ref<Collider> ra(a), rb(b);
-    to_party(*a, *b, [&](SceneObject& receiver) {
-        if (ra && rb) m_world.deliver_contact(receiver, for_a);
-    });
-    if (!ra || !rb) return;
-    to_party(*b, *a, [&](SceneObject& receiver) {
-        if (ra && rb) m_world.deliver_contact(receiver, for_b);
-    });
+    // Gone here means destroyed: an injected event reaches colliders whether or not they are enabled.
+    const Ref<Collider> ra(a), rb(b);
+    const auto present = [&] { return ra && rb; };
+    deliver_to_party(a->object(), &a->reported_object(), present,
+                     [&](SceneObject& receiver) { m_world.deliver_contact(receiver, for_a); });
+    if (!present()) return;  // the first party's handlers destroyed one of them
+    deliver_to_party(b->object(), &b->reported_object(), present,
+                     [&](SceneObject& receiver) { m_world.deliver_contact(receiver, for_b); });
 }
 
-void Session::trigger(const Command& command, int phase) {
+void Session::trigger(const Command& command, World::TriggerPhase phase) {
     Object& volume_object = eval_object(*command.args[0]);
     Object& entering = eval_object(*command.args[1]);
     Collider* volume = party_collider(volume_object, ColliderKind::Trigger);
@@ -1093,14 +1081,13 @@ void Session::trigger(const Command& command, int phase) {
     if (other == nullptr) fail(command.args[1]->text + " has no collider on it or below it");
     if (volume == other)
         fail("trigger needs two different colliders, got " + command.args[0]->text + " twice");
-    Ref<Collider> rv(volume), ro(other);
-    to_party(*volume, *other, [&](SceneObject& receiver) {
-        if (rv && ro) m_world.deliver_trigger(receiver, *other, phase);
-    });
-    if (!rv || !ro) return;
-    to_party(*other, *volume, [&](SceneObject& receiver) {
-        if (rv && ro) m_world.deliver_trigger(receiver, *volume, phase);
-    });
+    const Ref<Collider> rv(volume), ro(other);
+    const auto present = [&] { return rv && ro; };
+    deliver_to_party(volume->object(), &volume->reported_object(), present,
+                     [&](SceneObject& receiver) { m_world.deliver_trigger(receiver, *other, phase); });
+    if (!present()) return;  // the first party's handlers destroyed one of them
+    deliver_to_party(other->object(), &other->reported_object(), present,
+                     [&](SceneObject& receiver) { m_world.deliver_trigger(receiver, *volume, phase); });
 }
 
 void Session::expect(const Command& command) {

@@ -76,7 +76,7 @@ private:
     void spawn(const Command& command);
     void click(const Command& command);
     void contact(const Command& command);
-    void trigger(const Command& command, int phase);
+    void trigger(const Command& command, World::TriggerPhase phase);
     void expect(const Command& command);
 
     World& m_world;
