@@ -136,7 +136,8 @@ public:
     static void reflect(Reflect<MeshCollider>& r);
 };
 
-/// A contact that has just begun, as seen by one party.
+/// A contact that has just begun, as seen by one party. It is valid during the hook that receives it
+/// only: a handler may destroy what its pointers name, so keep a Ref to hold on to one past the hook.
 struct Contact {
     /// The other party's body object, or its collider's own object when it has no body.
     SceneObject* other_object = nullptr;
@@ -150,7 +151,8 @@ struct Contact {
     Vec3 normal{0.0f};
 };
 
-/// The closest hit of a ray.
+/// The closest hit of a ray. Its pointers are valid during the call that cast the ray only (what they
+/// name may be destroyed after it); a Ref is what survives a frame.
 struct RaycastHit {
     Collider* collider = nullptr;
     /// The hit collider's own object, and the object of the body it belongs to (the collider's own object
@@ -168,7 +170,8 @@ inline constexpr float k_infinity = std::numeric_limits<float>::infinity();
 /// Queries see colliders where the last physics step left them, and colliders added since.
 std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction, float max_distance = k_infinity);
 /// Every collider (triggers included) that overlaps the sphere, in the order they were enabled; nothing
-/// for a radius of 0 or less.
+/// for a radius of 0 or less. The pointers are valid during the call that made the query only, as a
+/// RaycastHit's are.
 std::vector<Collider*> overlap_sphere(Vec3 center, float radius);
 /// The world's gravity, (0, -9.81, 0) unless set.
 Vec3 gravity();

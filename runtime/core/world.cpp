@@ -646,22 +646,25 @@ void World::deliver_contact(SceneObject& receiver, const Contact& contact) {
         if (!EngineAccess::dead(*c)) guarded(c, "on_contact_begin", [&] { c->on_contact_begin(contact); });
 }
 
-void World::deliver_trigger(SceneObject& receiver, Collider& other, int phase) {
+void World::deliver_trigger(SceneObject& receiver, Collider& other, TriggerPhase phase) {
     if (!receiver.is_live() || !receiver.active_in_hierarchy()) return;
+    // By phase: Enter, Stay, Exit.
     static constexpr std::string_view names[] = {"on_trigger_enter", "on_trigger_stay", "on_trigger_exit"};
     std::vector<Component*> targets;
     for (const auto& c : receiver.components()) {
         const HookSet& h = c->class_info().hooks;
-        const bool wants = phase == 0 ? h.trigger_enter : phase == 1 ? h.trigger_stay : h.trigger_exit;
+        const bool wants = phase == TriggerPhase::Enter  ? h.trigger_enter
+                           : phase == TriggerPhase::Stay ? h.trigger_stay
+                                                         : h.trigger_exit;
         if (wants && EngineAccess::created(*c)) targets.push_back(c.get());
     }
     Ref<Collider> other_ref(&other);
     for (Component* c : targets) {
         if (EngineAccess::dead(*c) || !other_ref) continue;
-        guarded(c, names[phase], [&] {
-            if (phase == 0)
+        guarded(c, names[static_cast<std::size_t>(phase)], [&] {
+            if (phase == TriggerPhase::Enter)
                 c->on_trigger_enter(other);
-            else if (phase == 1)
+            else if (phase == TriggerPhase::Stay)
                 c->on_trigger_stay(other);
             else
                 c->on_trigger_exit(other);

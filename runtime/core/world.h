@@ -217,9 +217,10 @@ public:
     };
     void add_patch(Patch patch) { m_patches.push_back(std::move(patch)); }
 
-    // Component dispatch (physics delivers through these).
+    // Component dispatch (physics delivers through these): the hooks of one receiving object's components.
+    enum class TriggerPhase : std::uint8_t { Enter, Stay, Exit };
     void deliver_contact(SceneObject& receiver, const Contact& contact);
-    void deliver_trigger(SceneObject& receiver, Collider& other, int phase);  // 0 enter, 1 stay, 2 exit
+    void deliver_trigger(SceneObject& receiver, Collider& other, TriggerPhase phase);
     /// Runs `body` for a component's hook or operation; an escaping error is logged with the component
     /// and what ran, and the game goes on.
     template <class Body>

@@ -22,6 +22,22 @@ struct PhysicsStats {
     std::int64_t steps = 0;
 };
 
+/// Delivers a physics event to one of its parties in the order every physics event is heard: at the
+/// object of the body the party's collider belongs to (`body_object`, null for a static collider), then at
+/// the collider's own object when that is another one; `deliver` runs one object's hooks. A handler may
+/// remove either collider of the event: `present()` (both still there) is asked before each object, and
+/// delivery stops at the first false. Call it while both colliders are there. The physics world's events
+/// and the contacts and triggers scenario scripts inject all go through this.
+template <class Present, class Deliver>
+void deliver_to_party(SceneObject& own, SceneObject* body_object, Present&& present, Deliver&& deliver) {
+    if (!present()) return;
+    const Ref<SceneObject> own_ref(own);
+    const Ref<SceneObject> body_ref(body_object);
+    if (SceneObject* target = body_ref.get()) deliver(*target);
+    if (own_ref.get() == body_ref.get() || !present()) return;
+    if (SceneObject* target = own_ref.get()) deliver(*target);
+}
+
 class PhysicsWorld final : public FrameSystem {
 public:
     /// The physics world of `world`, made on first use.

@@ -45,7 +45,7 @@ private:
     void execute(const Command& command);
     void note(const std::string& line);
 
-    // References.
+    // References (session_references.cpp).
     Target resolve(const Reference& reference);
     Target resolve_root(const Reference& reference);
     Target step(const Target& from, const Step& step);
@@ -57,7 +57,7 @@ private:
     Object& object_of(const Value& value, const std::string& text);
     SceneObject& scene_object_of(Object& object, const std::string& text);
 
-    // Expressions.
+    // Expressions (session_expressions.cpp).
     Value eval(const Expr& expr);
     Value eval_function(const Expr& expr);
     std::int64_t eval_int(const Expr& expr, const std::string& what);
@@ -69,14 +69,14 @@ private:
     SceneObject& eval_scene_object(const Expr& expr);
     Vec3 eval_vector(const Command& command, std::size_t first);
 
-    // Commands.
+    // Commands (session_commands.cpp).
     void load(const Command& command);
     void call(const Command& command);
     void patch(const Command& command);
     void spawn(const Command& command);
     void click(const Command& command);
     void contact(const Command& command);
-    void trigger(const Command& command, int phase);
+    void trigger(const Command& command, World::TriggerPhase phase);
     void expect(const Command& command);
 
     World& m_world;

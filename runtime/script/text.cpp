@@ -64,6 +64,26 @@ std::size_t distance(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+std::optional<std::vector<double>> as_vector(const Value& value) {
+    const auto& data = value.data();
+    if (const auto* v = std::get_if<Vec2>(&data)) return std::vector<double>{v->x, v->y};
+    if (const auto* v = std::get_if<Vec3>(&data)) return std::vector<double>{v->x, v->y, v->z};
+    if (const auto* v = std::get_if<Vec4>(&data)) return std::vector<double>{v->x, v->y, v->z, v->w};
+    if (!value.is_list() || value.as_list().empty()) return std::nullopt;
+    std::vector<double> parts;
+    for (const Value& item : value.as_list()) {
+        if (!item.is_number()) return std::nullopt;
+        parts.push_back(item.as_number());
+    }
+    return parts;
+}
+
+std::string kind_of(const Value& v) {
+    if (const auto parts = as_vector(v); parts && parts->size() >= 2 && parts->size() <= 4)
+        return "a " + std::to_string(parts->size()) + "-vector";
+    return v.kind_name();
+}
+
 std::string show(const Value& value) {
     const auto& data = value.data();
     if (value.is_none()) return "none";

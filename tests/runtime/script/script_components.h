@@ -47,6 +47,8 @@ public:
     std::string last_contact;
     float contact_speed = 0.0f;
     std::string last_trigger;
+    /// Destroys the other object of each contact at once.
+    bool destroys_other = false;
 
     float health() const { return m_health; }
     void set_health(float value) { m_health = std::clamp(value, 0.0f, 100.0f); }
@@ -60,6 +62,7 @@ public:
     void on_contact_begin(const Contact& contact) override {
         last_contact = contact.other_object != nullptr ? contact.other_object->name() : "?";
         contact_speed = glm::length(contact.relative_velocity);
+        if (destroys_other && contact.other_object != nullptr) destroy_now(*contact.other_object);
     }
     void on_trigger_enter(Collider& other) override { last_trigger = "enter " + other.object().name(); }
     void on_trigger_stay(Collider& other) override { last_trigger = "stay " + other.object().name(); }
@@ -99,7 +102,8 @@ public:
             .field("space", &ScriptProbe::space);
         r.field("last_contact", &ScriptProbe::last_contact)
             .field("contact_speed", &ScriptProbe::contact_speed);
-        r.field("last_trigger", &ScriptProbe::last_trigger);
+        r.field("last_trigger", &ScriptProbe::last_trigger)
+            .field("destroys_other", &ScriptProbe::destroys_other);
         r.property("health", &ScriptProbe::health, &ScriptProbe::set_health);
         r.op("Add", static_cast<void (ScriptProbe::*)(int)>(&ScriptProbe::Add));
         r.op("Add", static_cast<void (ScriptProbe::*)(int, int)>(&ScriptProbe::Add));

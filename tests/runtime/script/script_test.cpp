@@ -421,6 +421,18 @@ expect /Wall:ScriptProbe.last_contact == "Car"
     EXPECT_EQ(r.out, "1 passed, 0 failed\n");
 }
 
+TEST_F(ScriptTest, ContactStopsOnceAHandlerDestroysAParty) {
+    const RunResult r = run(R"(load Arena
+# The truck's body object hears first and destroys the car: the truck's hull hears nothing.
+set /Truck:ScriptProbe.destroys_other true
+contact /Car /Truck 12
+expect /Truck:ScriptProbe.last_contact == "Car"
+expect /Truck/Hull:ScriptProbe.last_contact == ""
+expect count tag:Untagged == 4
+)");
+    EXPECT_EQ(r.out, "1 passed, 0 failed\n");
+}
+
 TEST_F(ScriptTest, TriggerEnterStayAndExitReachTheVolumeAndTheObject) {
     const RunResult r = run(R"(load Arena
 trigger /Gate /Car

@@ -1,0 +1,190 @@
+// The physics world's fixed step: what game code changed goes to Bullet, Bullet steps once, and the
+// poses of dynamic bodies and wheels come back; the events follow (physics_events.cpp).
+
+#include <algorithm>
+
+#include "runtime/physics/physics_world_impl.h"
+
+namespace rw::runtime {
+
+void PhysicsWorld::Impl::step(float dt) {
+    ++steps;
+    check_structure();
+    flush();
+    order_bodies();
+    sync_bodies(dt);
+    sync_colliders();
+    drive_vehicles(dt);
+    for (BodyEntry* b : write_order) {
+        if (!b->in_world) continue;
+        b->step_velocity = b->body->getLinearVelocity();
+        b->step_angular = b->body->getAngularVelocity();
+        b->step_origin = b->body->getWorldTransform().getOrigin();
+        b->step_awake = b->body->isActive();
+    }
+    dynamics.stepSimulation(dt, 0);
+    write_back();
+    deliver_events();
+}
+
+// Colliders whose body, shape values or scale changed since they were built.
+void PhysicsWorld::Impl::check_structure() {
+    for (auto& c : colliders) {
+        if (!c->alive() || c->dirty) continue;
+        BodyEntry* body = body_for(*c->object);
+        if (body != c->body || key_of(*c, body != nullptr) != c->key) mark(*c);
+    }
+    for (auto& v : vehicles)
+        if (v->alive() && v->vehicle && vehicle_changed(*v)) drop_vehicle(*v);
+}
+
+void PhysicsWorld::Impl::sync_bodies(float dt) {
+    for (BodyEntry* b : write_order) {
+        if (!b->in_world || !b->alive()) continue;
+        apply_settings(*b, false);
+        btRigidBody& body = *b->body;
+        const Transform& t = b->object->transform();
+        const Vec3 position = t.position();
+        const Quat rotation = t.rotation();
+        if (position != b->position || rotation != b->rotation) {
+            const btTransform pose = to_bt(position, rotation);
+            body.setWorldTransform(pose);
+            // A kinematic body keeps its previous pose as the interpolation pose: Bullet derives its
+            // velocity from the move. A dynamic body is teleported.
+            if (!b->kinematic) {
+                body.setInterpolationWorldTransform(pose);
+                body.activate(true);
+            }
+            b->position = position;
+            b->rotation = rotation;
+            if (b->compound_mode) {
+                for (std::size_t i = 0; i < b->parts.size(); ++i) update_part(*b, i);
+            }
+        }
+        if (b->kinematic) continue;
+        const RigidBody& component = *b->component;
+        if (component.drag > 0.0f)
+            body.setLinearVelocity(body.getLinearVelocity() * std::max(0.0f, 1.0f - component.drag * dt));
+        if (component.angular_drag > 0.0f)
+            body.setAngularVelocity(body.getAngularVelocity() *
+                                    std::max(0.0f, 1.0f - component.angular_drag * dt));
+        if (!b->force.isZero() || !b->torque.isZero()) {
+            body.activate(true);
+            body.applyCentralForce(b->force);
+            body.applyTorque(b->torque);
+            b->force.setZero();
+            b->torque.setZero();
+        }
+    }
+}
+
+void PhysicsWorld::Impl::update_part(BodyEntry& b, std::size_t index) {
+    ColliderEntry& part = *b.parts[index];
+    Vec3 position;
+    Quat rotation;
+    relative_pose(part, b, position, rotation);
+    if (position == part.pose_position && rotation == part.pose_rotation) return;
+    part.pose_position = position;
+    part.pose_rotation = rotation;
+    b.compound->updateChildTransform(static_cast<int>(index), to_bt(position, rotation), true);
+}
+
+void PhysicsWorld::Impl::sync_colliders() {
+    for (auto& entry : colliders) {
+        ColliderEntry& c = *entry;
+        if (!c.alive()) continue;
+        if (c.own) {
+            Vec3 position;
+            Quat rotation;
+            world_pose(c, position, rotation);
+            if (position == c.pose_position && rotation == c.pose_rotation) continue;
+            c.pose_position = position;
+            c.pose_rotation = rotation;
+            c.own->setWorldTransform(to_bt(position, rotation));
+            dynamics.updateSingleAabb(c.own.get());
+        } else if (c.body != nullptr && c.body->compound_mode && c.body->in_world) {
+            // Parts of a compound may move relative to their body (an animated child).
+            const auto& parts = c.body->parts;
+            const auto it = std::find(parts.begin(), parts.end(), &c);
+            if (it != parts.end()) update_part(*c.body, static_cast<std::size_t>(it - parts.begin()));
+        }
+    }
+}
+
+void PhysicsWorld::Impl::drive_vehicles(float dt) {
+    for (auto& entry : vehicles) {
+        VehicleEntry& v = *entry;
+        if (!v.alive() || !v.vehicle) continue;
+        const VehicleController& car = *v.component;
+        btRaycastVehicle& vehicle = *v.vehicle;
+        int driven = 0;
+        for (const VehicleWheel& wheel : car.wheels) driven += wheel.drive ? 1 : 0;
+        const float speed = forward_speed(v);
+        const float throttle = car.throttle();
+        const bool limited =
+            (throttle > 0.0f && speed >= car.max_speed) || (throttle < 0.0f && speed <= -car.max_speed);
+        const bool braking = car.brake() > 0.0f;
+        const float engine = braking || limited || driven == 0
+                                 ? 0.0f
+                                 : throttle * car.max_engine_force / static_cast<float>(driven);
+        const int count = std::min(vehicle.getNumWheels(), static_cast<int>(car.wheels.size()));
+        // Bullet brakes with an impulse per step, per wheel.
+        const float brake =
+            count > 0 ? car.brake() * car.max_brake_force * dt / static_cast<float>(count) : 0.0f;
+        const float steer = glm::radians(car.steering() * car.max_steer_angle);
+        for (int i = 0; i < count; ++i) {
+            const VehicleWheel& authored = car.wheels[static_cast<std::size_t>(i)];
+            btWheelInfo& wheel = vehicle.getWheelInfo(i);
+            wheel.m_suspensionStiffness = car.suspension_stiffness;
+            wheel.m_wheelsDampingRelaxation = car.suspension_damping;
+            wheel.m_wheelsDampingCompression = car.suspension_compression;
+            wheel.m_frictionSlip = car.friction_slip;
+            wheel.m_rollInfluence = car.roll_influence;
+            wheel.m_maxSuspensionTravelCm = car.suspension_rest_length * 100.0f;
+            // Never the limit in normal driving: ten times the car's weight on one wheel.
+            wheel.m_maxSuspensionForce = 10.0f * v.body->mass * dynamics.getGravity().length();
+            vehicle.applyEngineForce(authored.drive ? engine : 0.0f, i);
+            vehicle.setBrake(brake, i);
+            vehicle.setSteeringValue(authored.steer ? steer : 0.0f, i);
+        }
+    }
+}
+
+float PhysicsWorld::Impl::forward_speed(const VehicleEntry& v) const {
+    if (v.body == nullptr) return 0.0f;
+    const btRigidBody& body = *v.body->body;
+    const btVector3 forward = body.getWorldTransform().getBasis().getColumn(2);
+    return body.getLinearVelocity().dot(forward);
+}
+
+void PhysicsWorld::Impl::write_back() {
+    for (BodyEntry* b : write_order) {
+        if (!b->in_world || !b->alive() || b->kinematic) continue;
+        // A body that fell asleep in this step still moved in it.
+        if (!b->body->isActive() && !b->step_awake) continue;
+        const btTransform& pose = b->body->getWorldTransform();
+        Transform& t = b->object->transform();
+        t.set_position_and_rotation(to_vec(pose.getOrigin()), to_quat(pose.getRotation()));
+        b->position = t.position();
+        b->rotation = t.rotation();
+    }
+    for (auto& entry : vehicles) {
+        VehicleEntry& v = *entry;
+        if (!v.alive() || !v.vehicle) continue;
+        const VehicleController& car = *v.component;
+        const int count = std::min(v.vehicle->getNumWheels(), static_cast<int>(car.wheels.size()));
+        for (int i = 0; i < count; ++i) {
+            Transform* visual = car.wheels[static_cast<std::size_t>(i)].visual.get();
+            if (visual == nullptr) continue;
+            // Placing the wheel resets Bullet's ground-contact flag; it belongs to the last step.
+            btWheelInfo& info = v.vehicle->getWheelInfo(i);
+            const bool in_contact = info.m_raycastInfo.m_isInContact;
+            v.vehicle->updateWheelTransform(i, false);
+            info.m_raycastInfo.m_isInContact = in_contact;
+            const btTransform& pose = v.vehicle->getWheelTransformWS(i);
+            visual->set_position_and_rotation(to_vec(pose.getOrigin()), to_quat(pose.getRotation()));
+        }
+    }
+}
+
+}  // namespace rw::runtime
