@@ -19,6 +19,13 @@ struct EngineAccess {
     static SceneObject*& parent(SceneObject& o) { return o.m_parent; }
     static std::vector<SceneObject*>& children(SceneObject& o) { return o.m_children; }
     static std::vector<std::unique_ptr<Component>>& components(SceneObject& o) { return o.m_components; }
+    /// Gives a new component of class `type` to `o`, after its other components.
+    static Component& attach(SceneObject& o, Component* component, const ClassInfo& type) {
+        component->m_object = &o;
+        component->m_class = &type;
+        o.m_components.emplace_back(component);
+        return *component;
+    }
 
     // Transforms: the local pose without side effects.
     static void set_local_pose(Transform& t, Vec3 position, Quat rotation, Vec3 scale) {
@@ -56,5 +63,9 @@ struct EngineAccess {
     static SceneObject*& root(Template& t) { return t.m_root; }
     static std::vector<std::unique_ptr<SceneObject>>& objects(Template& t) { return t.m_objects; }
 };
+
+/// A new component of class `type` on `object`, without running any hook; throws std::logic_error when
+/// `type` is not a component class that can be created.
+Component& create_component(SceneObject& object, const ClassInfo& type);
 
 }  // namespace rw::detail

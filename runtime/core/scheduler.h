@@ -57,6 +57,7 @@ private:
         std::uint32_t routine;
         std::uint32_t routine_generation;
         Kind kind;
+        bool used;  ///< the slot holds a pending entry
     };
     struct Key {
         double due;
@@ -92,7 +93,6 @@ private:
     Queue m_game;
     Queue m_real;
     std::vector<Entry> m_entries;
-    std::vector<bool> m_entry_used;
     std::vector<std::uint32_t> m_free_entries;
     struct NextFrame {
         std::uint32_t routine;

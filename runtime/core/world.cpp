@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <stdexcept>
 
 #include "platform/physics.h"
@@ -17,7 +18,35 @@ using State = detail::EngineAccess::ObjectState;
 World* World::s_current = nullptr;
 
 namespace {
+
 std::uint32_t g_next_epoch = 1;
+
+/// What a subtree walk does after visiting an object.
+enum class Walk : std::uint8_t { Children, SkipChildren, Stop };
+
+/// Visits the trees of `roots` in order, each in pre-order with children in their order; `visit` returns
+/// a Walk. Returns false when a visit stopped the walk.
+template <class Visit>
+bool walk_trees(std::span<SceneObject* const> roots, Visit&& visit) {
+    std::vector<SceneObject*> stack(roots.rbegin(), roots.rend());
+    while (!stack.empty()) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
+        const Walk next = visit(*o);
+        if (next == Walk::Stop) return false;
+        if (next == Walk::SkipChildren) continue;
+        const auto children = o->children();
+        stack.insert(stack.end(), children.rbegin(), children.rend());
+    }
+    return true;
+}
+
+template <class Visit>
+bool walk_tree(SceneObject& root, Visit&& visit) {
+    SceneObject* const roots[] = {&root};
+    return walk_trees(roots, std::forward<Visit>(visit));
+}
+
 }  // namespace
 
 struct World::HookLists {
@@ -235,14 +264,9 @@ void World::report_error(const Component* component, std::string_view what, std:
 // Objects.
 
 SceneObject& World::create_object(std::string name, SceneObject* parent) {
-    auto object = std::make_unique<SceneObject>(std::move(name));
-    SceneObject& ref = *object;
-    std::vector<std::unique_ptr<SceneObject>> owned;
-    owned.push_back(std::move(object));
-    for (auto& o : owned) {
-        EngineAccess::pool_index(*o) = static_cast<std::uint32_t>(m_pool.size());
-        m_pool.push_back(std::move(o));
-    }
+    const std::size_t first = m_staging.size();
+    SceneObject& ref = *m_staging.emplace_back(std::make_unique<SceneObject>(std::move(name)));
+    adopt_staged(first);
     commit(ref, parent, parent != nullptr && parent->is_persistent());
     activate({&ref});
     return ref;
@@ -264,11 +288,9 @@ SceneObject* World::clone_tree(const SceneObject& source, SceneObject* parent,
     EngineAccess::children(object).reserve(source.children().size());
     for (const auto& component : source.components()) {
         const ClassInfo& type = component->class_info();
-        auto* clone = static_cast<Component*>(type.clone(*component));
-        EngineAccess::owner(*clone) = &object;
-        EngineAccess::type(*clone) = &type;
-        EngineAccess::components(object).emplace_back(clone);
-        remap.emplace_back(component->handle(), clone);
+        Component& clone =
+            EngineAccess::attach(object, static_cast<Component*>(type.clone(*component)), type);
+        remap.emplace_back(component->handle(), &clone);
     }
     EngineAccess::parent(object) = parent;
     if (parent != nullptr) EngineAccess::children(*parent).push_back(&object);
@@ -331,11 +353,7 @@ SceneObject& World::spawn(const SceneObject& original, const Vec3* position, con
     for (std::size_t i = first; i < m_staging.size(); ++i)
         for (const auto& c : m_staging[i]->components()) remap_references(*c, remap);
     root->set_name(original.name() + "(Clone)");
-    for (std::size_t i = first; i < m_staging.size(); ++i) {
-        EngineAccess::pool_index(*m_staging[i]) = static_cast<std::uint32_t>(m_pool.size());
-        m_pool.push_back(std::move(m_staging[i]));
-    }
-    m_staging.resize(first);
+    adopt_staged(first);
     SceneObject* parent_object = parent != nullptr ? &parent->object() : nullptr;
     commit(*root, parent_object, parent_object != nullptr && parent_object->is_persistent());
     if (position != nullptr) root->transform().set_position(*position);
@@ -354,19 +372,23 @@ void World::commit(SceneObject& root, SceneObject* parent, bool persistent) {
         EngineAccess::parent(root) = nullptr;
         (persistent ? m_persistent_roots : m_scene_roots).push_back(&root);
     }
-    std::vector<SceneObject*> stack{&root};
-    while (!stack.empty()) {
-        SceneObject* o = stack.back();
-        stack.pop_back();
-        EngineAccess::set_state(*o, State::Live);
-        EngineAccess::persistent(*o) = persistent;
-        for (const auto& c : o->components()) {
+    walk_tree(root, [&](SceneObject& o) {
+        EngineAccess::set_state(o, State::Live);
+        EngineAccess::persistent(o) = persistent;
+        for (const auto& c : o.components()) {
             register_component(*c);
             apply_patches(*c);
         }
-        const auto& children = o->children();
-        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+        return Walk::Children;
+    });
+}
+
+void World::adopt_staged(std::size_t first) {
+    for (std::size_t i = first; i < m_staging.size(); ++i) {
+        EngineAccess::pool_index(*m_staging[i]) = static_cast<std::uint32_t>(m_pool.size());
+        m_pool.push_back(std::move(m_staging[i]));
     }
+    m_staging.resize(first);
 }
 
 void World::register_component(Component& c) {
@@ -387,21 +409,16 @@ void World::apply_patches(Component& c) {
 
 void World::activate(const std::vector<SceneObject*>& roots) {
     std::vector<Component*> batch;
-    std::vector<SceneObject*> stack;
     for (SceneObject* root : roots) {
         if (!root->is_live() || !root->active_self() || root->active_in_hierarchy()) continue;
         SceneObject* parent = root->parent();
         if (parent != nullptr && !parent->active_in_hierarchy()) continue;
-        stack.push_back(root);
-        while (!stack.empty()) {
-            SceneObject* o = stack.back();
-            stack.pop_back();
-            if (!o->active_self()) continue;
-            EngineAccess::active_in_hierarchy(*o) = true;
-            for (const auto& c : o->components()) batch.push_back(c.get());
-            const auto& children = o->children();
-            for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
-        }
+        walk_tree(*root, [&](SceneObject& o) {
+            if (!o.active_self()) return Walk::SkipChildren;
+            EngineAccess::active_in_hierarchy(o) = true;
+            for (const auto& c : o.components()) batch.push_back(c.get());
+            return Walk::Children;
+        });
     }
     // Creation hooks of the whole batch first, then enable hooks; each re-checks the state, since an
     // earlier hook may have deactivated or destroyed a later object.
@@ -437,16 +454,12 @@ void World::disable(Component& c) {
 
 void World::deactivate(SceneObject& root) {
     std::vector<Component*> batch;
-    std::vector<SceneObject*> stack{&root};
-    while (!stack.empty()) {
-        SceneObject* o = stack.back();
-        stack.pop_back();
-        if (!o->active_in_hierarchy()) continue;
-        EngineAccess::active_in_hierarchy(*o) = false;
-        for (const auto& c : o->components()) batch.push_back(c.get());
-        const auto& children = o->children();
-        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
-    }
+    walk_tree(root, [&](SceneObject& o) {
+        if (!o.active_in_hierarchy()) return Walk::SkipChildren;
+        EngineAccess::active_in_hierarchy(o) = false;
+        for (const auto& c : o.components()) batch.push_back(c.get());
+        return Walk::Children;
+    });
     for (Component* c : batch) {
         if (EngineAccess::dead(*c)) continue;
         m_scheduler.stop_routines(*c, "");
@@ -484,12 +497,7 @@ void World::set_enabled(Component& c, bool enabled) {
 }
 
 Component& World::add_component(SceneObject& object, const ClassInfo& type) {
-    if (type.kind != ClassKind::Component || type.create == nullptr)
-        throw std::logic_error("not a component class: " + type.name);
-    auto* c = static_cast<Component*>(type.create());
-    EngineAccess::owner(*c) = &object;
-    EngineAccess::type(*c) = &type;
-    EngineAccess::components(object).emplace_back(c);
+    Component* c = &detail::create_component(object, type);
     if (!object.is_live()) return *c;
     register_component(*c);
     if (object.active_in_hierarchy()) {
@@ -558,13 +566,14 @@ void World::keep_across_loads(SceneObject& object) {
     if (!root->is_live() || root->is_persistent()) return;
     m_scene_roots.erase(std::remove(m_scene_roots.begin(), m_scene_roots.end(), root), m_scene_roots.end());
     m_persistent_roots.push_back(root);
-    std::vector<SceneObject*> stack{root};
-    while (!stack.empty()) {
-        SceneObject* o = stack.back();
-        stack.pop_back();
-        EngineAccess::persistent(*o) = true;
-        for (SceneObject* child : o->children()) stack.push_back(child);
-    }
+    set_persistent(*root, true);
+}
+
+void World::set_persistent(SceneObject& root, bool persistent) {
+    walk_tree(root, [persistent](SceneObject& o) {
+        EngineAccess::persistent(o) = persistent;
+        return Walk::Children;
+    });
 }
 
 void World::set_parent(SceneObject& object, SceneObject* parent) {
@@ -588,13 +597,7 @@ void World::set_parent(SceneObject& object, SceneObject* parent) {
     } else {
         (persistent ? m_persistent_roots : m_scene_roots).push_back(&object);
     }
-    std::vector<SceneObject*> stack{&object};
-    while (!stack.empty()) {
-        SceneObject* o = stack.back();
-        stack.pop_back();
-        EngineAccess::persistent(*o) = persistent;
-        for (SceneObject* child : o->children()) stack.push_back(child);
-    }
+    set_persistent(object, persistent);
     const bool should_be_active =
         object.active_self() && (parent == nullptr || parent->active_in_hierarchy());
     if (should_be_active && !object.active_in_hierarchy())
@@ -620,18 +623,11 @@ SceneObject* World::find_path(std::string_view path) const {
 }
 
 void World::walk(const std::function<bool(SceneObject&)>& visit, bool active_only) const {
-    std::vector<SceneObject*> stack;
-    for (const auto* roots : {&m_scene_roots, &m_persistent_roots}) {
-        for (auto it = roots->rbegin(); it != roots->rend(); ++it) stack.push_back(*it);
-        while (!stack.empty()) {
-            SceneObject* o = stack.back();
-            stack.pop_back();
-            if (active_only && !o->active_in_hierarchy()) continue;
-            if (!visit(*o)) return;
-            const auto& children = o->children();
-            for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
-        }
-    }
+    const auto step = [&](SceneObject& o) {
+        if (active_only && !o.active_in_hierarchy()) return Walk::SkipChildren;
+        return visit(o) ? Walk::Children : Walk::Stop;
+    };
+    if (walk_trees(m_scene_roots, step)) walk_trees(m_persistent_roots, step);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -735,11 +731,7 @@ bool World::switch_scene(int build_index) {
     const auto& entry = m_content->build_list()[static_cast<std::size_t>(build_index)];
     m_active_scene = entry.name;
     m_active_build_index = build_index;
-    for (std::size_t i = first; i < m_staging.size(); ++i) {
-        EngineAccess::pool_index(*m_staging[i]) = static_cast<std::uint32_t>(m_pool.size());
-        m_pool.push_back(std::move(m_staging[i]));
-    }
-    m_staging.resize(first);
+    adopt_staged(first);
     for (SceneObject* root : roots) commit(*root, nullptr, false);
     activate(roots);
     if (on_scene_loaded) on_scene_loaded(m_active_scene);
