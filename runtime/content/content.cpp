@@ -656,11 +656,7 @@ SceneObject& FileReader::build_object(const json& node, const std::string& point
         auto* t = dynamic_cast<Template*>(
             &m_content.load_asset(from->get<std::string>().substr(6), m_file, pointer + "/template"));
         if (t == nullptr) fail(pointer + "/template", from->get<std::string>() + " is not a template");
-        std::vector<std::pair<Handle, Object*>> remap;
-        const std::size_t first = owner.size();
-        object = m_world.clone_tree(t->root(), nullptr, remap, owner);
-        for (std::size_t i = first; i < owner.size(); ++i)
-            for (const auto& c : owner[i]->components()) m_world.remap_references(*c, remap);
+        object = &World::copy_tree(t->root(), owner);
     } else {
         for (const auto& [key, value] : node.items())
             if (key != "name" && key != "tag" && key != "active" && key != "position" && key != "rotation" &&

@@ -272,9 +272,13 @@ SceneObject& World::create_object(std::string name, SceneObject* parent) {
     return ref;
 }
 
-SceneObject* World::clone_tree(const SceneObject& source, SceneObject* parent,
-                               std::vector<std::pair<Handle, Object*>>& remap,
-                               std::vector<std::unique_ptr<SceneObject>>& owner) {
+namespace {
+
+using Remap = std::vector<std::pair<Handle, Object*>>;
+
+/// Copies a tree (not live) into `owner`; records old-to-new handles in `remap`.
+SceneObject& clone_tree(const SceneObject& source, SceneObject* parent, Remap& remap,
+                        std::vector<std::unique_ptr<SceneObject>>& owner) {
     auto copy = std::make_unique<SceneObject>(source.name());
     SceneObject& object = *copy;
     EngineAccess::tag(object) = source.tag();
@@ -297,18 +301,17 @@ SceneObject* World::clone_tree(const SceneObject& source, SceneObject* parent,
     EngineAccess::set_state(object, State::Staging);
     owner.push_back(std::move(copy));
     for (SceneObject* child : source.children()) clone_tree(*child, &object, remap, owner);
-    return &object;
+    return object;
 }
 
-namespace {
-Object* remapped(const std::vector<std::pair<Handle, Object*>>& remap, Handle h) {
+Object* remapped(const Remap& remap, Handle h) {
     if (h == Handle{}) return nullptr;
     for (const auto& [from, to] : remap)
         if (from == h) return to;
     return nullptr;
 }
 
-void remap_value(void* data, const TypeDesc& type, const std::vector<std::pair<Handle, Object*>>& remap) {
+void remap_value(void* data, const TypeDesc& type, const Remap& remap) {
     switch (type.kind) {
         case ValueKind::Ref:
             if (Object* to = remapped(remap, type.get_handle(data))) type.set_handle(data, to->handle());
@@ -335,23 +338,31 @@ void remap_value(void* data, const TypeDesc& type, const std::vector<std::pair<H
             break;
     }
 }
-}  // namespace
 
-void World::remap_references(Component& component, const std::vector<std::pair<Handle, Object*>>& remap) {
+/// Points the component's references into the copied tree at the copies.
+void remap_references(Component& component, const Remap& remap) {
     void* self = component.class_info().self(&component);
     for (const ClassInfo* c = &component.class_info(); c != nullptr; c = c->base)
         for (const FieldInfo& f : c->fields)
             if (f.type->holds_references()) remap_value(f.address(self), *f.type, remap);
 }
 
+}  // namespace
+
+SceneObject& World::copy_tree(const SceneObject& source, std::vector<std::unique_ptr<SceneObject>>& owner) {
+    Remap remap;
+    remap.reserve(64);
+    const std::size_t first = owner.size();
+    SceneObject& root = clone_tree(source, nullptr, remap, owner);
+    for (std::size_t i = first; i < owner.size(); ++i)
+        for (const auto& c : owner[i]->components()) remap_references(*c, remap);
+    return root;
+}
+
 SceneObject& World::spawn(const SceneObject& original, const Vec3* position, const Quat* rotation,
                           Transform* parent) {
-    std::vector<std::pair<Handle, Object*>> remap;
-    remap.reserve(64);
     const std::size_t first = m_staging.size();
-    SceneObject* root = clone_tree(original, nullptr, remap, m_staging);
-    for (std::size_t i = first; i < m_staging.size(); ++i)
-        for (const auto& c : m_staging[i]->components()) remap_references(*c, remap);
+    SceneObject* root = &copy_tree(original, m_staging);
     root->set_name(original.name() + "(Clone)");
     adopt_staged(first);
     SceneObject* parent_object = parent != nullptr ? &parent->object() : nullptr;

@@ -183,6 +183,13 @@ public:
     void set_enabled(Component& component, bool enabled);
     Component& add_component(SceneObject& object, const ClassInfo& type);
     void set_parent(SceneObject& object, SceneObject* parent);
+    /// Copies `source` and its descendants into `owner`, not live: names, tags, active flags, local poses
+    /// and every component with its designer values. References that point into the tree point to the
+    /// copy; references that point outside keep their target. Returns the copy of `source`.
+    static SceneObject& copy_tree(const SceneObject& source,
+                                  std::vector<std::unique_ptr<SceneObject>>& owner);
+    /// Objects being built by a scene load or spawn; they become live when committed.
+    std::vector<std::unique_ptr<SceneObject>>& staging() { return m_staging; }
 
     /// Live root objects: the active scene's, then those kept across loads.
     const std::vector<SceneObject*>& scene_roots() const { return m_scene_roots; }
@@ -238,7 +245,6 @@ public:
     friend struct detail::EngineAccess;
 
 private:
-    friend class Content;
     friend class Scheduler;
     struct HookLists;
 
@@ -250,16 +256,6 @@ private:
     void apply_scene_load();
     bool switch_scene(int build_index);
 
-public:
-    /// Copies a tree (not live) into `owner`; records old-to-new handles in `remap`.
-    SceneObject* clone_tree(const SceneObject& source, SceneObject* parent,
-                            std::vector<std::pair<Handle, Object*>>& remap,
-                            std::vector<std::unique_ptr<SceneObject>>& owner);
-    void remap_references(Component& component, const std::vector<std::pair<Handle, Object*>>& remap);
-    /// Objects being built by a scene load or spawn; they become live when committed.
-    std::vector<std::unique_ptr<SceneObject>>& staging() { return m_staging; }
-
-private:
     void commit(SceneObject& root, SceneObject* parent, bool persistent);
     /// Moves the staged objects from index `first` on into the pool of live objects.
     void adopt_staged(std::size_t first);
