@@ -4,7 +4,7 @@
 #include "menu/register.h"
 #include "ocean/register.h"
 #include "play/register.h"
-#include "runtime/core/engine_types.h"
+#include "runtime/register_engine_types.h"
 
 namespace rw::app {
 

@@ -169,6 +169,10 @@ Content::Content(World& world, std::filesystem::path root) : m_world(world), m_r
     }
 }
 
+std::unique_ptr<ContentSource> open_content(World& world, const std::filesystem::path& root) {
+    return std::make_unique<Content>(world, root);
+}
+
 Content::~Content() {
     // Templates hold prototype objects whose components may reference other assets; drop them first.
     m_resources.clear();
@@ -190,7 +194,17 @@ Asset& Content::adopt(std::unique_ptr<Asset> asset) {
     return ref;
 }
 
-std::vector<SceneObject*> Content::stage_scene(int build_index) {
+bool Content::stage_scene(int build_index, std::vector<SceneObject*>& roots) {
+    try {
+        roots = read_scene(build_index);
+    } catch (const ContentError& error) {
+        m_world.log().write(LogLevel::Error, error.what());
+        return false;
+    }
+    return true;
+}
+
+std::vector<SceneObject*> Content::read_scene(int build_index) {
     const BuildEntry& entry = m_build.at(static_cast<std::size_t>(build_index));
     const json file = parse_file(m_canonical_root, entry.file, "build.json",
                                  "/scenes/" + std::to_string(build_index) + "/file");

@@ -15,6 +15,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "platform/engine.h"
+#include "runtime/core/content_source.h"
 
 namespace rw::runtime {
 
@@ -36,7 +37,7 @@ private:
 
 class FileReader;
 
-class Content {
+class Content final : public ContentSource {
 public:
     struct BuildEntry {
         std::string name;
@@ -45,20 +46,24 @@ public:
 
     /// Reads content/build.json (none when the root is empty). Throws ContentError.
     Content(World& world, std::filesystem::path root);
-    ~Content();
+    ~Content() override;
 
     const std::filesystem::path& root() const { return m_root; }
     const std::vector<BuildEntry>& build_list() const { return m_build; }
-    int build_index_of(std::string_view name) const;
+    int build_index_of(std::string_view name) const override;
+    int scene_count() const override { return static_cast<int>(m_build.size()); }
+    const std::string& scene_name(int build_index) const override {
+        return m_build.at(static_cast<std::size_t>(build_index)).name;
+    }
+    Content& library() override { return *this; }
 
-    /// Builds a scene's objects into the world's staging area and returns its roots. Throws ContentError.
-    std::vector<SceneObject*> stage_scene(int build_index);
+    bool stage_scene(int build_index, std::vector<SceneObject*>& roots) override;
     /// An asset by its path under the content folder; loaded once, then the same object. Throws
     /// ContentError; a path that is wrong or names no file is reported at `referrer`'s `pointer`.
     Asset& load_asset(std::string_view path, const std::string& referrer = {},
                       const std::string& pointer = {});
     /// A resource by name (resources/NAME.json), or null with an error line; a failure is not cached.
-    Object* load_resource(std::string_view name);
+    Object* load_resource(std::string_view name) override;
     /// Keeps an asset made at run time alive as long as the world.
     Asset& adopt(std::unique_ptr<Asset> asset);
 
@@ -71,6 +76,9 @@ public:
 
 private:
     friend class FileReader;
+    /// Builds a scene's objects into the world's staging area and returns its roots. Throws ContentError.
+    std::vector<SceneObject*> read_scene(int build_index);
+
     World& m_world;
     std::filesystem::path m_root;
     std::filesystem::path m_canonical_root;

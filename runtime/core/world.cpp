@@ -6,7 +6,6 @@
 #include <stdexcept>
 
 #include "platform/physics.h"
-#include "runtime/content/content.h"
 #include "runtime/core/access.h"
 #include "runtime/core/values.h"
 
@@ -66,7 +65,7 @@ World::World(WorldOptions options)
     m_random.seed(m_options.seed);
     TypeRegistry::instance().reset_statics();
     try {
-        m_content = std::make_unique<Content>(*this, m_options.content_root);
+        m_content = open_content(*this, m_options.content_root);
     } catch (...) {
         detail::g_handles = nullptr;
         s_current = nullptr;
@@ -704,10 +703,10 @@ void World::apply_scene_load() {
                         "Scene '" + request.name + "' is not in the build list (content/build.json)");
             return;
         }
-    } else if (index >= static_cast<int>(m_content->build_list().size())) {
+    } else if (index >= m_content->scene_count()) {
         m_log.write(LogLevel::Error, "No scene at build index " + std::to_string(index) +
                                          " (content/build.json lists " +
-                                         std::to_string(m_content->build_list().size()) + ")");
+                                         std::to_string(m_content->scene_count()) + ")");
         return;
     }
     switch_scene(index);
@@ -728,19 +727,15 @@ bool World::load_scene_now(std::string_view name) {
 bool World::switch_scene(int build_index) {
     std::vector<SceneObject*> roots;
     const std::size_t first = m_staging.size();
-    try {
-        roots = m_content->stage_scene(build_index);
-    } catch (const ContentError& error) {
+    if (!m_content->stage_scene(build_index, roots)) {
         for (std::size_t i = first; i < m_staging.size(); ++i) m_staging[i].reset();
         m_staging.resize(first);
-        m_log.write(LogLevel::Error, error.what());
         return false;
     }
     for (std::size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->before_unload();
     const std::vector<SceneObject*> old = m_scene_roots;
     for (SceneObject* root : old) destroy_now(*root);
-    const auto& entry = m_content->build_list()[static_cast<std::size_t>(build_index)];
-    m_active_scene = entry.name;
+    m_active_scene = m_content->scene_name(build_index);
     m_active_build_index = build_index;
     adopt_staged(first);
     for (SceneObject* root : roots) commit(*root, nullptr, false);

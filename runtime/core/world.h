@@ -19,12 +19,12 @@
 #include "platform/input.h"
 #include "platform/store.h"
 #include "platform/types.h"
+#include "runtime/core/content_source.h"
 #include "runtime/core/log.h"
 #include "runtime/core/scheduler.h"
 
 namespace rw::runtime {
 
-class Content;
 class World;
 
 /// A part of the runtime that takes part in the frame (physics, rendering, audio backends). Systems are
@@ -97,7 +97,10 @@ public:
     Store& store() { return *m_options.store; }
     Log& log() { return m_log; }
     Scheduler& scheduler() { return m_scheduler; }
-    Content& content() { return *m_content; }
+    /// The content library (runtime/content/content.h): assets, templates, resources.
+    Content& content() { return m_content->library(); }
+    /// The content as the world sees it: the build list, scenes and resources.
+    ContentSource& content_source() { return *m_content; }
     std::mt19937_64& random() { return m_random; }
     void reseed(std::uint64_t seed) { m_random.seed(seed); }
     const WorldOptions& options() const { return m_options; }
@@ -277,7 +280,7 @@ private:
     detail::HandleTable m_handles;
     Log m_log;
     Scheduler m_scheduler;
-    std::unique_ptr<Content> m_content;
+    std::unique_ptr<ContentSource> m_content;
     std::mt19937_64 m_random;
 
     // Time.
