@@ -15,6 +15,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "platform/engine.h"
+#include "runtime/content/file_reader.h"
 #include "runtime/core/content_source.h"
 
 namespace rw::runtime {
@@ -35,8 +36,8 @@ private:
     std::string m_message;
 };
 
-class FileReader;
-
+/// The content a world runs on: its build list and everything loaded from the folder, each asset loaded
+/// once and kept as long as the world.
 class Content final : public ContentSource {
 public:
     struct BuildEntry {
@@ -75,7 +76,6 @@ public:
     static void register_reflected_kind(std::string kind, const ClassInfo& type);
 
 private:
-    friend class FileReader;
     /// Builds a scene's objects into the world's staging area and returns its roots. Throws ContentError.
     std::vector<SceneObject*> read_scene(int build_index);
 
@@ -87,48 +87,6 @@ private:
     std::vector<std::string> m_loading;  // cycle detection
     std::unordered_map<std::string, Object*> m_resources;
     std::vector<std::unique_ptr<Asset>> m_runtime_assets;
-};
-
-/// Reads one content file: values, references and object trees, with errors that point into it.
-class FileReader {
-public:
-    FileReader(Content& content, World& world, std::string file);
-
-    const std::string& file() const { return m_file; }
-    [[noreturn]] void fail(const std::string& pointer, const std::string& message) const;
-
-    /// Reads a JSON value into data of a reflected type.
-    void read(void* data, const TypeDesc& type, const nlohmann::json& value, const std::string& pointer);
-    /// Reads an object's fields (every key but those starting with '$'); unknown keys are errors.
-    void read_fields(void* self, const ClassInfo& type, const nlohmann::json& object,
-                     const std::string& pointer);
-    /// Builds an object tree into `owner`; component fields are read by `finish()`.
-    SceneObject& build_object(const nlohmann::json& node, const std::string& pointer, SceneObject* parent,
-                              std::vector<std::unique_ptr<SceneObject>>& owner);
-    /// Reads the component fields of every object built so far (references can now resolve).
-    void finish();
-    /// Resolves a reference string to an object of `target`'s class.
-    Object& resolve(const std::string& reference, const ClassInfo& target, const std::string& pointer);
-
-    static std::string child_pointer(const std::string& pointer, std::string_view key);
-    static std::string child_pointer(const std::string& pointer, std::size_t index);
-
-private:
-    void register_paths(SceneObject& object, const std::string& parent_path);
-    void read_listener(Listener& listener, const nlohmann::json& value, const std::string& pointer);
-    /// Reads a leaf value (for a property) as a Value.
-    Value read_leaf(const TypeDesc& type, const nlohmann::json& value, const std::string& pointer);
-
-    Content& m_content;
-    World& m_world;
-    std::string m_file;
-    std::vector<std::pair<std::string, SceneObject*>> m_paths;
-    struct PendingFields {
-        Component* component;
-        const nlohmann::json* values;
-        std::string pointer;
-    };
-    std::vector<PendingFields> m_pending;
 };
 
 }  // namespace rw::runtime
