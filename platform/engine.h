@@ -222,7 +222,7 @@ private:
     bool m_enabled = true;
     // Engine state.
     bool m_created = false;
-    bool m_enable_called = false;
+    bool m_enabled_in_world = false;  // the world has enabled it (on_enable) and not disabled it since
     bool m_started = false;
     bool m_ready = false;  // started, enabled and active: frame hooks run
     bool m_dead = false;

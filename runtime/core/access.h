@@ -39,7 +39,7 @@ struct EngineAccess {
     static const ClassInfo*& type(Component& c) { return c.m_class; }
     static bool& enabled(Component& c) { return c.m_enabled; }
     static bool& created(Component& c) { return c.m_created; }
-    static bool& enable_called(Component& c) { return c.m_enable_called; }
+    static bool& enabled_in_world(Component& c) { return c.m_enabled_in_world; }
     static bool& started(Component& c) { return c.m_started; }
     static bool& ready(Component& c) { return c.m_ready; }
     static bool& dead(Component& c) { return c.m_dead; }
@@ -53,7 +53,7 @@ struct EngineAccess {
     static std::vector<std::uint32_t>& routines(Component& c) { return c.m_routines; }
     static const std::vector<std::uint32_t>& routines(const Component& c) { return c.m_routines; }
     /// Whether frame hooks run: started, enabled, active and alive.
-    static void refresh_ready(Component& c) { c.m_ready = c.m_started && c.m_enable_called && !c.m_dead; }
+    static void refresh_ready(Component& c) { c.m_ready = c.m_started && c.m_enabled_in_world && !c.m_dead; }
 
     // Assets.
     static void set_identity(Asset& a, std::string name, std::string path) {

@@ -147,7 +147,7 @@ void Component::stop_routine(std::string_view routine) {
 }
 
 void Component::stop_all_routines() {
-    runtime::World::get().scheduler().stop_routines(*this, "");
+    runtime::World::get().scheduler().stop_all_routines(*this);
 }
 
 void Component::reflect(Reflect<Component>& r) {

@@ -154,11 +154,19 @@ void Scheduler::destroy_routine(std::uint32_t id) {
 }
 
 void Scheduler::stop_routines(Component& owner, std::string_view name) {
+    stop(owner, false, name);
+}
+
+void Scheduler::stop_all_routines(Component& owner) {
+    stop(owner, true, {});
+}
+
+void Scheduler::stop(Component& owner, bool all, std::string_view name) {
     auto& list = EngineAccess::routines(owner);
     for (std::size_t i = 0; i < list.size();) {
         const std::uint32_t id = list[i];
         RoutineRecord& r = m_routines[id];
-        if (!name.empty() && r.op->name != name) {
+        if (!all && r.op->name != name) {
             ++i;
             continue;
         }

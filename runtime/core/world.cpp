@@ -181,7 +181,7 @@ void World::run_start() {
         Component* c = m_start_queue[i].get();
         if (c == nullptr) continue;
         EngineAccess::start_queued(*c) = false;
-        if (EngineAccess::started(*c) || !EngineAccess::enable_called(*c)) continue;
+        if (EngineAccess::started(*c) || !EngineAccess::enabled_in_world(*c)) continue;
         EngineAccess::started(*c) = true;
         EngineAccess::refresh_ready(*c);
         if (c->class_info().hooks.start) guarded(c, "on_start", [c] { c->on_start(); });
@@ -208,8 +208,8 @@ void World::end_of_frame() {
         auto* c = static_cast<Component*>(detail::resolve(h));
         if (c == nullptr) continue;
         SceneObject& owner = c->object();
-        if (EngineAccess::enable_called(*c)) disable(*c);
-        m_scheduler.stop_routines(*c, "");
+        if (EngineAccess::enabled_in_world(*c)) disable(*c);
+        m_scheduler.stop_all_routines(*c);
         EngineAccess::dead(*c) = true;
         EngineAccess::refresh_ready(*c);
         m_handles.release(c->handle());
@@ -440,14 +440,14 @@ void World::activate(const std::vector<SceneObject*>& roots) {
     }
     for (Component* c : batch) {
         if (EngineAccess::dead(*c) || !EngineAccess::created(*c) || !c->enabled() ||
-            !c->object().active_in_hierarchy() || EngineAccess::enable_called(*c))
+            !c->object().active_in_hierarchy() || EngineAccess::enabled_in_world(*c))
             continue;
         enable(*c);
     }
 }
 
 void World::enable(Component& c) {
-    EngineAccess::enable_called(c) = true;
+    EngineAccess::enabled_in_world(c) = true;
     if (!EngineAccess::started(c) && !EngineAccess::start_queued(c)) {
         EngineAccess::start_queued(c) = true;
         m_start_queue.emplace_back(&c);
@@ -457,7 +457,7 @@ void World::enable(Component& c) {
 }
 
 void World::disable(Component& c) {
-    EngineAccess::enable_called(c) = false;
+    EngineAccess::enabled_in_world(c) = false;
     EngineAccess::refresh_ready(c);
     if (c.class_info().hooks.disable) guarded(&c, "on_disable", [&c] { c.on_disable(); });
 }
@@ -472,8 +472,8 @@ void World::deactivate(SceneObject& root) {
     });
     for (Component* c : batch) {
         if (EngineAccess::dead(*c)) continue;
-        m_scheduler.stop_routines(*c, "");
-        if (EngineAccess::enable_called(*c)) disable(*c);
+        m_scheduler.stop_all_routines(*c);
+        if (EngineAccess::enabled_in_world(*c)) disable(*c);
     }
 }
 
@@ -500,8 +500,8 @@ void World::set_enabled(Component& c, bool enabled) {
             EngineAccess::created(c) = true;
             if (c.class_info().hooks.create) guarded(&c, "on_create", [&c] { c.on_create(); });
         }
-        if (!EngineAccess::enable_called(c) && c.enabled() && owner->active_in_hierarchy()) enable(c);
-    } else if (EngineAccess::enable_called(c)) {
+        if (!EngineAccess::enabled_in_world(c) && c.enabled() && owner->active_in_hierarchy()) enable(c);
+    } else if (EngineAccess::enabled_in_world(c)) {
         disable(c);
     }
 }
@@ -514,7 +514,7 @@ Component& World::add_component(SceneObject& object, const ClassInfo& type) {
         EngineAccess::created(*c) = true;
         if (c->class_info().hooks.create) guarded(c, "on_create", [c] { c->on_create(); });
         if (!EngineAccess::dead(*c) && c->enabled() && object.active_in_hierarchy() &&
-            !EngineAccess::enable_called(*c))
+            !EngineAccess::enabled_in_world(*c))
             enable(*c);
     }
     return *c;
@@ -542,7 +542,7 @@ void World::detach(SceneObject& object) {
 void World::release_object(SceneObject& object) {
     for (SceneObject* child : object.children()) release_object(*child);
     for (const auto& c : object.components()) {
-        m_scheduler.stop_routines(*c, "");
+        m_scheduler.stop_all_routines(*c);
         EngineAccess::dead(*c) = true;
         EngineAccess::refresh_ready(*c);
         m_handles.release(c->handle());
