@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/types.h"
+#include "app/register_all_types.h"
 #include "menu/pl_main_menu_handler.h"
 #include "menu/sounds_manager.h"
 #include "runtime/core/fixture.h"

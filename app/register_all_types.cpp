@@ -1,4 +1,4 @@
-#include "app/types.h"
+#include "app/register_all_types.h"
 
 #include "combat/register.h"
 #include "menu/register.h"
