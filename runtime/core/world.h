@@ -36,7 +36,8 @@ public:
     virtual void physics_step(float dt) { (void)dt; }
     /// The render step: cameras, their hooks and passes. Overlay hooks run after every system's render.
     virtual void render() {}
-    /// The world is about to discard every object (scene load or shutdown of the world).
+    /// A scene load is about to discard the active scene's objects (those kept across loads stay). Not
+    /// called when the world itself ends.
     virtual void before_unload() {}
 };
 
