@@ -197,6 +197,7 @@ public:
     template <class E>
     void enumeration(std::string_view name, std::vector<std::pair<std::string, E>> values) {
         std::vector<std::pair<std::string, std::int32_t>> raw;
+        raw.reserve(values.size());
         for (auto& [n, v] : values) raw.emplace_back(n, static_cast<std::int32_t>(v));
         detail::register_enum_desc(const_cast<TypeDesc&>(type_of<E>()), name, std::move(raw));
     }
