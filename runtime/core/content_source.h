@@ -18,6 +18,7 @@ namespace rw::runtime {
 class Content;
 class World;
 
+/// A world's content as the world uses it: the build list, scenes staged for loading, named resources.
 class ContentSource {
 public:
     virtual ~ContentSource() = default;

@@ -264,7 +264,6 @@ private:
     /// Moves the staged objects from index `first` on into the pool of live objects.
     void adopt_staged(std::size_t first);
     void set_persistent(SceneObject& root, bool persistent);
-    void make_live(SceneObject& object);
     void register_component(Component& component);
     void apply_patches(Component& component);
     void activate(const std::vector<SceneObject*>& roots);
