@@ -22,7 +22,7 @@ public:
     /// A counter the driver may use for its progress; 0 when a scene starts.
     int& step() { return m_step; }
 
-    /// A live object by path ("/Canvas/Menu/Play"), or null.
+    /// A live object by path ("/Canvas/Menu/Play"), or null; valid during the driver's call only.
     SceneObject* find(std::string_view path) const { return m_world.find_path(path); }
     /// Presses the button on the object at `path`, as a player would; says so. False when there is no
     /// such active, interactable button.
@@ -55,12 +55,13 @@ private:
 
 using SceneDriver = std::function<void(AutoplayContext&)>;
 
-/// The drivers by scene name. Each game folder's autoplay file adds its own.
+/// The drivers by scene name, filled by register_scene_drivers().
 std::map<std::string, SceneDriver, std::less<>>& scene_drivers();
 
 /// Adds the drivers of every scene the bot knows.
 void register_scene_drivers();
-/// The drivers of the start-up and menu scenes, and of the level and free-drive scenes.
+/// The drivers of the start-up and menu scenes (autoplay_menu.cpp), and of the level and free-drive
+/// scenes (autoplay_level.cpp).
 void register_menu_drivers();
 void register_level_drivers();
 

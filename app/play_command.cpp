@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/autoplay.h"
+#include "app/register_all_types.h"
 #include "app/save_command.h"
-#include "app/types.h"
 #include "runtime/content/content.h"
 #include "runtime/core/frame_driver.h"
 #include "runtime/core/world.h"

@@ -1,5 +1,5 @@
 #pragma once
-// `ramwave play`: the game, headless with the autoplay bot (a window build comes later).
+// `ramwave play`: the game, headless, played by the autoplay bot.
 
 #include <cstdint>
 #include <iosfwd>

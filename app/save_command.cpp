@@ -23,11 +23,11 @@ namespace fs = std::filesystem;
 constexpr const char* k_usage =
     "usage: ramwave save [--save PATH] list | get KEY | set-int KEY N | set-float KEY X | erase KEY | reset";
 
-enum class Action { list, get, set_int, set_float, erase, reset };
+enum class Action { List, Get, SetInt, SetFloat, Erase, Reset };
 
 struct SaveArguments {
     std::string path;
-    Action action = Action::list;
+    Action action = Action::List;
     std::string key;
     std::string value;
 };
@@ -87,7 +87,7 @@ int run_save(const SaveArguments& arguments, std::ostream& out, std::ostream& er
     }
 
     // Reading or removing from a save that does not exist needs no file; only the setters create one.
-    const bool creates = arguments.action == Action::set_int || arguments.action == Action::set_float;
+    const bool creates = arguments.action == Action::SetInt || arguments.action == Action::SetFloat;
     std::error_code error;
     const bool missing = fs::symlink_status(path, error).type() == fs::file_type::not_found;
     std::unique_ptr<Store> store;
@@ -104,19 +104,19 @@ int run_save(const SaveArguments& arguments, std::ostream& out, std::ostream& er
             store = std::move(opened);
         } catch (const runtime::SaveFileError& problem) {
             err << "ramwave save: " << problem.what() << '\n';
-            return problem.problem() == runtime::SaveProblem::unavailable ? 1 : 2;
+            return problem.problem() == runtime::SaveProblem::Unavailable ? 1 : 2;
         }
     }
     const auto written = [file] { return file == nullptr || file->persisting() ? 0 : 1; };
 
     switch (arguments.action) {
-        case Action::list:
+        case Action::List:
             for (const StoreEntry& entry : store->entries()) {
                 out << entry.key << (entry.type == StoreType::Int ? " int " : " float ")
                     << format_value(entry) << '\n';
             }
             return 0;
-        case Action::get: {
+        case Action::Get: {
             for (const StoreEntry& entry : store->entries()) {
                 if (entry.key == arguments.key) {
                     out << format_value(entry) << '\n';
@@ -126,16 +126,16 @@ int run_save(const SaveArguments& arguments, std::ostream& out, std::ostream& er
             err << "ramwave save: no key \"" << arguments.key << "\" in " << path.string() << '\n';
             return 1;
         }
-        case Action::set_int:
+        case Action::SetInt:
             store->set_int(arguments.key, *parse_int(arguments.value));
             return written();
-        case Action::set_float:
+        case Action::SetFloat:
             store->set_float(arguments.key, *parse_float(arguments.value));
             return written();
-        case Action::erase:
+        case Action::Erase:
             store->erase(arguments.key);
             return written();
-        case Action::reset:
+        case Action::Reset:
             store->erase_all();
             return written();
     }
@@ -171,20 +171,20 @@ void add_save_command(CLI::App& root, CommandRunner& runner, std::ostream& out, 
         command->callback([arguments, chosen] { arguments->action = chosen; });
         return command;
     };
-    action("list", "Print every key with its type and value, one per line, sorted by key", Action::list);
-    action("get", "Print the value of KEY; exit 1 when it is absent", Action::get)
+    action("list", "Print every key with its type and value, one per line, sorted by key", Action::List);
+    action("get", "Print the value of KEY; exit 1 when it is absent", Action::Get)
         ->add_option("KEY", arguments->key, "Key to read")
         ->required();
-    CLI::App* set_int = action("set-int", "Store the 32-bit integer N under KEY", Action::set_int);
+    CLI::App* set_int = action("set-int", "Store the 32-bit integer N under KEY", Action::SetInt);
     set_int->add_option("KEY", arguments->key, "Key to write")->required();
     set_int->add_option("N", arguments->value, "Integer value")->required()->check(k_int32_check);
-    CLI::App* set_float = action("set-float", "Store the 32-bit float X under KEY", Action::set_float);
+    CLI::App* set_float = action("set-float", "Store the 32-bit float X under KEY", Action::SetFloat);
     set_float->add_option("KEY", arguments->key, "Key to write")->required();
     set_float->add_option("X", arguments->value, "Floating-point value")->required()->check(k_float_check);
-    action("erase", "Remove KEY", Action::erase)
+    action("erase", "Remove KEY", Action::Erase)
         ->add_option("KEY", arguments->key, "Key to remove")
         ->required();
-    action("reset", "Remove every key", Action::reset);
+    action("reset", "Remove every key", Action::Reset);
 
     save->callback([save, &runner, arguments, &out, &err] {
         const std::vector<std::string> extras = save->remaining();

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/register_all_types.h"
 #include "app/save_command.h"
-#include "app/types.h"
 #include "runtime/script/runner.h"
 
 #ifndef RAMWAVE_CONTENT_DIR

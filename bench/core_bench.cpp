@@ -7,8 +7,8 @@
 
 #include "platform/engine.h"
 #include "runtime/content/content.h"
-#include "runtime/core/engine_types.h"
 #include "runtime/core/world.h"
+#include "runtime/register_engine_types.h"
 #include "runtime/store/memory_store.h"
 
 namespace {

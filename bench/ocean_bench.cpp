@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "app/types.h"
+#include "app/register_all_types.h"
 #include "ocean/ocean.h"
 #include "platform/math.h"
 #include "platform/render.h"

@@ -9,9 +9,9 @@
 #include "platform/math.h"
 #include "platform/physics.h"
 #include "platform/vehicle.h"
-#include "runtime/core/engine_types.h"
 #include "runtime/core/world.h"
 #include "runtime/physics/physics_world.h"
+#include "runtime/register_engine_types.h"
 #include "runtime/store/memory_store.h"
 
 namespace {

@@ -1,6 +1,11 @@
 #pragma once
 // The engine as game logic sees it: scene objects, transforms, components, templates, scenes and
 // resources. Everything here runs on the main thread of the current world.
+//
+// Pointers, references and lists of them that these functions return (find functions, children(),
+// get_component) are valid during the call that asked for them only: the object may be destroyed once
+// that hook or operation returns. What a component keeps for a later frame it keeps as a Ref<T>, which
+// reads as empty once its target is gone.
 
 #include <cstdint>
 #include <memory>
@@ -108,8 +113,9 @@ public:
     const Transform& transform() const { return m_transform; }
 
     SceneObject* parent() const { return m_parent; }
+    /// The children in order; valid during the call only (a child may be destroyed or re-parented later).
     std::span<SceneObject* const> children() const { return m_children; }
-    /// A descendant by a path of names ("Panel/Label"), or null.
+    /// A descendant by a path of names ("Panel/Label"), or null; valid during the call only.
     SceneObject* find_child(std::string_view path) const;
 
     std::span<const std::unique_ptr<Component>> components() const { return m_components; }
@@ -211,6 +217,7 @@ public:
     virtual void on_trigger_stay(Collider& other) { (void)other; }
     virtual void on_trigger_exit(Collider& other) { (void)other; }
     virtual void on_overlay() {}
+    /// Designer aids drawn with platform/debug.h for an editor view; a game run never calls it.
     virtual void on_debug_draw() {}
 
     static void reflect(Reflect<Component>& r);
@@ -222,7 +229,7 @@ private:
     bool m_enabled = true;
     // Engine state.
     bool m_created = false;
-    bool m_enable_called = false;
+    bool m_enabled_in_world = false;  // the world has enabled it (on_enable) and not disabled it since
     bool m_started = false;
     bool m_ready = false;  // started, enabled and active: frame hooks run
     bool m_dead = false;
@@ -288,6 +295,9 @@ namespace detail {
 Component* find_first_component(bool (*is_type)(const Object*));
 void find_components(bool (*is_type)(const Object*), std::vector<Component*>& out);
 }  // namespace detail
+
+// The find functions walk the live objects; what they return is valid during the call only (keep a
+// Ref<T> to hold on to it).
 
 /// The first component of type T on an active object, in scene order, then among kept objects.
 template <class T>

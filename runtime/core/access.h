@@ -19,6 +19,13 @@ struct EngineAccess {
     static SceneObject*& parent(SceneObject& o) { return o.m_parent; }
     static std::vector<SceneObject*>& children(SceneObject& o) { return o.m_children; }
     static std::vector<std::unique_ptr<Component>>& components(SceneObject& o) { return o.m_components; }
+    /// Gives a new component of class `type` to `o`, after its other components.
+    static Component& attach(SceneObject& o, Component* component, const ClassInfo& type) {
+        component->m_object = &o;
+        component->m_class = &type;
+        o.m_components.emplace_back(component);
+        return *component;
+    }
 
     // Transforms: the local pose without side effects.
     static void set_local_pose(Transform& t, Vec3 position, Quat rotation, Vec3 scale) {
@@ -32,7 +39,7 @@ struct EngineAccess {
     static const ClassInfo*& type(Component& c) { return c.m_class; }
     static bool& enabled(Component& c) { return c.m_enabled; }
     static bool& created(Component& c) { return c.m_created; }
-    static bool& enable_called(Component& c) { return c.m_enable_called; }
+    static bool& enabled_in_world(Component& c) { return c.m_enabled_in_world; }
     static bool& started(Component& c) { return c.m_started; }
     static bool& ready(Component& c) { return c.m_ready; }
     static bool& dead(Component& c) { return c.m_dead; }
@@ -46,7 +53,7 @@ struct EngineAccess {
     static std::vector<std::uint32_t>& routines(Component& c) { return c.m_routines; }
     static const std::vector<std::uint32_t>& routines(const Component& c) { return c.m_routines; }
     /// Whether frame hooks run: started, enabled, active and alive.
-    static void refresh_ready(Component& c) { c.m_ready = c.m_started && c.m_enable_called && !c.m_dead; }
+    static void refresh_ready(Component& c) { c.m_ready = c.m_started && c.m_enabled_in_world && !c.m_dead; }
 
     // Assets.
     static void set_identity(Asset& a, std::string name, std::string path) {
@@ -56,5 +63,9 @@ struct EngineAccess {
     static SceneObject*& root(Template& t) { return t.m_root; }
     static std::vector<std::unique_ptr<SceneObject>>& objects(Template& t) { return t.m_objects; }
 };
+
+/// A new component of class `type` on `object`, without running any hook; throws std::logic_error when
+/// `type` is not a component class that can be created.
+Component& create_component(SceneObject& object, const ClassInfo& type);
 
 }  // namespace rw::detail

@@ -19,7 +19,6 @@
 #include "platform/store.h"
 #include "platform/system.h"
 #include "platform/time.h"
-#include "runtime/content/content.h"
 #include "runtime/core/world.h"
 
 namespace rw {
@@ -155,14 +154,14 @@ int active_build_index() {
     return World::get().active_build_index();
 }
 int build_count() {
-    return static_cast<int>(World::get().content().build_list().size());
+    return World::get().content_source().scene_count();
 }
 
 }  // namespace scenes
 
 namespace resources {
 Object* load(std::string_view name) {
-    return World::get().content().load_resource(name);
+    return World::get().content_source().load_resource(name);
 }
 }  // namespace resources
 

@@ -3,6 +3,7 @@
 
 #include "platform/engine.h"
 #include "runtime/core/access.h"
+#include "runtime/core/free_list.h"
 #include "runtime/core/world.h"
 
 namespace rw {
@@ -11,15 +12,14 @@ namespace detail {
 
 HandleTable* g_handles = nullptr;
 
+Component& create_component(SceneObject& object, const ClassInfo& type) {
+    if (type.kind != ClassKind::Component || type.create == nullptr)
+        throw std::logic_error("not a component class: " + type.name);
+    return EngineAccess::attach(object, static_cast<Component*>(type.create()), type);
+}
+
 Handle HandleTable::acquire(Object* object) {
-    std::uint32_t index;
-    if (!free_slots.empty()) {
-        index = free_slots.back();
-        free_slots.pop_back();
-    } else {
-        index = static_cast<std::uint32_t>(slots.size());
-        slots.emplace_back();
-    }
+    const std::uint32_t index = runtime::take_slot(slots, free_slots);
     slots[index].object = object;
     return Handle{epoch, index, slots[index].generation};
 }
@@ -80,13 +80,7 @@ SceneObject* SceneObject::find_child(std::string_view path) const {
 
 Component& SceneObject::add_component(const ClassInfo& type) {
     if (is_live()) return runtime::World::get().add_component(*this, type);
-    if (type.kind != ClassKind::Component || type.create == nullptr)
-        throw std::logic_error("not a component class: " + type.name);
-    auto* c = static_cast<Component*>(type.create());
-    detail::EngineAccess::owner(*c) = this;
-    detail::EngineAccess::type(*c) = &type;
-    m_components.emplace_back(c);
-    return *c;
+    return detail::create_component(*this, type);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -153,7 +147,7 @@ void Component::stop_routine(std::string_view routine) {
 }
 
 void Component::stop_all_routines() {
-    runtime::World::get().scheduler().stop_routines(*this, "");
+    runtime::World::get().scheduler().stop_all_routines(*this);
 }
 
 void Component::reflect(Reflect<Component>& r) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "runtime/core/access.h"
+#include "runtime/core/free_list.h"
 #include "runtime/core/world.h"
 
 namespace rw::runtime {
@@ -20,17 +21,9 @@ std::uint32_t Scheduler::stamp_of(const Component& owner, const OperationInfo* o
 }
 
 void Scheduler::push(Queue& queue, double due, const Entry& entry) {
-    std::uint32_t slot;
-    if (!m_free_entries.empty()) {
-        slot = m_free_entries.back();
-        m_free_entries.pop_back();
-        m_entries[slot] = entry;
-        m_entry_used[slot] = true;
-    } else {
-        slot = static_cast<std::uint32_t>(m_entries.size());
-        m_entries.push_back(entry);
-        m_entry_used.push_back(true);
-    }
+    const std::uint32_t slot = take_slot(m_entries, m_free_entries);
+    m_entries[slot] = entry;
+    m_entries[slot].used = true;
     queue.push(Key{due, ++m_seq, slot});
 }
 
@@ -62,10 +55,8 @@ void Scheduler::cancel_calls(Component& owner, const OperationInfo* op) {
 }
 
 bool Scheduler::has_pending_call(const Component& owner, std::string_view op) const {
-    for (std::size_t i = 0; i < m_entries.size(); ++i) {
-        const Entry& e = m_entries[i];
-        if (!m_entry_used[i] || e.kind != Kind::Call || e.owner != owner.handle() || e.op->name != op)
-            continue;
+    for (const Entry& e : m_entries) {
+        if (!e.used || e.kind != Kind::Call || e.owner != owner.handle() || e.op->name != op) continue;
         if (e.stamp == stamp_of(owner, e.op) && e.all_stamp == EngineAccess::cancel_all_stamp(owner))
             return true;
     }
@@ -84,14 +75,7 @@ void Scheduler::start_routine(Component& owner, const OperationInfo& op) {
     Routine routine = op.start(owner.class_info().self(&owner));
     Routine::Handle coroutine = routine.release();
     if (!coroutine) return;
-    std::uint32_t id;
-    if (!m_free_routines.empty()) {
-        id = m_free_routines.back();
-        m_free_routines.pop_back();
-    } else {
-        id = static_cast<std::uint32_t>(m_routines.size());
-        m_routines.emplace_back();
-    }
+    const std::uint32_t id = take_slot(m_routines, m_free_routines);
     RoutineRecord& r = m_routines[id];
     r.coroutine = coroutine;
     r.owner = owner.handle();
@@ -170,11 +154,19 @@ void Scheduler::destroy_routine(std::uint32_t id) {
 }
 
 void Scheduler::stop_routines(Component& owner, std::string_view name) {
+    stop(owner, false, name);
+}
+
+void Scheduler::stop_all_routines(Component& owner) {
+    stop(owner, true, {});
+}
+
+void Scheduler::stop(Component& owner, bool all, std::string_view name) {
     auto& list = EngineAccess::routines(owner);
     for (std::size_t i = 0; i < list.size();) {
         const std::uint32_t id = list[i];
         RoutineRecord& r = m_routines[id];
-        if (!name.empty() && r.op->name != name) {
+        if (!all && r.op->name != name) {
             ++i;
             continue;
         }
@@ -234,7 +226,7 @@ void Scheduler::run_queue(Queue& queue, double now) {
         if (top.due > now || m_entries[top.slot].frame >= frame) break;
         queue.pop();
         const Entry e = m_entries[top.slot];
-        m_entry_used[top.slot] = false;
+        m_entries[top.slot].used = false;
         m_free_entries.push_back(top.slot);
         fire(top.due, e, queue);
     }
@@ -260,7 +252,6 @@ void Scheduler::clear() {
     m_game = Queue();
     m_real = Queue();
     m_entries.clear();
-    m_entry_used.clear();
     m_free_entries.clear();
     m_next_frame.clear();
     for (std::uint32_t id = 1; id < m_routines.size(); ++id) {

@@ -34,8 +34,10 @@ public:
 
     /// Starts a routine operation of `owner`; it runs at once up to its first wait.
     void start_routine(Component& owner, const OperationInfo& op);
-    /// Stops the owner's routines started under `name` (every one when `name` is empty).
+    /// Stops the owner's routines started under `name`.
     void stop_routines(Component& owner, std::string_view name);
+    /// Stops every routine of the owner.
+    void stop_all_routines(Component& owner);
     std::size_t running_routines(const Component& owner) const;
 
     /// Fires everything that is due this frame.
@@ -57,6 +59,7 @@ private:
         std::uint32_t routine;
         std::uint32_t routine_generation;
         Kind kind;
+        bool used;  ///< the slot holds a pending entry
     };
     struct Key {
         double due;
@@ -86,13 +89,14 @@ private:
     void resume(std::uint32_t id);
     void finish(std::uint32_t id);
     void destroy_routine(std::uint32_t id);
+    /// Stops the owner's routines named `name`, or all of them.
+    void stop(Component& owner, bool all, std::string_view name);
     static std::uint32_t stamp_of(const Component& owner, const OperationInfo* op);
 
     World& m_world;
     Queue m_game;
     Queue m_real;
     std::vector<Entry> m_entries;
-    std::vector<bool> m_entry_used;
     std::vector<std::uint32_t> m_free_entries;
     struct NextFrame {
         std::uint32_t routine;

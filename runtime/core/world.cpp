@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <stdexcept>
 
 #include "platform/physics.h"
-#include "runtime/content/content.h"
 #include "runtime/core/access.h"
 #include "runtime/core/values.h"
 #include "runtime/services/link_opener.h"
@@ -18,7 +18,35 @@ using State = detail::EngineAccess::ObjectState;
 World* World::s_current = nullptr;
 
 namespace {
+
 std::uint32_t g_next_epoch = 1;
+
+/// What a subtree walk does after visiting an object.
+enum class Walk : std::uint8_t { Children, SkipChildren, Stop };
+
+/// Visits the trees of `roots` in order, each in pre-order with children in their order; `visit` returns
+/// a Walk. Returns false when a visit stopped the walk.
+template <class Visit>
+bool walk_trees(std::span<SceneObject* const> roots, Visit&& visit) {
+    std::vector<SceneObject*> stack(roots.rbegin(), roots.rend());
+    while (!stack.empty()) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
+        const Walk next = visit(*o);
+        if (next == Walk::Stop) return false;
+        if (next == Walk::SkipChildren) continue;
+        const auto children = o->children();
+        stack.insert(stack.end(), children.rbegin(), children.rend());
+    }
+    return true;
+}
+
+template <class Visit>
+bool walk_tree(SceneObject& root, Visit&& visit) {
+    SceneObject* const roots[] = {&root};
+    return walk_trees(roots, std::forward<Visit>(visit));
+}
+
 }  // namespace
 
 struct World::HookLists {
@@ -38,7 +66,7 @@ World::World(WorldOptions options)
     m_random.seed(m_options.seed);
     TypeRegistry::instance().reset_statics();
     try {
-        m_content = std::make_unique<Content>(*this, m_options.content_root);
+        m_content = open_content(*this, m_options.content_root);
     } catch (...) {
         detail::g_handles = nullptr;
         s_current = nullptr;
@@ -153,7 +181,7 @@ void World::run_start() {
         Component* c = m_start_queue[i].get();
         if (c == nullptr) continue;
         EngineAccess::start_queued(*c) = false;
-        if (EngineAccess::started(*c) || !EngineAccess::enable_called(*c)) continue;
+        if (EngineAccess::started(*c) || !EngineAccess::enabled_in_world(*c)) continue;
         EngineAccess::started(*c) = true;
         EngineAccess::refresh_ready(*c);
         if (c->class_info().hooks.start) guarded(c, "on_start", [c] { c->on_start(); });
@@ -180,8 +208,8 @@ void World::end_of_frame() {
         auto* c = static_cast<Component*>(detail::resolve(h));
         if (c == nullptr) continue;
         SceneObject& owner = c->object();
-        if (EngineAccess::enable_called(*c)) disable(*c);
-        m_scheduler.stop_routines(*c, "");
+        if (EngineAccess::enabled_in_world(*c)) disable(*c);
+        m_scheduler.stop_all_routines(*c);
         EngineAccess::dead(*c) = true;
         EngineAccess::refresh_ready(*c);
         m_handles.release(c->handle());
@@ -235,22 +263,21 @@ void World::report_error(const Component* component, std::string_view what, std:
 // Objects.
 
 SceneObject& World::create_object(std::string name, SceneObject* parent) {
-    auto object = std::make_unique<SceneObject>(std::move(name));
-    SceneObject& ref = *object;
-    std::vector<std::unique_ptr<SceneObject>> owned;
-    owned.push_back(std::move(object));
-    for (auto& o : owned) {
-        EngineAccess::pool_index(*o) = static_cast<std::uint32_t>(m_pool.size());
-        m_pool.push_back(std::move(o));
-    }
+    const std::size_t first = m_staging.size();
+    SceneObject& ref = *m_staging.emplace_back(std::make_unique<SceneObject>(std::move(name)));
+    adopt_staged(first);
     commit(ref, parent, parent != nullptr && parent->is_persistent());
     activate({&ref});
     return ref;
 }
 
-SceneObject* World::clone_tree(const SceneObject& source, SceneObject* parent,
-                               std::vector<std::pair<Handle, Object*>>& remap,
-                               std::vector<std::unique_ptr<SceneObject>>& owner) {
+namespace {
+
+using Remap = std::vector<std::pair<Handle, Object*>>;
+
+/// Copies a tree (not live) into `owner`; records old-to-new handles in `remap`.
+SceneObject& clone_tree(const SceneObject& source, SceneObject* parent, Remap& remap,
+                        std::vector<std::unique_ptr<SceneObject>>& owner) {
     auto copy = std::make_unique<SceneObject>(source.name());
     SceneObject& object = *copy;
     EngineAccess::tag(object) = source.tag();
@@ -264,29 +291,26 @@ SceneObject* World::clone_tree(const SceneObject& source, SceneObject* parent,
     EngineAccess::children(object).reserve(source.children().size());
     for (const auto& component : source.components()) {
         const ClassInfo& type = component->class_info();
-        auto* clone = static_cast<Component*>(type.clone(*component));
-        EngineAccess::owner(*clone) = &object;
-        EngineAccess::type(*clone) = &type;
-        EngineAccess::components(object).emplace_back(clone);
-        remap.emplace_back(component->handle(), clone);
+        Component& clone =
+            EngineAccess::attach(object, static_cast<Component*>(type.clone(*component)), type);
+        remap.emplace_back(component->handle(), &clone);
     }
     EngineAccess::parent(object) = parent;
     if (parent != nullptr) EngineAccess::children(*parent).push_back(&object);
     EngineAccess::set_state(object, State::Staging);
     owner.push_back(std::move(copy));
     for (SceneObject* child : source.children()) clone_tree(*child, &object, remap, owner);
-    return &object;
+    return object;
 }
 
-namespace {
-Object* remapped(const std::vector<std::pair<Handle, Object*>>& remap, Handle h) {
+Object* remapped(const Remap& remap, Handle h) {
     if (h == Handle{}) return nullptr;
     for (const auto& [from, to] : remap)
         if (from == h) return to;
     return nullptr;
 }
 
-void remap_value(void* data, const TypeDesc& type, const std::vector<std::pair<Handle, Object*>>& remap) {
+void remap_value(void* data, const TypeDesc& type, const Remap& remap) {
     switch (type.kind) {
         case ValueKind::Ref:
             if (Object* to = remapped(remap, type.get_handle(data))) type.set_handle(data, to->handle());
@@ -313,29 +337,33 @@ void remap_value(void* data, const TypeDesc& type, const std::vector<std::pair<H
             break;
     }
 }
-}  // namespace
 
-void World::remap_references(Component& component, const std::vector<std::pair<Handle, Object*>>& remap) {
+/// Points the component's references into the copied tree at the copies.
+void remap_references(Component& component, const Remap& remap) {
     void* self = component.class_info().self(&component);
     for (const ClassInfo* c = &component.class_info(); c != nullptr; c = c->base)
         for (const FieldInfo& f : c->fields)
             if (f.type->holds_references()) remap_value(f.address(self), *f.type, remap);
 }
 
+}  // namespace
+
+SceneObject& World::copy_tree(const SceneObject& source, std::vector<std::unique_ptr<SceneObject>>& owner) {
+    Remap remap;
+    remap.reserve(64);
+    const std::size_t first = owner.size();
+    SceneObject& root = clone_tree(source, nullptr, remap, owner);
+    for (std::size_t i = first; i < owner.size(); ++i)
+        for (const auto& c : owner[i]->components()) remap_references(*c, remap);
+    return root;
+}
+
 SceneObject& World::spawn(const SceneObject& original, const Vec3* position, const Quat* rotation,
                           Transform* parent) {
-    std::vector<std::pair<Handle, Object*>> remap;
-    remap.reserve(64);
     const std::size_t first = m_staging.size();
-    SceneObject* root = clone_tree(original, nullptr, remap, m_staging);
-    for (std::size_t i = first; i < m_staging.size(); ++i)
-        for (const auto& c : m_staging[i]->components()) remap_references(*c, remap);
+    SceneObject* root = &copy_tree(original, m_staging);
     root->set_name(original.name() + "(Clone)");
-    for (std::size_t i = first; i < m_staging.size(); ++i) {
-        EngineAccess::pool_index(*m_staging[i]) = static_cast<std::uint32_t>(m_pool.size());
-        m_pool.push_back(std::move(m_staging[i]));
-    }
-    m_staging.resize(first);
+    adopt_staged(first);
     SceneObject* parent_object = parent != nullptr ? &parent->object() : nullptr;
     commit(*root, parent_object, parent_object != nullptr && parent_object->is_persistent());
     if (position != nullptr) root->transform().set_position(*position);
@@ -354,19 +382,23 @@ void World::commit(SceneObject& root, SceneObject* parent, bool persistent) {
         EngineAccess::parent(root) = nullptr;
         (persistent ? m_persistent_roots : m_scene_roots).push_back(&root);
     }
-    std::vector<SceneObject*> stack{&root};
-    while (!stack.empty()) {
-        SceneObject* o = stack.back();
-        stack.pop_back();
-        EngineAccess::set_state(*o, State::Live);
-        EngineAccess::persistent(*o) = persistent;
-        for (const auto& c : o->components()) {
+    walk_tree(root, [&](SceneObject& o) {
+        EngineAccess::set_state(o, State::Live);
+        EngineAccess::persistent(o) = persistent;
+        for (const auto& c : o.components()) {
             register_component(*c);
             apply_patches(*c);
         }
-        const auto& children = o->children();
-        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+        return Walk::Children;
+    });
+}
+
+void World::adopt_staged(std::size_t first) {
+    for (std::size_t i = first; i < m_staging.size(); ++i) {
+        EngineAccess::pool_index(*m_staging[i]) = static_cast<std::uint32_t>(m_pool.size());
+        m_pool.push_back(std::move(m_staging[i]));
     }
+    m_staging.resize(first);
 }
 
 void World::register_component(Component& c) {
@@ -387,21 +419,16 @@ void World::apply_patches(Component& c) {
 
 void World::activate(const std::vector<SceneObject*>& roots) {
     std::vector<Component*> batch;
-    std::vector<SceneObject*> stack;
     for (SceneObject* root : roots) {
         if (!root->is_live() || !root->active_self() || root->active_in_hierarchy()) continue;
         SceneObject* parent = root->parent();
         if (parent != nullptr && !parent->active_in_hierarchy()) continue;
-        stack.push_back(root);
-        while (!stack.empty()) {
-            SceneObject* o = stack.back();
-            stack.pop_back();
-            if (!o->active_self()) continue;
-            EngineAccess::active_in_hierarchy(*o) = true;
-            for (const auto& c : o->components()) batch.push_back(c.get());
-            const auto& children = o->children();
-            for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
-        }
+        walk_tree(*root, [&](SceneObject& o) {
+            if (!o.active_self()) return Walk::SkipChildren;
+            EngineAccess::active_in_hierarchy(o) = true;
+            for (const auto& c : o.components()) batch.push_back(c.get());
+            return Walk::Children;
+        });
     }
     // Creation hooks of the whole batch first, then enable hooks; each re-checks the state, since an
     // earlier hook may have deactivated or destroyed a later object.
@@ -413,14 +440,14 @@ void World::activate(const std::vector<SceneObject*>& roots) {
     }
     for (Component* c : batch) {
         if (EngineAccess::dead(*c) || !EngineAccess::created(*c) || !c->enabled() ||
-            !c->object().active_in_hierarchy() || EngineAccess::enable_called(*c))
+            !c->object().active_in_hierarchy() || EngineAccess::enabled_in_world(*c))
             continue;
         enable(*c);
     }
 }
 
 void World::enable(Component& c) {
-    EngineAccess::enable_called(c) = true;
+    EngineAccess::enabled_in_world(c) = true;
     if (!EngineAccess::started(c) && !EngineAccess::start_queued(c)) {
         EngineAccess::start_queued(c) = true;
         m_start_queue.emplace_back(&c);
@@ -430,27 +457,23 @@ void World::enable(Component& c) {
 }
 
 void World::disable(Component& c) {
-    EngineAccess::enable_called(c) = false;
+    EngineAccess::enabled_in_world(c) = false;
     EngineAccess::refresh_ready(c);
     if (c.class_info().hooks.disable) guarded(&c, "on_disable", [&c] { c.on_disable(); });
 }
 
 void World::deactivate(SceneObject& root) {
     std::vector<Component*> batch;
-    std::vector<SceneObject*> stack{&root};
-    while (!stack.empty()) {
-        SceneObject* o = stack.back();
-        stack.pop_back();
-        if (!o->active_in_hierarchy()) continue;
-        EngineAccess::active_in_hierarchy(*o) = false;
-        for (const auto& c : o->components()) batch.push_back(c.get());
-        const auto& children = o->children();
-        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
-    }
+    walk_tree(root, [&](SceneObject& o) {
+        if (!o.active_in_hierarchy()) return Walk::SkipChildren;
+        EngineAccess::active_in_hierarchy(o) = false;
+        for (const auto& c : o.components()) batch.push_back(c.get());
+        return Walk::Children;
+    });
     for (Component* c : batch) {
         if (EngineAccess::dead(*c)) continue;
-        m_scheduler.stop_routines(*c, "");
-        if (EngineAccess::enable_called(*c)) disable(*c);
+        m_scheduler.stop_all_routines(*c);
+        if (EngineAccess::enabled_in_world(*c)) disable(*c);
     }
 }
 
@@ -477,26 +500,21 @@ void World::set_enabled(Component& c, bool enabled) {
             EngineAccess::created(c) = true;
             if (c.class_info().hooks.create) guarded(&c, "on_create", [&c] { c.on_create(); });
         }
-        if (!EngineAccess::enable_called(c) && c.enabled() && owner->active_in_hierarchy()) enable(c);
-    } else if (EngineAccess::enable_called(c)) {
+        if (!EngineAccess::enabled_in_world(c) && c.enabled() && owner->active_in_hierarchy()) enable(c);
+    } else if (EngineAccess::enabled_in_world(c)) {
         disable(c);
     }
 }
 
 Component& World::add_component(SceneObject& object, const ClassInfo& type) {
-    if (type.kind != ClassKind::Component || type.create == nullptr)
-        throw std::logic_error("not a component class: " + type.name);
-    auto* c = static_cast<Component*>(type.create());
-    EngineAccess::owner(*c) = &object;
-    EngineAccess::type(*c) = &type;
-    EngineAccess::components(object).emplace_back(c);
+    Component* c = &detail::create_component(object, type);
     if (!object.is_live()) return *c;
     register_component(*c);
     if (object.active_in_hierarchy()) {
         EngineAccess::created(*c) = true;
         if (c->class_info().hooks.create) guarded(c, "on_create", [c] { c->on_create(); });
         if (!EngineAccess::dead(*c) && c->enabled() && object.active_in_hierarchy() &&
-            !EngineAccess::enable_called(*c))
+            !EngineAccess::enabled_in_world(*c))
             enable(*c);
     }
     return *c;
@@ -524,7 +542,7 @@ void World::detach(SceneObject& object) {
 void World::release_object(SceneObject& object) {
     for (SceneObject* child : object.children()) release_object(*child);
     for (const auto& c : object.components()) {
-        m_scheduler.stop_routines(*c, "");
+        m_scheduler.stop_all_routines(*c);
         EngineAccess::dead(*c) = true;
         EngineAccess::refresh_ready(*c);
         m_handles.release(c->handle());
@@ -558,13 +576,14 @@ void World::keep_across_loads(SceneObject& object) {
     if (!root->is_live() || root->is_persistent()) return;
     m_scene_roots.erase(std::remove(m_scene_roots.begin(), m_scene_roots.end(), root), m_scene_roots.end());
     m_persistent_roots.push_back(root);
-    std::vector<SceneObject*> stack{root};
-    while (!stack.empty()) {
-        SceneObject* o = stack.back();
-        stack.pop_back();
-        EngineAccess::persistent(*o) = true;
-        for (SceneObject* child : o->children()) stack.push_back(child);
-    }
+    set_persistent(*root, true);
+}
+
+void World::set_persistent(SceneObject& root, bool persistent) {
+    walk_tree(root, [persistent](SceneObject& o) {
+        EngineAccess::persistent(o) = persistent;
+        return Walk::Children;
+    });
 }
 
 void World::set_parent(SceneObject& object, SceneObject* parent) {
@@ -588,13 +607,7 @@ void World::set_parent(SceneObject& object, SceneObject* parent) {
     } else {
         (persistent ? m_persistent_roots : m_scene_roots).push_back(&object);
     }
-    std::vector<SceneObject*> stack{&object};
-    while (!stack.empty()) {
-        SceneObject* o = stack.back();
-        stack.pop_back();
-        EngineAccess::persistent(*o) = persistent;
-        for (SceneObject* child : o->children()) stack.push_back(child);
-    }
+    set_persistent(object, persistent);
     const bool should_be_active =
         object.active_self() && (parent == nullptr || parent->active_in_hierarchy());
     if (should_be_active && !object.active_in_hierarchy())
@@ -620,18 +633,11 @@ SceneObject* World::find_path(std::string_view path) const {
 }
 
 void World::walk(const std::function<bool(SceneObject&)>& visit, bool active_only) const {
-    std::vector<SceneObject*> stack;
-    for (const auto* roots : {&m_scene_roots, &m_persistent_roots}) {
-        for (auto it = roots->rbegin(); it != roots->rend(); ++it) stack.push_back(*it);
-        while (!stack.empty()) {
-            SceneObject* o = stack.back();
-            stack.pop_back();
-            if (active_only && !o->active_in_hierarchy()) continue;
-            if (!visit(*o)) return;
-            const auto& children = o->children();
-            for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
-        }
-    }
+    const auto step = [&](SceneObject& o) {
+        if (active_only && !o.active_in_hierarchy()) return Walk::SkipChildren;
+        return visit(o) ? Walk::Children : Walk::Stop;
+    };
+    if (walk_trees(m_scene_roots, step)) walk_trees(m_persistent_roots, step);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -700,10 +706,10 @@ void World::apply_scene_load() {
                         "Scene '" + request.name + "' is not in the build list (content/build.json)");
             return;
         }
-    } else if (index >= static_cast<int>(m_content->build_list().size())) {
+    } else if (index >= m_content->scene_count()) {
         m_log.write(LogLevel::Error, "No scene at build index " + std::to_string(index) +
                                          " (content/build.json lists " +
-                                         std::to_string(m_content->build_list().size()) + ")");
+                                         std::to_string(m_content->scene_count()) + ")");
         return;
     }
     switch_scene(index);
@@ -724,25 +730,17 @@ bool World::load_scene_now(std::string_view name) {
 bool World::switch_scene(int build_index) {
     std::vector<SceneObject*> roots;
     const std::size_t first = m_staging.size();
-    try {
-        roots = m_content->stage_scene(build_index);
-    } catch (const ContentError& error) {
+    if (!m_content->stage_scene(build_index, roots)) {
         for (std::size_t i = first; i < m_staging.size(); ++i) m_staging[i].reset();
         m_staging.resize(first);
-        m_log.write(LogLevel::Error, error.what());
         return false;
     }
     for (std::size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->before_unload();
     const std::vector<SceneObject*> old = m_scene_roots;
     for (SceneObject* root : old) destroy_now(*root);
-    const auto& entry = m_content->build_list()[static_cast<std::size_t>(build_index)];
-    m_active_scene = entry.name;
+    m_active_scene = m_content->scene_name(build_index);
     m_active_build_index = build_index;
-    for (std::size_t i = first; i < m_staging.size(); ++i) {
-        EngineAccess::pool_index(*m_staging[i]) = static_cast<std::uint32_t>(m_pool.size());
-        m_pool.push_back(std::move(m_staging[i]));
-    }
-    m_staging.resize(first);
+    adopt_staged(first);
     for (SceneObject* root : roots) commit(*root, nullptr, false);
     activate(roots);
     if (on_scene_loaded) on_scene_loaded(m_active_scene);

@@ -19,12 +19,12 @@
 #include "platform/input.h"
 #include "platform/store.h"
 #include "platform/types.h"
+#include "runtime/core/content_source.h"
 #include "runtime/core/log.h"
 #include "runtime/core/scheduler.h"
 
 namespace rw::runtime {
 
-class Content;
 class World;
 
 /// A part of the runtime that takes part in the frame (physics, rendering, audio backends). Systems are
@@ -36,7 +36,8 @@ public:
     virtual void physics_step(float dt) { (void)dt; }
     /// The render step: cameras, their hooks and passes. Overlay hooks run after every system's render.
     virtual void render() {}
-    /// The world is about to discard every object (scene load or shutdown of the world).
+    /// A scene load is about to discard the active scene's objects (those kept across loads stay). Not
+    /// called when the world itself ends.
     virtual void before_unload() {}
 };
 
@@ -97,7 +98,10 @@ public:
     Store& store() { return *m_options.store; }
     Log& log() { return m_log; }
     Scheduler& scheduler() { return m_scheduler; }
-    Content& content() { return *m_content; }
+    /// The content library (runtime/content/content.h): assets, templates, resources.
+    Content& content() { return m_content->library(); }
+    /// The content as the world sees it: the build list, scenes and resources.
+    ContentSource& content_source() { return *m_content; }
     std::mt19937_64& random() { return m_random; }
     void reseed(std::uint64_t seed) { m_random.seed(seed); }
     const WorldOptions& options() const { return m_options; }
@@ -183,6 +187,13 @@ public:
     void set_enabled(Component& component, bool enabled);
     Component& add_component(SceneObject& object, const ClassInfo& type);
     void set_parent(SceneObject& object, SceneObject* parent);
+    /// Copies `source` and its descendants into `owner`, not live: names, tags, active flags, local poses
+    /// and every component with its designer values. References that point into the tree point to the
+    /// copy; references that point outside keep their target. Returns the copy of `source`.
+    static SceneObject& copy_tree(const SceneObject& source,
+                                  std::vector<std::unique_ptr<SceneObject>>& owner);
+    /// Objects being built by a scene load or spawn; they become live when committed.
+    std::vector<std::unique_ptr<SceneObject>>& staging() { return m_staging; }
 
     /// Live root objects: the active scene's, then those kept across loads.
     const std::vector<SceneObject*>& scene_roots() const { return m_scene_roots; }
@@ -239,7 +250,6 @@ public:
     friend struct detail::EngineAccess;
 
 private:
-    friend class Content;
     friend class Scheduler;
     struct HookLists;
 
@@ -251,18 +261,10 @@ private:
     void apply_scene_load();
     bool switch_scene(int build_index);
 
-public:
-    /// Copies a tree (not live) into `owner`; records old-to-new handles in `remap`.
-    SceneObject* clone_tree(const SceneObject& source, SceneObject* parent,
-                            std::vector<std::pair<Handle, Object*>>& remap,
-                            std::vector<std::unique_ptr<SceneObject>>& owner);
-    void remap_references(Component& component, const std::vector<std::pair<Handle, Object*>>& remap);
-    /// Objects being built by a scene load or spawn; they become live when committed.
-    std::vector<std::unique_ptr<SceneObject>>& staging() { return m_staging; }
-
-private:
     void commit(SceneObject& root, SceneObject* parent, bool persistent);
-    void make_live(SceneObject& object);
+    /// Moves the staged objects from index `first` on into the pool of live objects.
+    void adopt_staged(std::size_t first);
+    void set_persistent(SceneObject& root, bool persistent);
     void register_component(Component& component);
     void apply_patches(Component& component);
     void activate(const std::vector<SceneObject*>& roots);
@@ -279,7 +281,7 @@ private:
     detail::HandleTable m_handles;
     Log m_log;
     Scheduler m_scheduler;
-    std::unique_ptr<Content> m_content;
+    std::unique_ptr<ContentSource> m_content;
     std::mt19937_64 m_random;
 
     // Time.

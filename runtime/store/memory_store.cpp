@@ -5,13 +5,13 @@
 namespace rw::runtime {
 
 const MemoryStore::Value* MemoryStore::find(std::string_view key) const {
-    const auto it = values_.find(key);
-    return it == values_.end() ? nullptr : &it->second;
+    const auto it = m_values.find(key);
+    return it == m_values.end() ? nullptr : &it->second;
 }
 
 MemoryStore::Value& MemoryStore::slot(std::string_view key) {
-    if (const auto it = values_.find(key); it != values_.end()) return it->second;
-    return values_.emplace(std::string(key), Value{}).first->second;
+    if (const auto it = m_values.find(key); it != m_values.end()) return it->second;
+    return m_values.emplace(std::string(key), Value{}).first->second;
 }
 
 std::int32_t MemoryStore::get_int(std::string_view key, std::int32_t default_value) const {
@@ -37,17 +37,17 @@ bool MemoryStore::has_key(std::string_view key) const {
 }
 
 void MemoryStore::erase(std::string_view key) {
-    if (const auto it = values_.find(key); it != values_.end()) values_.erase(it);
+    if (const auto it = m_values.find(key); it != m_values.end()) m_values.erase(it);
 }
 
 void MemoryStore::erase_all() {
-    values_.clear();
+    m_values.clear();
 }
 
 std::vector<StoreEntry> MemoryStore::entries() const {
     std::vector<StoreEntry> result;
-    result.reserve(values_.size());
-    for (const auto& [key, value] : values_) {
+    result.reserve(m_values.size());
+    for (const auto& [key, value] : m_values) {
         result.push_back(StoreEntry{key, value.type, value.int_value, value.float_value});
     }
     std::sort(result.begin(), result.end(),
@@ -56,7 +56,7 @@ std::vector<StoreEntry> MemoryStore::entries() const {
 }
 
 void MemoryStore::reserve(std::size_t count) {
-    values_.reserve(count);
+    m_values.reserve(count);
 }
 
 }  // namespace rw::runtime

@@ -47,7 +47,7 @@ private:
     const Value* find(std::string_view key) const;
     Value& slot(std::string_view key);
 
-    std::unordered_map<std::string, Value, KeyHash, std::equal_to<>> values_;
+    std::unordered_map<std::string, Value, KeyHash, std::equal_to<>> m_values;
 };
 
 }  // namespace rw::runtime

@@ -74,7 +74,7 @@ std::unique_ptr<Store> open_or_recover(const fs::path& path, const StoreReporter
         return SqliteStore::open(path, report);
     } catch (const SaveFileError& problem) {
         const std::string what = problem.what();
-        if (problem.problem() != SaveProblem::not_a_save && problem.problem() != SaveProblem::no_permission) {
+        if (problem.problem() != SaveProblem::NotASave && problem.problem() != SaveProblem::NoPermission) {
             return in_memory(report, what + "; " + k_not_kept);
         }
         const auto moved = move_aside(path);

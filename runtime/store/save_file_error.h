@@ -9,25 +9,25 @@ namespace rw::runtime {
 
 /// What is wrong with the file at a save path. It decides whether the game may move the file aside.
 enum class SaveProblem {
-    not_a_save,     ///< not SQLite, another program's database, damaged or truncated
-    no_permission,  ///< the file exists but may not be read or written
-    newer_format,   ///< a ramwave save in a format newer than this build reads; left untouched
-    not_a_file,     ///< a directory or another non-regular file sits at the path
-    unavailable,    ///< the path cannot be used at all (missing parent, read-only directory, I/O error)
+    NotASave,      ///< not SQLite, another program's database, damaged or truncated
+    NoPermission,  ///< the file exists but may not be read or written
+    NewerFormat,   ///< a ramwave save in a format newer than this build reads; left untouched
+    NotAFile,      ///< a directory or another non-regular file sits at the path
+    Unavailable,   ///< the path cannot be used at all (missing parent, read-only directory, I/O error)
 };
 
 /// Thrown by `SqliteStore::open`; `what()` is one line naming the file and what was wrong.
 class SaveFileError : public std::runtime_error {
 public:
     SaveFileError(SaveProblem problem, std::filesystem::path path, const std::string& message)
-        : std::runtime_error(message), problem_(problem), path_(std::move(path)) {}
+        : std::runtime_error(message), m_problem(problem), m_path(std::move(path)) {}
 
-    SaveProblem problem() const noexcept { return problem_; }
-    const std::filesystem::path& path() const noexcept { return path_; }
+    SaveProblem problem() const noexcept { return m_problem; }
+    const std::filesystem::path& path() const noexcept { return m_path; }
 
 private:
-    SaveProblem problem_;
-    std::filesystem::path path_;
+    SaveProblem m_problem;
+    std::filesystem::path m_path;
 };
 
 }  // namespace rw::runtime

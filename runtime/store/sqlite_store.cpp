@@ -55,17 +55,17 @@ using Database = std::unique_ptr<sqlite3, DatabaseDeleter>;
     const std::string message = sqlite3_errmsg(db);
     switch (rc & 0xff) {
         case SQLITE_NOTADB:
-            throw SaveFileError(SaveProblem::not_a_save, path, describe(path) + " is not a SQLite database");
+            throw SaveFileError(SaveProblem::NotASave, path, describe(path) + " is not a SQLite database");
         case SQLITE_CORRUPT:
-            throw SaveFileError(SaveProblem::not_a_save, path,
+            throw SaveFileError(SaveProblem::NotASave, path,
                                 describe(path) + " is damaged (" + message + ")");
         case SQLITE_READONLY:
         case SQLITE_PERM:
         case SQLITE_AUTH:
-            throw SaveFileError(SaveProblem::no_permission, path,
+            throw SaveFileError(SaveProblem::NoPermission, path,
                                 describe(path) + " cannot be written (" + message + ")");
         default:
-            throw SaveFileError(SaveProblem::unavailable, path,
+            throw SaveFileError(SaveProblem::Unavailable, path,
                                 describe(path) + " cannot be used (" + message + ")");
     }
 }
@@ -98,7 +98,7 @@ void check_integrity(sqlite3* db, const fs::path& path) {
     const auto* verdict = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 0));
     if (verdict == nullptr || std::strcmp(verdict, "ok") != 0) {
         throw SaveFileError(
-            SaveProblem::not_a_save, path,
+            SaveProblem::NotASave, path,
             describe(path) + " is damaged (" + (verdict ? verdict : "integrity check failed") + ")");
     }
 }
@@ -129,27 +129,26 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& path, StoreReport
         const fs::path journal = path.string() + "-wal";
         if (fs::is_regular_file(journal, error) && fs::file_size(journal, error) > 0 && !error) {
             throw SaveFileError(
-                SaveProblem::not_a_save, path,
+                SaveProblem::NotASave, path,
                 describe(path) + " is missing, but its journal " + journal.string() + " was left behind");
         }
         const fs::path parent = path.parent_path();
         if (!parent.empty() && !fs::is_directory(parent, error)) {
             fs::create_directories(parent, error);
             if (error) {
-                throw SaveFileError(SaveProblem::unavailable, path,
+                throw SaveFileError(SaveProblem::Unavailable, path,
                                     describe(path) + " cannot be created: the directory " + parent.string() +
                                         " cannot be made (" + error.message() + ")");
             }
         }
     } else if (status.type() == fs::file_type::directory) {
-        throw SaveFileError(SaveProblem::not_a_file, path,
-                            describe(path) + " is a directory, not a save file");
+        throw SaveFileError(SaveProblem::NotAFile, path, describe(path) + " is a directory, not a save file");
     } else if (status.type() != fs::file_type::regular) {
         if (error) {
-            throw SaveFileError(SaveProblem::unavailable, path,
+            throw SaveFileError(SaveProblem::Unavailable, path,
                                 describe(path) + " cannot be reached (" + error.message() + ")");
         }
-        throw SaveFileError(SaveProblem::not_a_file, path, describe(path) + " is not a regular file");
+        throw SaveFileError(SaveProblem::NotAFile, path, describe(path) + " is not a regular file");
     }
 
     sqlite3* raw = nullptr;
@@ -164,11 +163,11 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& path, StoreReport
         // Denied on a file that is there is the file's own permission; denied creating one is the
         // directory's.
         const bool denied = existed && (system_error == EACCES || system_error == EPERM);
-        throw SaveFileError(denied ? SaveProblem::no_permission : SaveProblem::unavailable, path,
+        throw SaveFileError(denied ? SaveProblem::NoPermission : SaveProblem::Unavailable, path,
                             describe(path) + " cannot be opened (" + reason + ")");
     }
     if (sqlite3_db_readonly(db.get(), "main") == 1) {
-        throw SaveFileError(SaveProblem::no_permission, path, describe(path) + " is read-only");
+        throw SaveFileError(SaveProblem::NoPermission, path, describe(path) + " is read-only");
     }
     sqlite3_busy_timeout(db.get(), k_busy_timeout_ms);
 
@@ -181,18 +180,18 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& path, StoreReport
     if (!fresh) {
         if (application_id != k_application_id) {
             throw SaveFileError(
-                SaveProblem::not_a_save, path,
+                SaveProblem::NotASave, path,
                 describe(path) + " is not a ramwave save (it is another program's SQLite database)");
         }
         if (format_version > k_format_version) {
-            throw SaveFileError(SaveProblem::newer_format, path,
+            throw SaveFileError(SaveProblem::NewerFormat, path,
                                 describe(path) + " was written by a newer ramwave (save format " +
                                     std::to_string(format_version) + ", this build reads up to " +
                                     std::to_string(k_format_version) + ")");
         }
         if (format_version < 1) {
             throw SaveFileError(
-                SaveProblem::not_a_save, path,
+                SaveProblem::NotASave, path,
                 describe(path) + " is damaged (unknown save format " + std::to_string(format_version) + ")");
         }
         check_integrity(db.get(), path);
@@ -228,7 +227,7 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& path, StoreReport
                        value <= std::numeric_limits<std::uint32_t>::max()) {
                 cache.set_float(key, std::bit_cast<float>(static_cast<std::uint32_t>(value)));
             } else {
-                throw SaveFileError(SaveProblem::not_a_save, path,
+                throw SaveFileError(SaveProblem::NotASave, path,
                                     describe(path) + " is damaged (key \"" + std::string(key) +
                                         "\" holds no valid integer or float)");
             }
@@ -244,27 +243,27 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& path, StoreReport
     struct stat identity {};
     if (::stat(path.c_str(), &identity) != 0) {
         throw SaveFileError(
-            SaveProblem::unavailable, path,
+            SaveProblem::Unavailable, path,
             describe(path) + " disappeared while being opened (" + std::strerror(errno) + ")");
     }
 
     auto store =
         std::unique_ptr<SqliteStore>(new SqliteStore(path, std::move(report), std::move(connection)));
-    store->cache_ = std::move(cache);
-    store->device_ = identity.st_dev;
-    store->inode_ = identity.st_ino;
+    store->m_cache = std::move(cache);
+    store->m_device = identity.st_dev;
+    store->m_inode = identity.st_ino;
     return store;
 }
 
 SqliteStore::SqliteStore(fs::path path, StoreReporter report, std::unique_ptr<Connection> connection)
-    : path_(std::move(path)), report_(std::move(report)), connection_(std::move(connection)) {}
+    : m_path(std::move(path)), m_report(std::move(report)), m_connection(std::move(connection)) {}
 
 SqliteStore::~SqliteStore() = default;
 
 void SqliteStore::set_int(std::string_view key, std::int32_t value) {
-    cache_.set_int(key, value);
-    if (!persisting_) return;
-    sqlite3_stmt* statement = connection_->upsert.get();
+    m_cache.set_int(key, value);
+    if (!m_persisting) return;
+    sqlite3_stmt* statement = m_connection->upsert.get();
     bind_key(statement, key);
     sqlite3_bind_int64(statement, 2, k_type_int);
     sqlite3_bind_int64(statement, 3, value);
@@ -272,9 +271,9 @@ void SqliteStore::set_int(std::string_view key, std::int32_t value) {
 }
 
 void SqliteStore::set_float(std::string_view key, float value) {
-    cache_.set_float(key, value);
-    if (!persisting_) return;
-    sqlite3_stmt* statement = connection_->upsert.get();
+    m_cache.set_float(key, value);
+    if (!m_persisting) return;
+    sqlite3_stmt* statement = m_connection->upsert.get();
     bind_key(statement, key);
     sqlite3_bind_int64(statement, 2, k_type_float);
     sqlite3_bind_int64(statement, 3, std::bit_cast<std::uint32_t>(value));
@@ -282,26 +281,26 @@ void SqliteStore::set_float(std::string_view key, float value) {
 }
 
 void SqliteStore::erase(std::string_view key) {
-    cache_.erase(key);
-    if (!persisting_) return;
-    bind_key(connection_->erase_one.get(), key);
-    write(connection_->erase_one.get());
+    m_cache.erase(key);
+    if (!m_persisting) return;
+    bind_key(m_connection->erase_one.get(), key);
+    write(m_connection->erase_one.get());
 }
 
 void SqliteStore::erase_all() {
-    cache_.erase_all();
-    if (!persisting_) return;
-    write(connection_->erase_every.get());
+    m_cache.erase_all();
+    if (!m_persisting) return;
+    write(m_connection->erase_every.get());
 }
 
 bool SqliteStore::file_in_place() const {
     struct stat now {};
-    return ::stat(path_.c_str(), &now) == 0 && now.st_dev == device_ && now.st_ino == inode_;
+    return ::stat(m_path.c_str(), &now) == 0 && now.st_dev == m_device && now.st_ino == m_inode;
 }
 
 // One statement in autocommit mode is one committed transaction.
 void SqliteStore::write(sqlite3_stmt* statement) {
-    sqlite3* db = connection_->db.get();
+    sqlite3* db = m_connection->db.get();
     // In WAL mode SQLite does not notice that its file was deleted or renamed: commits would land in a
     // journal that belongs to no file, or to the next file put at the path.
     if (!file_in_place()) {
@@ -325,10 +324,10 @@ void SqliteStore::write(sqlite3_stmt* statement) {
 
 // Stopping at the first failure keeps the file a consistent record of every write up to it.
 void SqliteStore::stop_persisting(const std::string& reason) {
-    persisting_ = false;
-    if (report_)
-        report_("cannot write " + describe(path_) + " (" + reason +
-                "); progress from now on will not be kept");
+    m_persisting = false;
+    if (m_report)
+        m_report("cannot write " + describe(m_path) + " (" + reason +
+                 "); progress from now on will not be kept");
 }
 
 }  // namespace rw::runtime

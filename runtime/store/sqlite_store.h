@@ -43,13 +43,13 @@ public:
     SqliteStore& operator=(const SqliteStore&) = delete;
 
     std::int32_t get_int(std::string_view key, std::int32_t default_value = 0) const override {
-        return cache_.get_int(key, default_value);
+        return m_cache.get_int(key, default_value);
     }
     float get_float(std::string_view key, float default_value = 0.0f) const override {
-        return cache_.get_float(key, default_value);
+        return m_cache.get_float(key, default_value);
     }
-    bool has_key(std::string_view key) const override { return cache_.has_key(key); }
-    std::vector<StoreEntry> entries() const override { return cache_.entries(); }
+    bool has_key(std::string_view key) const override { return m_cache.has_key(key); }
+    std::vector<StoreEntry> entries() const override { return m_cache.entries(); }
 
     void set_int(std::string_view key, std::int32_t value) override;
     void set_float(std::string_view key, float value) override;
@@ -57,8 +57,8 @@ public:
     void erase_all() override;
 
     /// False once a write has failed: later writes are kept in memory only.
-    bool persisting() const noexcept { return persisting_; }
-    const std::filesystem::path& path() const noexcept { return path_; }
+    bool persisting() const noexcept { return m_persisting; }
+    const std::filesystem::path& path() const noexcept { return m_path; }
 
 private:
     struct Connection;
@@ -68,13 +68,13 @@ private:
     bool file_in_place() const;
     void stop_persisting(const std::string& reason);
 
-    std::filesystem::path path_;
-    StoreReporter report_;
-    std::unique_ptr<Connection> connection_;
-    MemoryStore cache_;
-    bool persisting_ = true;
-    dev_t device_ = 0;  // identity of the file opened, to notice it being deleted or replaced
-    ino_t inode_ = 0;
+    std::filesystem::path m_path;
+    StoreReporter m_report;
+    std::unique_ptr<Connection> m_connection;
+    MemoryStore m_cache;
+    bool m_persisting = true;
+    dev_t m_device = 0;  // identity of the file opened, to notice it being deleted or replaced
+    ino_t m_inode = 0;
 };
 
 }  // namespace rw::runtime

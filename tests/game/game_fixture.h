@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/types.h"
+#include "app/register_all_types.h"
 #include "runtime/core/fixture.h"
 #include "runtime/core/world.h"
 

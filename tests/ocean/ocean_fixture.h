@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "app/types.h"
+#include "app/register_all_types.h"
 #include "ocean/ocean.h"
 #include "platform/math.h"
 #include "platform/render.h"

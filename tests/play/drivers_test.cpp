@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/types.h"
+#include "app/register_all_types.h"
 #include "platform/input.h"
 #include "platform/vehicle.h"
 #include "play/drivers.h"

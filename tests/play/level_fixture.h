@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/types.h"
+#include "app/register_all_types.h"
 #include "game/keys.h"
 #include "platform/engine.h"
 #include "platform/ui.h"

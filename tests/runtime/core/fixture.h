@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "runtime/core/engine_types.h"
 #include "runtime/core/frame_driver.h"
 #include "runtime/core/world.h"
+#include "runtime/register_engine_types.h"
 #include "runtime/store/memory_store.h"
 
 namespace rw::test {

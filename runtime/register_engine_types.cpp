@@ -1,4 +1,7 @@
-#include "runtime/core/engine_types.h"
+// The engine's reflected classes and content kinds, registered from one place that knows every runtime
+// folder.
+
+#include "runtime/register_engine_types.h"
 
 #include "platform/audio.h"
 #include "platform/engine.h"

@@ -1,11 +1,11 @@
-#include "app/types.h"
+#include "app/register_all_types.h"
 
 #include "combat/register.h"
 #include "game/register.h"
 #include "menu/register.h"
 #include "ocean/register.h"
 #include "play/register.h"
-#include "runtime/core/engine_types.h"
+#include "runtime/register_engine_types.h"
 
 namespace rw::app {
 
