@@ -112,7 +112,7 @@ void BM_RaycastAmongThousandColliders(benchmark::State& state) {
     for (auto _ : state) {
         const Ray& ray = rays[next++ % rays.size()];
         const auto hit = physics::raycast(ray.origin, ray.direction, ray.length);
-        hits += hit.has_value() ? 1 : 0;
+        hits += hit.has_value() ? 1u : 0u;
         benchmark::DoNotOptimize(hit);
     }
     state.SetItemsProcessed(state.iterations());

@@ -658,7 +658,7 @@ struct PhysicsWorld::Impl {
         for (const auto& submesh : mesh->submeshes)
             for (std::size_t i = 0; i + 2 < submesh.size(); i += 3) {
                 if (submesh[i] >= count || submesh[i + 1] >= count || submesh[i + 2] >= count) continue;
-                for (int j = 0; j < 3; ++j) c.indices.push_back(static_cast<int>(submesh[i + j]));
+                for (std::size_t j = 0; j < 3; ++j) c.indices.push_back(static_cast<int>(submesh[i + j]));
             }
         if (c.indices.empty()) {
             if (!c.warned) warn(*c.component, "the mesh has no triangles to collide with");
@@ -1559,9 +1559,9 @@ void PhysicsWorld::set_gravity(Vec3 gravity) {
 
 PhysicsStats PhysicsWorld::stats() const {
     PhysicsStats s;
-    for (const auto& b : m_impl->bodies) s.bodies += b->alive() ? 1 : 0;
-    for (const auto& c : m_impl->colliders) s.colliders += c->alive() ? 1 : 0;
-    for (const auto& v : m_impl->vehicles) s.vehicles += v->vehicle ? 1 : 0;
+    for (const auto& b : m_impl->bodies) s.bodies += b->alive() ? 1u : 0u;
+    for (const auto& c : m_impl->colliders) s.colliders += c->alive() ? 1u : 0u;
+    for (const auto& v : m_impl->vehicles) s.vehicles += v->vehicle ? 1u : 0u;
     s.steps = m_impl->steps;
     return s;
 }
