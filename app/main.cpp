@@ -1,19 +1,29 @@
 #include "app/command.h"
 
 #include <CLI/CLI.hpp>
+#include <exception>
+#include <iostream>
 
 int main(int argc, char** argv) {
-    CLI::App root{"ramwave: a vehicle-combat and stunt game"};
-    root.require_subcommand(1);
-    rw::app::CommandRunner runner;
-    rw::app::add_play_command(root, runner);
-    rw::app::add_save_command(root, runner);
-    rw::app::add_script_command(root, runner);
+    // Nothing escapes: an unexpected failure is reported in one line and the run counts as failed.
     try {
-        root.parse(argc, argv);
-    } catch (const CLI::ParseError& error) {
-        const int code = root.exit(error);
-        return code == 0 ? 0 : 2;
+        CLI::App root{"ramwave: a vehicle-combat and stunt game"};
+        root.require_subcommand(1);
+        rw::app::CommandRunner runner;
+        rw::app::add_play_command(root, runner);
+        rw::app::add_save_command(root, runner);
+        rw::app::add_script_command(root, runner);
+        try {
+            root.parse(argc, argv);
+        } catch (const CLI::ParseError& error) {
+            const int code = root.exit(error);
+            return code == 0 ? 0 : 2;
+        }
+        return runner ? runner() : 2;
+    } catch (const std::exception& error) {
+        std::cerr << "ramwave: " << error.what() << '\n';
+    } catch (...) {
+        std::cerr << "ramwave: unknown error\n";
     }
-    return runner ? runner() : 2;
+    return 1;
 }
