@@ -105,7 +105,7 @@ std::filesystem::path checked_path(const std::filesystem::path& canonical_root, 
         if (part == ".." || part == ".") reject("must not contain '.' or '..'");
     const std::filesystem::path full = canonical_root / path;
     std::error_code ec;
-    const std::filesystem::path canonical = std::filesystem::weakly_canonical(full, ec);
+    std::filesystem::path canonical = std::filesystem::weakly_canonical(full, ec);
     if (ec) reject("cannot be resolved");
     const auto rel = canonical.lexically_relative(canonical_root);
     if (rel.empty() || *rel.begin() == "..") reject("leaves the content folder");

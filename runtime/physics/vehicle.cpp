@@ -120,9 +120,8 @@ void EnemyDriver::on_update() {
     const float angle = glm::degrees(std::atan2(local.x, local.z));  // 0 ahead, positive to the right
     const float steer =
         car->max_steer_angle > 0.0f ? std::clamp(angle / car->max_steer_angle, -1.0f, 1.0f) : 0.0f;
-    if (distance < brake_distance) {
-        car->set_input(0.0f, steer, 1.0f);
-    } else if (std::abs(angle) > turn_angle && car->forward_speed() > turn_speed) {
+    // Brake when close, and when the turn is sharp at speed.
+    if (distance < brake_distance || (std::abs(angle) > turn_angle && car->forward_speed() > turn_speed)) {
         car->set_input(0.0f, steer, 1.0f);
     } else {
         car->set_input(1.0f, steer, 0.0f);

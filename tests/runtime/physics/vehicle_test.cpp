@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "physics_fixture.h"
 #include "platform/math.h"
 #include "platform/vehicle.h"
@@ -24,7 +26,7 @@ protected:
         box(o, {1.8f, 0.6f, 4.0f}).center = {0.0f, 0.6f, 0.0f};
         return o.add_component<VehicleController>();
     }
-    void seconds_of_steps(float s) { step(static_cast<int>(s / 0.02f + 0.5f)); }
+    void seconds_of_steps(float s) { step(static_cast<int>(std::lround(s / 0.02f))); }
 };
 
 TEST_F(Vehicles, CarAcceleratesAlongItsHeadingThenBrakesToAStop) {
