@@ -15,12 +15,14 @@
 #include "runtime/core/access.h"
 #include "runtime/core/fixture.h"
 #include "runtime/render/render_system.h"
+#include "tests/support/near.h"
 
 namespace ocean::test {
 
 using rw::Vec2;
 using rw::Vec3;
 using rw::Vec4;
+using rw::test::expect_near;
 
 class OceanTest : public rw::test::WorldTest {
 protected:
@@ -80,18 +82,5 @@ protected:
         throw std::runtime_error("camera not rendered");
     }
 };
-
-inline void expect_near(Vec3 actual, Vec3 expected, float tolerance) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
-
-inline void expect_near(Vec4 actual, Vec4 expected, float tolerance) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-    EXPECT_NEAR(actual.w, expected.w, tolerance);
-}
 
 }  // namespace ocean::test

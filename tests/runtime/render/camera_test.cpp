@@ -14,6 +14,7 @@
 #include "runtime/core/access.h"
 #include "runtime/core/fixture.h"
 #include "runtime/render/render_system.h"
+#include "tests/support/near.h"
 
 namespace rw::test {
 namespace {
@@ -87,12 +88,6 @@ protected:
         return names;
     }
 };
-
-void expect_near(Vec3 actual, Vec3 expected, float tolerance) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
 
 TEST_F(CameraTest, MatricesFollowTheOpenGlConventionForAnyPose) {
     Camera& cam = camera("Cam", {3.0f, 4.0f, -5.0f}, {20.0f, 135.0f, 10.0f});
