@@ -12,10 +12,10 @@
 #include "platform/math.h"
 #include "platform/render.h"
 #include "runtime/content/content.h"
-#include "runtime/core/access.h"
 #include "runtime/core/fixture.h"
 #include "runtime/render/render_system.h"
 #include "tests/support/near.h"
+#include "tests/support/tag.h"
 
 namespace ocean::test {
 
@@ -23,6 +23,7 @@ using rw::Vec2;
 using rw::Vec3;
 using rw::Vec4;
 using rw::test::expect_near;
+using rw::test::tag;
 
 class OceanTest : public rw::test::WorldTest {
 protected:
@@ -66,9 +67,6 @@ protected:
         rw::SceneObject& o = world->create_object("Sun");
         o.transform().set_rotation(rotation);
         return o.add_component<rw::Light>();
-    }
-    static void tag(rw::Component& c, const std::string& tag) {
-        rw::detail::EngineAccess::tag(c.object()) = tag;
     }
 
     std::optional<Vec4> vector(const std::string& name) const { return rw::shader_globals::get_vector(name); }

@@ -215,7 +215,7 @@ TEST_F(GridTest, SceneViewCameraRendersWithTheFixedFarPlaneAndGetsItsOwnBack) {
 TEST_F(GridTest, MainCameraOnlyLeavesOtherCamerasWithTheMainCamerasValues) {
     Ocean& ocean = make_ocean();
     ocean.mainCameraOnly = true;
-    tag(make_camera({0.0f, 20.0f, 0.0f}, {10.0f, 0.0f, 0.0f}, "Main"), "MainCamera");
+    tag(make_camera({0.0f, 20.0f, 0.0f}, {10.0f, 0.0f, 0.0f}, "Main").object(), "MainCamera");
     make_camera({50.0f, 20.0f, 0.0f}, {10.0f, 0.0f, 0.0f}, "Other").depth = 1.0f;
     frames(1);
     EXPECT_FLOAT_EQ(projector_eye().x, 0.0f);

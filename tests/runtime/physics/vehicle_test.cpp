@@ -7,7 +7,7 @@
 #include "physics_fixture.h"
 #include "platform/math.h"
 #include "platform/vehicle.h"
-#include "runtime/core/access.h"
+#include "tests/support/tag.h"
 
 namespace rw::test {
 namespace {
@@ -140,7 +140,7 @@ TEST_F(Vehicles, PlayerDriverTurnsKeysIntoInputs) {
 TEST_F(Vehicles, EnemyDriverClosesInOnThePlayer) {
     SceneObject& player = object("Player", {0.0f, 1.0f, 40.0f});
     box(player, {2.0f, 2.0f, 4.0f});
-    detail::EngineAccess::tag(player) = "Player";
+    tag(player, "Player");
     // The enemy starts facing away from the player.
     auto& enemy = car("Enemy", {0.0f, 0.6f, 0.0f}, 180.0f);
     enemy.object().add_component<EnemyDriver>();

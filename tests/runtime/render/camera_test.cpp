@@ -11,10 +11,10 @@
 #include "platform/math.h"
 #include "platform/render.h"
 #include "runtime/content/content.h"
-#include "runtime/core/access.h"
 #include "runtime/core/fixture.h"
 #include "runtime/render/render_system.h"
 #include "tests/support/near.h"
+#include "tests/support/tag.h"
 
 namespace rw::test {
 namespace {
@@ -81,7 +81,6 @@ protected:
         o.transform().set_rotation(math::euler(euler));
         return o.add_component<Camera>();
     }
-    static void tag(Component& c, const std::string& tag) { detail::EngineAccess::tag(c.object()) = tag; }
     std::vector<std::string> rendered() const {
         std::vector<std::string> names;
         for (const auto& r : RenderSystem::of(*world).last_frame()) names.push_back(r.camera_name);
@@ -143,7 +142,7 @@ TEST_F(CameraTest, MainIsTheFirstEnabledCameraOnAnActiveObjectTaggedMainCamera) 
     Camera& disabled = camera("Disabled");
     Camera& second = camera("Second");
     Camera& third = camera("Third");
-    for (Camera* c : {&hidden, &disabled, &second, &third}) tag(*c, "MainCamera");
+    for (Camera* c : {&hidden, &disabled, &second, &third}) tag(c->object(), "MainCamera");
     hidden.object().set_active(false);
     disabled.set_enabled(false);
     EXPECT_EQ(Camera::main(), &second);
