@@ -49,11 +49,15 @@ protected:
 
     /// Starts a fresh world on `content` (none when empty).
     runtime::World& start(const std::filesystem::path& content = {}) {
-        capture.reset();
-        world.reset();
         runtime::WorldOptions options;
         options.content_root = content;
-        options.store = &store;
+        return start(std::move(options));
+    }
+    /// Starts a fresh world with `options`; the test's memory store serves when they name no store.
+    runtime::World& start(runtime::WorldOptions options) {
+        capture.reset();
+        world.reset();
+        if (options.store == nullptr) options.store = &store;
         world = std::make_unique<runtime::World>(std::move(options));
         capture = std::make_unique<runtime::LogCapture>(world->log());
         driver = std::make_unique<runtime::HeadlessDriver>(*world);
