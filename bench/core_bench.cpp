@@ -80,7 +80,7 @@ void BM_EmptyFrameWithIdleObjects(benchmark::State& state) {
 BENCHMARK(BM_EmptyFrameWithIdleObjects)->Arg(0)->Arg(10000)->Unit(benchmark::kNanosecond);
 
 std::filesystem::path write_template_content() {
-    const auto root = std::filesystem::temp_directory_path() / "ramwave-bench-core";
+    auto root = std::filesystem::temp_directory_path() / "ramwave-bench-core";
     std::filesystem::create_directories(root / "templates");
     std::ofstream(root / "build.json") << R"({"scenes":[{"name":"Main","file":"scenes/Main.json"}]})";
     std::filesystem::create_directories(root / "scenes");

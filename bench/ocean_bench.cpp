@@ -59,7 +59,7 @@ void BM_GetHeightAt(benchmark::State& state) {
         for (std::size_t i = 0; i < count; ++i)
             benchmark::DoNotOptimize(w.ocean->GetHeightAt({xs[i], 0.0f, zs[i]}));
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(count));
 }
 BENCHMARK(BM_GetHeightAt);
 
@@ -73,7 +73,7 @@ void BM_GetHeightsAt(benchmark::State& state) {
         benchmark::DoNotOptimize(heights.data());
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(count));
 }
 BENCHMARK(BM_GetHeightsAt)->Arg(64)->Arg(4096);
 
@@ -89,7 +89,7 @@ void BM_GetHeightsAtPoints(benchmark::State& state) {
         benchmark::DoNotOptimize(heights.data());
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(count));
 }
 BENCHMARK(BM_GetHeightsAtPoints);
 

@@ -51,9 +51,9 @@ void BM_StepTwoHundredBoxes(benchmark::State& state) {
             bench = std::make_unique<BenchWorld>();
             bench->box("Ground", {0.0f, -0.5f, 0.0f}, {100.0f, 1.0f, 100.0f}, 0.0f);
             for (int i = 0; i < 200; ++i) {
-                const int layer = i / 40, cell = i % 40;
+                const int layer = i / 40, cell = i % 40, row = cell / 8;
                 const Vec3 p{static_cast<float>(cell % 8) * 1.05f + 0.3f * static_cast<float>(layer % 2),
-                             0.6f + 1.2f * static_cast<float>(layer), static_cast<float>(cell / 8) * 1.05f};
+                             0.6f + 1.2f * static_cast<float>(layer), static_cast<float>(row) * 1.05f};
                 bench->box("Box" + std::to_string(i), p, Vec3{1.0f}, 1.0f);
             }
             bench->step();  // builds the bodies
@@ -112,7 +112,7 @@ void BM_RaycastAmongThousandColliders(benchmark::State& state) {
     for (auto _ : state) {
         const Ray& ray = rays[next++ % rays.size()];
         const auto hit = physics::raycast(ray.origin, ray.direction, ray.length);
-        hits += hit.has_value() ? 1 : 0;
+        hits += hit.has_value() ? 1u : 0u;
         benchmark::DoNotOptimize(hit);
     }
     state.SetItemsProcessed(state.iterations());

@@ -20,6 +20,7 @@ struct PhysicsLink {
     void* entry = nullptr;
     PhysicsLink() = default;
     PhysicsLink(const PhysicsLink&) noexcept {}
+    // NOLINTNEXTLINE(bugprone-unhandled-self-assignment): assignment keeps this link, copies nothing
     PhysicsLink& operator=(const PhysicsLink&) noexcept { return *this; }
 };
 }  // namespace detail

@@ -5,8 +5,8 @@ namespace {
 /// Characters (code points) of a UTF-8 text.
 std::size_t character_count(const std::string& text) {
     std::size_t count = 0;
-    for (unsigned char c : text)
-        if ((c & 0xC0u) != 0x80u) ++count;
+    for (const char c : text)
+        if ((static_cast<unsigned char>(c) & 0xC0u) != 0x80u) ++count;
     return count;
 }
 

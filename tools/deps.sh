@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only those that are missing.
+# Usage: tools/deps.sh [clang]   (clang: also the Clang compiler, clang-format and clang-tidy)
 set -euo pipefail
 
 packages=(
@@ -7,6 +8,9 @@ packages=(
   libbullet-dev libsqlite3-dev nlohmann-json3-dev libglm-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
+if [ "${1:-}" = clang ]; then
+  packages+=(clang clang-format clang-tidy)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -297,7 +297,7 @@ std::unique_ptr<btCollisionShape> PhysicsWorld::Impl::make_mesh_shape(ColliderEn
     for (const auto& submesh : mesh->submeshes)
         for (std::size_t i = 0; i + 2 < submesh.size(); i += 3) {
             if (submesh[i] >= count || submesh[i + 1] >= count || submesh[i + 2] >= count) continue;
-            for (int j = 0; j < 3; ++j) c.indices.push_back(static_cast<int>(submesh[i + j]));
+            for (std::size_t j = 0; j < 3; ++j) c.indices.push_back(static_cast<int>(submesh[i + j]));
         }
     if (c.indices.empty()) {
         if (!c.warned) warn(*c.component, "the mesh has no triangles to collide with");

@@ -264,9 +264,9 @@ void PhysicsWorld::set_gravity(Vec3 gravity) {
 
 PhysicsStats PhysicsWorld::stats() const {
     PhysicsStats s;
-    for (const auto& b : m_impl->bodies) s.bodies += b->alive() ? 1 : 0;
-    for (const auto& c : m_impl->colliders) s.colliders += c->alive() ? 1 : 0;
-    for (const auto& v : m_impl->vehicles) s.vehicles += v->vehicle ? 1 : 0;
+    for (const auto& b : m_impl->bodies) s.bodies += b->alive() ? 1u : 0u;
+    for (const auto& c : m_impl->colliders) s.colliders += c->alive() ? 1u : 0u;
+    for (const auto& v : m_impl->vehicles) s.vehicles += v->vehicle ? 1u : 0u;
     s.steps = m_impl->steps;
     return s;
 }

@@ -138,9 +138,10 @@ void RenderSystem::run_image_effects(Camera& camera) {
                 RenderImage{camera.name() + " pass " + std::to_string(i + 1), width, height, {}}));
             to = temporaries.back().get();
         }
-        auto& [owner, effect] = effects[i];
+        const auto& [owner, effect] = effects[i];
         if (owner)
-            m_world.guarded(owner.get(), "on_render_image", [&] { effect->on_render_image(*from, *to); });
+            m_world.guarded(owner.get(), "on_render_image",
+                            [&, pass = effect] { pass->on_render_image(*from, *to); });
         from = to;
     }
 }

@@ -12,15 +12,18 @@
 #include "platform/math.h"
 #include "platform/render.h"
 #include "runtime/content/content.h"
-#include "runtime/core/access.h"
 #include "runtime/core/fixture.h"
 #include "runtime/render/render_system.h"
+#include "tests/support/near.h"
+#include "tests/support/tag.h"
 
 namespace ocean::test {
 
 using rw::Vec2;
 using rw::Vec3;
 using rw::Vec4;
+using rw::test::expect_near;
+using rw::test::tag;
 
 class OceanTest : public rw::test::WorldTest {
 protected:
@@ -65,9 +68,6 @@ protected:
         o.transform().set_rotation(rotation);
         return o.add_component<rw::Light>();
     }
-    static void tag(rw::Component& c, const std::string& tag) {
-        rw::detail::EngineAccess::tag(c.object()) = tag;
-    }
 
     std::optional<Vec4> vector(const std::string& name) const { return rw::shader_globals::get_vector(name); }
     std::optional<rw::Mat4> matrix(const std::string& name) const {
@@ -80,18 +80,5 @@ protected:
         throw std::runtime_error("camera not rendered");
     }
 };
-
-inline void expect_near(Vec3 actual, Vec3 expected, float tolerance) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
-
-inline void expect_near(Vec4 actual, Vec4 expected, float tolerance) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-    EXPECT_NEAR(actual.w, expected.w, tolerance);
-}
 
 }  // namespace ocean::test

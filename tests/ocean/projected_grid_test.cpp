@@ -45,7 +45,9 @@ TEST_F(GridTest, DefaultGridHas30000VerticesIn59302TrianglesLaidOutCellByCell) {
     // Cells run j inner, i outer; each is (a, b, d) and (a, d, c).
     const std::vector<std::uint32_t> first(indices.begin(), indices.begin() + 12);
     EXPECT_EQ(first, (std::vector<std::uint32_t>{0, 1, 151, 0, 151, 150, 1, 2, 152, 1, 152, 151}));
-    const std::vector<std::uint32_t> second_column(indices.begin() + 6 * 149, indices.begin() + 6 * 150);
+    const std::ptrdiff_t per_cell = 6;
+    const std::vector<std::uint32_t> second_column(indices.begin() + per_cell * 149,
+                                                   indices.begin() + per_cell * 150);
     EXPECT_EQ(second_column, (std::vector<std::uint32_t>{150, 151, 301, 150, 301, 300}));
     const std::vector<std::uint32_t> last(indices.end() - 6, indices.end());
     EXPECT_EQ(last, (std::vector<std::uint32_t>{29848, 29849, 29999, 29848, 29999, 29998}));
@@ -213,7 +215,7 @@ TEST_F(GridTest, SceneViewCameraRendersWithTheFixedFarPlaneAndGetsItsOwnBack) {
 TEST_F(GridTest, MainCameraOnlyLeavesOtherCamerasWithTheMainCamerasValues) {
     Ocean& ocean = make_ocean();
     ocean.mainCameraOnly = true;
-    tag(make_camera({0.0f, 20.0f, 0.0f}, {10.0f, 0.0f, 0.0f}, "Main"), "MainCamera");
+    tag(make_camera({0.0f, 20.0f, 0.0f}, {10.0f, 0.0f, 0.0f}, "Main").object(), "MainCamera");
     make_camera({50.0f, 20.0f, 0.0f}, {10.0f, 0.0f, 0.0f}, "Other").depth = 1.0f;
     frames(1);
     EXPECT_FLOAT_EQ(projector_eye().x, 0.0f);

@@ -65,14 +65,16 @@ json car(const char* tag, json components, json children = json::array()) {
 const json k_kinematic = {{"$type", "RigidBody"}, {"is_kinematic", true}, {"use_gravity", false}};
 const json k_box = {{"$type", "BoxCollider"}, {"size", {2, 1, 2}}};
 
-INSTANTIATE_TEST_SUITE_P(
-    Cars, CheckPoints,
-    ::testing::Values(CarLayout{"PlayerCar", car("Player", {k_kinematic, k_box}), 300},
-                      CarLayout{"UntaggedCar", car("Untagged", {k_kinematic, k_box}), 0},
-                      CarLayout{"PlayerBodyWithUntaggedChildCollider",
-                                car("Player", {k_kinematic}, {{{"name", "Bumper"}, {"components", {k_box}}}}),
-                                0}),
-    [](const ::testing::TestParamInfo<CarLayout>& layout) { return std::string(layout.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cars, CheckPoints,
+                         ::testing::Values(CarLayout{"PlayerCar", car("Player", {k_kinematic, k_box}), 300},
+                                           CarLayout{"UntaggedCar", car("Untagged", {k_kinematic, k_box}), 0},
+                                           CarLayout{"PlayerBodyWithUntaggedChildCollider",
+                                                     car("Player", json::array({k_kinematic}),
+                                                         {{{"name", "Bumper"}, {"components", {k_box}}}}),
+                                                     0}),
+                         [](const ::testing::TestParamInfo<CarLayout>& layout) {
+                             return std::string(layout.param.name);
+                         });
 
 }  // namespace
 }  // namespace play::test

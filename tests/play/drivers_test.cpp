@@ -6,8 +6,8 @@
 #include "platform/input.h"
 #include "platform/vehicle.h"
 #include "play/drivers.h"
-#include "runtime/core/access.h"
 #include "runtime/physics/physics_fixture.h"
+#include "tests/support/tag.h"
 
 namespace play::test {
 namespace {
@@ -57,7 +57,7 @@ TEST_F(Drivers, PlayerDriverTurnsKeysIntoInputs) {
 TEST_F(Drivers, EnemyDriverClosesInOnThePlayer) {
     rw::SceneObject& player = object("Player", {0.0f, 1.0f, 40.0f});
     box(player, {2.0f, 2.0f, 4.0f});
-    rw::detail::EngineAccess::tag(player) = "Player";
+    rw::test::tag(player, "Player");
     // The enemy starts facing away from the player.
     auto& enemy = car("Enemy", {0.0f, 0.6f, 0.0f}, 180.0f);
     enemy.object().add_component<EnemyDriver>();

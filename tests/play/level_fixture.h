@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -163,7 +164,7 @@ protected:
     std::vector<int> enemy_slots() const {
         std::vector<int> slots;
         for (rw::SceneObject* enemy : rw::find_all_with_tag("EnemyCollider"))
-            slots.push_back(static_cast<int>(enemy->transform().position().x / 10.0f + 0.5f));
+            slots.push_back(static_cast<int>(std::lround(enemy->transform().position().x / 10.0f)));
         return slots;
     }
 

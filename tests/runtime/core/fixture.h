@@ -13,27 +13,15 @@
 #include "runtime/core/world.h"
 #include "runtime/register_engine_types.h"
 #include "runtime/store/memory_store.h"
+#include "tests/support/temp_dir.h"
 
 namespace rw::test {
 
-/// A content folder under the test's temporary directory.
+/// A content folder of the test's own, removed at its end.
 class ContentDir {
 public:
-    ContentDir() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-        for (char& c : name)
-            if (c == '/') c = '_';
-        m_root = std::filesystem::temp_directory_path() / "ramwave-tests" / name;
-        std::filesystem::remove_all(m_root);
-        std::filesystem::create_directories(m_root);
-    }
-    ~ContentDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(m_root, ec);
-    }
     void write(const std::string& path, const std::string& text) const {
-        const auto full = m_root / path;
+        const auto full = m_dir / path;
         std::filesystem::create_directories(full.parent_path());
         std::ofstream(full) << text;
     }
@@ -45,10 +33,10 @@ public:
                     R"(.json"})";
         write("build.json", R"({"scenes":[)" + list + "]}");
     }
-    const std::filesystem::path& root() const { return m_root; }
+    const std::filesystem::path& root() const { return m_dir.path(); }
 
 private:
-    std::filesystem::path m_root;
+    TempDir m_dir;
 };
 
 class WorldTest : public ::testing::Test {
@@ -61,11 +49,15 @@ protected:
 
     /// Starts a fresh world on `content` (none when empty).
     runtime::World& start(const std::filesystem::path& content = {}) {
-        capture.reset();
-        world.reset();
         runtime::WorldOptions options;
         options.content_root = content;
-        options.store = &store;
+        return start(std::move(options));
+    }
+    /// Starts a fresh world with `options`; the test's memory store serves when they name no store.
+    runtime::World& start(runtime::WorldOptions options) {
+        capture.reset();
+        world.reset();
+        if (options.store == nullptr) options.store = &store;
         world = std::make_unique<runtime::World>(std::move(options));
         capture = std::make_unique<runtime::LogCapture>(world->log());
         driver = std::make_unique<runtime::HeadlessDriver>(*world);

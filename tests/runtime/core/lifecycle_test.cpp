@@ -5,8 +5,8 @@
 #include "fixture.h"
 #include "platform/engine.h"
 #include "runtime/content/content.h"
-#include "runtime/core/access.h"
 #include "test_components.h"
+#include "tests/support/tag.h"
 
 namespace rw::test {
 namespace {
@@ -213,8 +213,8 @@ TEST_F(Lifecycle, FindingSkipsInactiveObjectsAndSeesEveryTag) {
     SceneObject& b = w.create_object("B");
     auto& ra = a.add_component<Recorder>();
     auto& rb = b.add_component<Recorder>();
-    detail::EngineAccess::tag(a) = "Enemy";
-    detail::EngineAccess::tag(b) = "Enemy";
+    tag(a, "Enemy");
+    tag(b, "Enemy");
     EXPECT_EQ(find_first<Recorder>(), &ra);
     EXPECT_EQ(find_all_with_tag("Enemy").size(), 2u);
     a.set_active(false);

@@ -44,16 +44,12 @@ TEST_F(SystemServices, RandomRangesAreInclusiveForFloatsHalfOpenForIntegersAndRe
 
 TEST_F(SystemServices, OnlyWebLinksAreHandedToTheOpener) {
     std::vector<std::string> opened;
-    capture.reset();
-    world.reset();
     runtime::WorldOptions options;
-    options.store = &store;
     options.link_opener = [&](const std::string& url) {
         opened.push_back(url);
         return true;
     };
-    world = std::make_unique<runtime::World>(std::move(options));
-    capture = std::make_unique<runtime::LogCapture>(world->log());
+    start(std::move(options));
     EXPECT_TRUE(application::open_link("https://example.org/game"));
     EXPECT_FALSE(application::open_link("file:///etc/passwd"));
     EXPECT_FALSE(application::open_link("javascript:alert(1)"));

@@ -4,15 +4,10 @@
 
 #include "fixture.h"
 #include "platform/math.h"
+#include "tests/support/near.h"
 
 namespace rw::test {
 namespace {
-
-void expect_near(Vec3 actual, Vec3 expected, float tolerance = 1e-5f) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
 
 struct Turn {
     Vec3 euler;

@@ -170,9 +170,9 @@ public:
         for (int i = 0; i < 40; ++i) {
             const float x = static_cast<float>(i % 5) * 0.9f + 0.1f * static_cast<float>(i % 3);
             const float z = static_cast<float>((i / 5) % 2) * 0.9f;
-            SceneObject& c =
-                crate("Crate" + std::to_string(i),
-                      {x + (i == 0 ? nudge : 0.0f), 1.0f + 1.1f * static_cast<float>(i / 10), z});
+            const int layer = i / 10;
+            SceneObject& c = crate("Crate" + std::to_string(i),
+                                   {x + (i == 0 ? nudge : 0.0f), 1.0f + 1.1f * static_cast<float>(layer), z});
             c.get_component<RigidBody>()->set_angular_velocity(
                 {0.3f * static_cast<float>(i % 4), 0.0f, 0.1f});
             crates.push_back(&c);

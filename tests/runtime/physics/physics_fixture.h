@@ -2,6 +2,7 @@
 // A headless world with helpers to build bodies and colliders in code, step the physics one fixed step
 // at a time, and record the contact and trigger events components receive.
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -101,7 +102,7 @@ protected:
         box(o, {1.8f, 0.6f, 4.0f}).center = {0.0f, 0.6f, 0.0f};
         return o.add_component<VehicleController>();
     }
-    void seconds_of_steps(float s) { step(static_cast<int>(s / 0.02f + 0.5f)); }
+    void seconds_of_steps(float s) { step(static_cast<int>(std::lround(s / 0.02f))); }
     runtime::PhysicsWorld& physics() { return runtime::PhysicsWorld::of(*world); }
 };
 

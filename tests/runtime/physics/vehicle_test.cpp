@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "physics_fixture.h"
 #include "platform/math.h"
 #include "platform/vehicle.h"

@@ -11,9 +11,10 @@
 #include "platform/math.h"
 #include "platform/render.h"
 #include "runtime/content/content.h"
-#include "runtime/core/access.h"
 #include "runtime/core/fixture.h"
 #include "runtime/render/render_system.h"
+#include "tests/support/near.h"
+#include "tests/support/tag.h"
 
 namespace rw::test {
 namespace {
@@ -80,19 +81,12 @@ protected:
         o.transform().set_rotation(math::euler(euler));
         return o.add_component<Camera>();
     }
-    static void tag(Component& c, const std::string& tag) { detail::EngineAccess::tag(c.object()) = tag; }
     std::vector<std::string> rendered() const {
         std::vector<std::string> names;
         for (const auto& r : RenderSystem::of(*world).last_frame()) names.push_back(r.camera_name);
         return names;
     }
 };
-
-void expect_near(Vec3 actual, Vec3 expected, float tolerance) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
 
 TEST_F(CameraTest, MatricesFollowTheOpenGlConventionForAnyPose) {
     Camera& cam = camera("Cam", {3.0f, 4.0f, -5.0f}, {20.0f, 135.0f, 10.0f});
@@ -148,7 +142,7 @@ TEST_F(CameraTest, MainIsTheFirstEnabledCameraOnAnActiveObjectTaggedMainCamera) 
     Camera& disabled = camera("Disabled");
     Camera& second = camera("Second");
     Camera& third = camera("Third");
-    for (Camera* c : {&hidden, &disabled, &second, &third}) tag(*c, "MainCamera");
+    for (Camera* c : {&hidden, &disabled, &second, &third}) tag(c->object(), "MainCamera");
     hidden.object().set_active(false);
     disabled.set_enabled(false);
     EXPECT_EQ(Camera::main(), &second);

@@ -73,12 +73,12 @@ public:
     int Total() const { return score + static_cast<int>(numbers.size()); }
     int Roll() { return random::range(0, 1000000); }
     void Fail() { (void)*target; }
-    void Say(std::string text) { log(text); }
-    void Report(std::string event) { (void)analytics::log_event(event); }
+    void Say(const std::string& text) { log(text); }
+    void Report(const std::string& event) { (void)analytics::log_event(event); }
     void Slow(float scale) { time::set_scale(scale); }
     void Shade(float value) { shader_globals::set_float("_Wave", value); }
     void Leave() { application::quit(); }
-    void Visit(std::string url) { application::open_link(url); }
+    void Visit(const std::string& url) { application::open_link(url); }
     void Aim(SceneObject* object) { target = object; }
     Routine Later() {
         co_await wait_seconds(1.0f);

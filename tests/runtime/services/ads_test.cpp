@@ -23,18 +23,13 @@ protected:
             R"({"kind": "scene", "objects": [{"name": "Ads", "components": [{"$type": "ZarvelAds"}]}]})");
         content.write("scenes/Other.json", R"({"kind": "scene", "objects": [{"name": "Thing"}]})");
         if (!ads.empty()) content.write("ads.json", ads);
-        capture.reset();
-        world.reset();
         runtime::WorldOptions options;
         options.content_root = content.root();
-        options.store = &store;
         options.link_opener = [this](const std::string& url) {
             links.push_back({url, capture->lines().size()});
             return opener_works;
         };
-        world = std::make_unique<runtime::World>(std::move(options));
-        capture = std::make_unique<runtime::LogCapture>(world->log());
-        driver = std::make_unique<runtime::HeadlessDriver>(*world);
+        start(std::move(options));
         ASSERT_TRUE(world->load_scene_now("Start"));
         frames(1);
     }

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "runtime/services/event_log.h"
+#include "tests/support/temp_dir.h"
 
 namespace rw::runtime {
 namespace {
@@ -18,19 +19,13 @@ using std::chrono::system_clock;
 
 class EventLogTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / "ramwave-tests" /
-              (std::string("EventLog_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
     std::vector<nlohmann::json> read(const fs::path& file) const {
         std::vector<nlohmann::json> lines;
         std::ifstream in(file);
         for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
         return lines;
     }
-    fs::path dir;
+    test::TempDir dir;
 };
 
 TEST(UtcTimestamp, IsIsoUtcWithMilliseconds) {
@@ -60,7 +55,6 @@ TEST_F(EventLogTest, AppendsOneLinePerEventCreatingItsFolder) {
 }
 
 TEST_F(EventLogTest, ALogThatCannotBeWrittenThrowsAnalyticsErrorNamingIt) {
-    fs::create_directories(dir);
     std::ofstream(dir / "a-file") << "x";
     fs::create_directories(dir / "a-folder");
     for (const fs::path& file : {dir / "a-folder", dir / "a-file" / "analytics.jsonl"}) {

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "runtime/services/link_opener.h"
+#include "tests/support/temp_dir.h"
 
 namespace rw::runtime {
 namespace {
@@ -16,24 +17,19 @@ namespace fs = std::filesystem;
 class LinkOpenerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / "ramwave-tests" /
-              (std::string("LinkOpener_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         // A stand-in opener that records its arguments, one per line, and exits with `status`.
         program = (dir / "opener").string();
         std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" << (dir / "args").string()
                                << "'\nexit $STATUS\n";
         fs::permissions(program, fs::perms::owner_all);
     }
-    void TearDown() override { fs::remove_all(dir); }
     std::string recorded() const {
         std::ifstream in(dir / "args");
         std::stringstream text;
         text << in.rdbuf();
         return text.str();
     }
-    fs::path dir;
+    test::TempDir dir;
     std::string program;
 };
 

@@ -10,14 +10,13 @@
 #include <nlohmann/json.hpp>
 
 #include "app/play_command.h"
+#include "tests/support/temp_dir.h"
 
 namespace menu::test {
 namespace {
 
 TEST(AutoplayMenu, TheBotPressesItsWayFromStartUpIntoGamePlayAndSaysSo) {
-    const auto dir = std::filesystem::temp_directory_path() / "ramwave-tests" / "autoplay_menu";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    const rw::test::TempDir dir;
     rw::app::PlayOptions options;
     options.save = (dir / "save.db").string();
     options.max_seconds = 16.0;
@@ -55,7 +54,6 @@ TEST(AutoplayMenu, TheBotPressesItsWayFromStartUpIntoGamePlayAndSaysSo) {
     ASSERT_GE(events.size(), 2u);
     EXPECT_EQ(events[0], "level_started_OnPlay_MainMenu");
     EXPECT_EQ(events[1], "level_started_LevelSelection_0");
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

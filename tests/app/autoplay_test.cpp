@@ -8,7 +8,7 @@
 
 #include "app/autoplay.h"
 #include "app/play_command.h"
-#include "level_fixture.h"
+#include "tests/play/level_fixture.h"
 
 namespace play::test {
 namespace {

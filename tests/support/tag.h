@@ -1,0 +1,14 @@
+#pragma once
+// Tags come from content; a test that builds its objects by hand sets them with this.
+
+#include <string>
+
+#include "runtime/core/access.h"
+
+namespace rw::test {
+
+inline void tag(SceneObject& object, const std::string& tag) {
+    detail::EngineAccess::tag(object) = tag;
+}
+
+}  // namespace rw::test
