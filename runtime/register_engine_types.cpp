@@ -5,6 +5,7 @@
 
 #include "platform/audio.h"
 #include "platform/engine.h"
+#include "platform/health_bar.h"
 #include "platform/render.h"
 #include "platform/ui.h"
 #include "runtime/content/content.h"
@@ -41,6 +42,7 @@ void register_engine_types() {
     reg.component<Button>("Button");
     reg.component<Slider>("Slider");
     reg.component<Toggle>("Toggle");
+    reg.component<HealthBar>("HealthBar");
     reg.component<AudioSource>("AudioSource");
     reg.component<MeshFilter>("MeshFilter");
     reg.component<MeshRenderer>("MeshRenderer");

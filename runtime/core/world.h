@@ -50,7 +50,8 @@ public:
 };
 
 /// Where analytics events go (an event log, a network service). `send` throws
-/// rw::analytics::AnalyticsError when it cannot take the event.
+/// rw::analytics::AnalyticsError when it cannot take the event; analytics::log_event turns any failure
+/// into its result, so nothing reaches game code.
 class AnalyticsBackend {
 public:
     virtual ~AnalyticsBackend() = default;

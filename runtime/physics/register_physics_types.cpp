@@ -1,6 +1,5 @@
-// Registration of the physics, vehicle and health-bar classes.
+// Registration of the physics and vehicle classes.
 
-#include "platform/health_bar.h"
 #include "platform/physics.h"
 #include "platform/vehicle.h"
 
@@ -20,7 +19,6 @@ void register_physics_types() {
     reg.component<MeshCollider>("MeshCollider");
     reg.record<VehicleWheel>("VehicleWheel");
     reg.component<VehicleController>("VehicleController");
-    reg.component<HealthBar>("HealthBar");
 }
 
 }  // namespace rw::runtime
