@@ -1,5 +1,5 @@
 #pragma once
-// The autoplay bot of `ramwave play`: presses the buttons a player would, scene by scene.
+// The autoplay bot of `ramwave autoplay`: presses the buttons a player would, scene by scene.
 
 #include <functional>
 #include <map>
@@ -31,7 +31,7 @@ public:
     std::string text(std::string_view path) const;
     /// Writes a line of the play-by-play.
     void say(const std::string& line) const { m_say(line); }
-    /// Ends the run: `succeeded` false makes `ramwave play` exit with 1.
+    /// Ends the run: `succeeded` false makes `ramwave autoplay` exit with 1.
     void finish(std::string outcome, bool succeeded = true);
 
     bool finished() const { return m_finished; }

@@ -20,6 +20,8 @@ int run_guarded(const CommandRunner& body, std::ostream& errors);
 
 /// Each sub-command adds itself to the root parser and sets `runner` when it is chosen.
 void add_save_command(CLI::App& root, CommandRunner& runner);
+void add_autoplay_command(CLI::App& root, CommandRunner& runner);
+/// `ramwave play`, the game in a window; a build without the window says so (app/play_unavailable.cpp).
 void add_play_command(CLI::App& root, CommandRunner& runner);
 void add_script_command(CLI::App& root, CommandRunner& runner);
 

@@ -10,6 +10,7 @@ int main(int argc, char** argv) {
             root.require_subcommand(1);
             rw::app::CommandRunner runner;
             rw::app::add_play_command(root, runner);
+            rw::app::add_autoplay_command(root, runner);
             rw::app::add_save_command(root, runner);
             rw::app::add_script_command(root, runner);
             try {

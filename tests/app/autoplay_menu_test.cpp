@@ -1,4 +1,4 @@
-// `ramwave play`: the bot walks the start-up scene and the menu into "GamePlay" by pressing buttons,
+// `ramwave autoplay`: the bot walks the start-up scene and the menu into "GamePlay" by pressing buttons,
 // and the analytics events land in the event log beside the save.
 
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/play_command.h"
+#include "app/autoplay_command.h"
 #include "tests/support/temp_dir.h"
 
 namespace menu::test {
@@ -17,11 +17,11 @@ namespace {
 
 TEST(AutoplayMenu, TheBotPressesItsWayFromStartUpIntoGamePlayAndSaysSo) {
     const rw::test::TempDir dir;
-    rw::app::PlayOptions options;
+    rw::app::AutoplayOptions options;
     options.save = (dir / "save.db").string();
     options.max_seconds = 16.0;
     std::ostringstream out, err;
-    rw::app::run_play(options, out, err);
+    rw::app::run_autoplay(options, out, err);
     const std::string play = out.str();
 
     const std::vector<std::string> expected = {

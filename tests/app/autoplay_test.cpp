@@ -1,4 +1,4 @@
-// `ramwave play` on the shipped game: the bot reaches the level scene and plays it to its end, and the
+// `ramwave autoplay` on the shipped game: the bot reaches the level scene and plays it to its end, and the
 // free-drive driver drives among the enemies the store asks for.
 
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "app/autoplay.h"
-#include "app/play_command.h"
+#include "app/autoplay_command.h"
 #include "tests/play/level_fixture.h"
 
 namespace play::test {
@@ -16,11 +16,11 @@ namespace {
 class Autoplay : public PlayTest {};
 
 TEST_F(Autoplay, PlayReachesTheLevelSceneAndReportsItsHudEventsAndEnd) {
-    rw::app::PlayOptions options;
+    rw::app::AutoplayOptions options;
     options.save = (content.root() / "save.db").string();
     options.max_seconds = 300.0;
     std::ostringstream out, err;
-    EXPECT_EQ(rw::app::run_play(options, out, err), 0) << err.str();
+    EXPECT_EQ(rw::app::run_autoplay(options, out, err), 0) << err.str();
     const std::string log = out.str();
     for (const char* line :
          {"scene \"GamePlay\" (build index 3)", "level 0: enemies 1, coins 0, time 01:30", "message: \"",

@@ -1,5 +1,5 @@
 #pragma once
-// `ramwave play`: the game, headless, played by the autoplay bot.
+// `ramwave autoplay`: the game, headless, played by the autoplay bot.
 
 #include <cstdint>
 #include <iosfwd>
@@ -9,7 +9,7 @@
 
 namespace rw::app {
 
-struct PlayOptions {
+struct AutoplayOptions {
     std::string save;             ///< save file; empty for the default one
     std::string content;          ///< content folder; empty for the shipped content
     std::uint64_t seed = 1;       ///< random seed; the same seed replays the same game
@@ -19,8 +19,8 @@ struct PlayOptions {
 };
 
 /// Runs the game; returns 0 when the bot played through, 1 when the run failed, 2 on bad input.
-int run_play(const PlayOptions& options, std::ostream& out, std::ostream& err);
+int run_autoplay(const AutoplayOptions& options, std::ostream& out, std::ostream& err);
 
-void add_play_command(CLI::App& root, CommandRunner& runner);
+void add_autoplay_command(CLI::App& root, CommandRunner& runner);
 
 }  // namespace rw::app

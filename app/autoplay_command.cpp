@@ -1,4 +1,4 @@
-#include "app/play_command.h"
+#include "app/autoplay_command.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -38,7 +38,7 @@ std::string number(float v) {
 
 }  // namespace
 
-int run_play(const PlayOptions& options, std::ostream& out, std::ostream& err) {
+int run_autoplay(const AutoplayOptions& options, std::ostream& out, std::ostream& err) {
     register_all_types();
     register_scene_drivers();
 
@@ -135,20 +135,20 @@ int run_play(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     return 0;
 }
 
-void add_play_command(CLI::App& root, CommandRunner& runner) {
-    auto options = std::make_shared<PlayOptions>();
-    CLI::App* play = root.add_subcommand(
-        "play", "Play the game: headless, driven by the autoplay bot, with a play-by-play");
-    add_save_option(*play, options->save);
-    play->add_option("--content", options->content, "Content folder (default: the shipped content)");
-    play->add_option("--seed", options->seed, "Random seed (the same seed replays the same game)");
-    play->add_option("--max-seconds", options->max_seconds, "Stop after this many seconds of play")
+void add_autoplay_command(CLI::App& root, CommandRunner& runner) {
+    auto options = std::make_shared<AutoplayOptions>();
+    CLI::App* command = root.add_subcommand(
+        "autoplay", "Play the game: headless, driven by the autoplay bot, with a play-by-play");
+    add_save_option(*command, options->save);
+    command->add_option("--content", options->content, "Content folder (default: the shipped content)");
+    command->add_option("--seed", options->seed, "Random seed (the same seed replays the same game)");
+    command->add_option("--max-seconds", options->max_seconds, "Stop after this many seconds of play")
         ->check(CLI::PositiveNumber);
-    play->add_flag("--realtime", options->realtime,
-                   "Pace frames on the real clock instead of simulating time");
-    play->add_flag("-v,--verbose", options->verbose, "Also print every engine log line");
-    play->callback(
-        [&runner, options] { runner = [options] { return run_play(*options, std::cout, std::cerr); }; });
+    command->add_flag("--realtime", options->realtime,
+                      "Pace frames on the real clock instead of simulating time");
+    command->add_flag("-v,--verbose", options->verbose, "Also print every engine log line");
+    command->callback(
+        [&runner, options] { runner = [options] { return run_autoplay(*options, std::cout, std::cerr); }; });
 }
 
 }  // namespace rw::app
