@@ -22,6 +22,19 @@ float AtLeastZero(float value) {
     return value < 0.0f ? 0.0f : value;
 }
 
+/// The shader values and material properties the pass writes and reads, resolved once.
+struct ShaderIds {
+    rw::ShaderProperty Pattern0 = rw::shader_id("tw_Pattern0");
+    rw::ShaderProperty Pattern1 = rw::shader_id("tw_Pattern1");
+    rw::ShaderProperty ViewSpaceUpDir = rw::shader_id("tw_ViewSpaceUpDir");
+    rw::ShaderProperty ZenithScalar = rw::shader_id("tw_ZenithScalar");
+    rw::ShaderProperty InvViewProj = rw::shader_id("tw_InvViewProj");
+};
+const ShaderIds& Ids() {
+    static const ShaderIds ids;
+    return ids;
+}
+
 Vec2 Direction(float degrees) {
     const float radians = degrees * k_deg_to_rad;
     return {std::cos(radians), std::sin(radians)};
@@ -49,20 +62,21 @@ void CausticsImageEffect::UpdateParams() {
 }
 
 void CausticsImageEffect::SendParamsToShader() {
-    if (!mat || !mat->has_property("tw_Pattern0")) return;
+    const ShaderIds& ids = Ids();
+    if (!mat || !mat->has_property(ids.Pattern0)) return;
     rw::Material& material = *mat;
-    const Vec2 tiling0 = material.get_texture_scale("tw_Pattern0");
-    const Vec2 tiling1 = material.get_texture_scale("tw_Pattern1");
-    material.set_texture_offset("tw_Pattern0", VectorHelpers::Mul(patternOffset0, tiling0));
-    material.set_texture_offset("tw_Pattern1", VectorHelpers::Mul(patternOffset1, tiling1));
+    const Vec2 tiling0 = material.get_texture_scale(ids.Pattern0);
+    const Vec2 tiling1 = material.get_texture_scale(ids.Pattern1);
+    material.set_texture_offset(ids.Pattern0, VectorHelpers::Mul(patternOffset0, tiling0));
+    material.set_texture_offset(ids.Pattern1, VectorHelpers::Mul(patternOffset1, tiling1));
 
     // The camera is looked up at start; a pass before that (the effect added this frame) has none.
     if (!cam) return;
     const rw::Mat4 W = cam->world_to_camera_matrix();
-    rw::shader_globals::set_vector("tw_ViewSpaceUpDir", W * Vec4(0.0f, 1.0f, 0.0f, 0.0f));
+    rw::shader_globals::set_vector(ids.ViewSpaceUpDir, W * Vec4(0.0f, 1.0f, 0.0f, 0.0f));
     const Vec3 light = sun ? -sun->transform().forward() : Vec3(0.0f, 1.0f, 0.0f);
-    rw::shader_globals::set_float("tw_ZenithScalar", std::max(0.0f, light.y));
-    rw::shader_globals::set_matrix("tw_InvViewProj", glm::inverse(cam->projection_matrix() * W));
+    rw::shader_globals::set_float(ids.ZenithScalar, std::max(0.0f, light.y));
+    rw::shader_globals::set_matrix(ids.InvViewProj, glm::inverse(cam->projection_matrix() * W));
 }
 
 void CausticsImageEffect::on_render_image(const rw::RenderImage& source, rw::RenderImage& destination) {

@@ -52,6 +52,38 @@ Vec4 HeldFinite(Vec4 v) {
     return glm::clamp(v, Vec4(-most), Vec4(most));
 }
 
+/// The shader values and material properties the ocean writes and reads, resolved once.
+struct ShaderIds {
+    rw::ShaderProperty OceanPosition = rw::shader_id("tw_OceanPosition");
+    rw::ShaderProperty WaveScales = rw::shader_id("tw_WaveScales");
+    rw::ShaderProperty WaveLengths = rw::shader_id("tw_WaveLengths");
+    rw::ShaderProperty WaveExponents = rw::shader_id("tw_WaveExponents");
+    rw::ShaderProperty WaveOffsets = rw::shader_id("tw_WaveOffsets");
+    rw::ShaderProperty WaveDirection01 = rw::shader_id("tw_WaveDirection01");
+    rw::ShaderProperty WaveDirection23 = rw::shader_id("tw_WaveDirection23");
+    rw::ShaderProperty WaveConstants = rw::shader_id("tw_WaveConstants");
+    rw::ShaderProperty WaveDerivativeConstants = rw::shader_id("tw_WaveDerivativeConstants");
+    rw::ShaderProperty NormalMap0 = rw::shader_id("tw_NormalMap0");
+    rw::ShaderProperty NormalMap1 = rw::shader_id("tw_NormalMap1");
+    rw::ShaderProperty FoamMap = rw::shader_id("tw_FoamMap");
+    rw::ShaderProperty LightDir = rw::shader_id("tw_LightDir");
+    rw::ShaderProperty DeepWaterColorUnlit = rw::shader_id("tw_DeepWaterColorUnlit");
+    rw::ShaderProperty DeepWaterIntensityZenith = rw::shader_id("tw_DeepWaterIntensityZenith");
+    rw::ShaderProperty DeepWaterIntensityHorizon = rw::shader_id("tw_DeepWaterIntensityHorizon");
+    rw::ShaderProperty DeepWaterIntensityDark = rw::shader_id("tw_DeepWaterIntensityDark");
+    rw::ShaderProperty DeepWaterColor = rw::shader_id("tw_DeepWaterColor");
+    rw::ShaderProperty Proj = rw::shader_id("tw_Proj");
+    rw::ShaderProperty InvView = rw::shader_id("tw_InvView");
+    rw::ShaderProperty ViewCorner0 = rw::shader_id("tw_ViewCorner0");
+    rw::ShaderProperty ViewCorner1 = rw::shader_id("tw_ViewCorner1");
+    rw::ShaderProperty ViewCorner2 = rw::shader_id("tw_ViewCorner2");
+    rw::ShaderProperty ViewCorner3 = rw::shader_id("tw_ViewCorner3");
+};
+const ShaderIds& Ids() {
+    static const ShaderIds ids;
+    return ids;
+}
+
 bool IsFinite(const Vec4& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.w);
 }
@@ -155,36 +187,37 @@ Vec3 Ocean::LightDirection() const {
 }
 
 void Ocean::SendParamsToShader() {
-    if (!mat || !mat->has_property("tw_NormalMap0")) return;
+    const ShaderIds& ids = Ids();
+    if (!mat || !mat->has_property(ids.NormalMap0)) return;
     rw::Material& material = *mat;
     namespace globals = rw::shader_globals;
 
-    globals::set_float("tw_OceanPosition", position);
-    globals::set_vector("tw_WaveScales", waveScales);
-    globals::set_vector("tw_WaveLengths", waveLengths);
-    globals::set_vector("tw_WaveExponents", waveExponents);
-    globals::set_vector("tw_WaveOffsets", waveOffsets);
-    globals::set_vector("tw_WaveDirection01", waveDirection01);
-    globals::set_vector("tw_WaveDirection23", waveDirection23);
-    globals::set_vector("tw_WaveConstants", waveConstants);
-    globals::set_vector("tw_WaveDerivativeConstants", waveDerivativeConstants);
+    globals::set_float(ids.OceanPosition, position);
+    globals::set_vector(ids.WaveScales, waveScales);
+    globals::set_vector(ids.WaveLengths, waveLengths);
+    globals::set_vector(ids.WaveExponents, waveExponents);
+    globals::set_vector(ids.WaveOffsets, waveOffsets);
+    globals::set_vector(ids.WaveDirection01, waveDirection01);
+    globals::set_vector(ids.WaveDirection23, waveDirection23);
+    globals::set_vector(ids.WaveConstants, waveConstants);
+    globals::set_vector(ids.WaveDerivativeConstants, waveDerivativeConstants);
 
-    const Vec2 tiling0 = material.get_texture_scale("tw_NormalMap0");
-    const Vec2 tiling1 = material.get_texture_scale("tw_NormalMap1");
-    const Vec2 tilingFoam = material.get_texture_scale("tw_FoamMap");
-    material.set_texture_offset("tw_NormalMap0", VectorHelpers::Mul(normalMapOffset0, tiling0));
-    material.set_texture_offset("tw_NormalMap1", VectorHelpers::Mul(normalMapOffset1, tiling1));
-    material.set_texture_offset("tw_FoamMap", VectorHelpers::Mul(foamMapOffset, tilingFoam));
+    const Vec2 tiling0 = material.get_texture_scale(ids.NormalMap0);
+    const Vec2 tiling1 = material.get_texture_scale(ids.NormalMap1);
+    const Vec2 tilingFoam = material.get_texture_scale(ids.FoamMap);
+    material.set_texture_offset(ids.NormalMap0, VectorHelpers::Mul(normalMapOffset0, tiling0));
+    material.set_texture_offset(ids.NormalMap1, VectorHelpers::Mul(normalMapOffset1, tiling1));
+    material.set_texture_offset(ids.FoamMap, VectorHelpers::Mul(foamMapOffset, tilingFoam));
 
     const Vec3 light = LightDirection();
-    globals::set_vector("tw_LightDir", Vec4(light, 0.0f));
+    globals::set_vector(ids.LightDir, Vec4(light, 0.0f));
 
-    const rw::Color unlit = material.get_color("tw_DeepWaterColorUnlit");
-    const float zenith = material.get_float("tw_DeepWaterIntensityZenith");
-    const float horizon = material.get_float("tw_DeepWaterIntensityHorizon");
-    const float dark = material.get_float("tw_DeepWaterIntensityDark");
+    const rw::Color unlit = material.get_color(ids.DeepWaterColorUnlit);
+    const float zenith = material.get_float(ids.DeepWaterIntensityZenith);
+    const float horizon = material.get_float(ids.DeepWaterIntensityHorizon);
+    const float dark = material.get_float(ids.DeepWaterIntensityDark);
     const float f = light.y >= 0.0f ? Lerp(horizon, zenith, light.y) : Lerp(horizon, dark, -light.y);
-    globals::set_vector("tw_DeepWaterColor", {unlit.r * f, unlit.g * f, unlit.b * f, unlit.a * f});
+    globals::set_vector(ids.DeepWaterColor, {unlit.r * f, unlit.g * f, unlit.b * f, unlit.a * f});
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -365,13 +398,14 @@ void Ocean::PreRender(rw::Camera& cam) {
                                m_points, grid))
         return;
 
+    const ShaderIds& ids = Ids();
     namespace globals = rw::shader_globals;
-    globals::set_matrix("tw_Proj", grid.proj);
-    globals::set_matrix("tw_InvView", grid.invView);
-    globals::set_vector("tw_ViewCorner0", grid.corners[0]);
-    globals::set_vector("tw_ViewCorner1", grid.corners[1]);
-    globals::set_vector("tw_ViewCorner2", grid.corners[2]);
-    globals::set_vector("tw_ViewCorner3", grid.corners[3]);
+    globals::set_matrix(ids.Proj, grid.proj);
+    globals::set_matrix(ids.InvView, grid.invView);
+    globals::set_vector(ids.ViewCorner0, grid.corners[0]);
+    globals::set_vector(ids.ViewCorner1, grid.corners[1]);
+    globals::set_vector(ids.ViewCorner2, grid.corners[2]);
+    globals::set_vector(ids.ViewCorner3, grid.corners[3]);
 
     if (DebugMode) {
         static constexpr rw::Color colours[4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {0, 0, 0, 1}};

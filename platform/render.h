@@ -15,6 +15,28 @@
 
 namespace rw {
 
+/// The name of a shader value or material property, resolved once to a small id. Content and tools
+/// use names; code that reads or writes the same values every frame resolves them once and keeps the
+/// id: `static const ShaderProperty k_offsets = shader_id("tw_WaveOffsets");`. Ids are fixed for the
+/// whole process, whichever world is current; the default id is the empty name.
+class ShaderProperty {
+public:
+    constexpr ShaderProperty() = default;
+    /// A small number, 0 for the empty name; ids are handed out densely in the order names first appear.
+    constexpr std::uint32_t id() const { return m_id; }
+    constexpr std::string_view name() const { return m_name; }
+    friend constexpr bool operator==(ShaderProperty a, ShaderProperty b) { return a.m_id == b.m_id; }
+
+private:
+    friend ShaderProperty shader_id(std::string_view name);
+    constexpr ShaderProperty(std::uint32_t id, std::string_view name) : m_id(id), m_name(name) {}
+    std::uint32_t m_id = 0;
+    std::string_view m_name;
+};
+
+/// The id of a name: the same name always gives the same id. Allocates the first time a name is seen.
+ShaderProperty shader_id(std::string_view name);
+
 /// An image. Content describes its size (and, for the window backend, how to make its pixels).
 class Texture final : public Asset {
 public:
@@ -51,6 +73,23 @@ public:
     void set_texture_scale(std::string_view name, Vec2 scale);
     Vec2 get_texture_offset(std::string_view name) const;
     void set_texture_offset(std::string_view name, Vec2 offset);
+
+    /// The same by id; a write to a property the material already has never allocates.
+    bool has_property(ShaderProperty property) const { return has_property(property.name()); }
+    float get_float(ShaderProperty property) const { return get_float(property.name()); }
+    void set_float(ShaderProperty property, float value) { set_float(property.name(), value); }
+    Color get_color(ShaderProperty property) const { return get_color(property.name()); }
+    void set_color(ShaderProperty property, Color value) { set_color(property.name(), value); }
+    Vec4 get_vector(ShaderProperty property) const { return get_vector(property.name()); }
+    void set_vector(ShaderProperty property, Vec4 value) { set_vector(property.name(), value); }
+    Texture* get_texture(ShaderProperty property) const { return get_texture(property.name()); }
+    void set_texture(ShaderProperty property, Texture* texture) { set_texture(property.name(), texture); }
+    Vec2 get_texture_scale(ShaderProperty property) const { return get_texture_scale(property.name()); }
+    void set_texture_scale(ShaderProperty property, Vec2 scale) { set_texture_scale(property.name(), scale); }
+    Vec2 get_texture_offset(ShaderProperty property) const { return get_texture_offset(property.name()); }
+    void set_texture_offset(ShaderProperty property, Vec2 offset) {
+        set_texture_offset(property.name(), offset);
+    }
 
     /// A run-time copy (e.g. a renderer's own instance of a shared material).
     Material* instantiate() const;
@@ -225,8 +264,16 @@ void blit(const RenderImage& source, RenderImage& destination);
 void blit(const RenderImage& source, RenderImage& destination, const Material& material);
 }  // namespace graphics
 
-/// Global shader values, shared by every material until overwritten.
+/// Global shader values, shared by every material until overwritten. A value read as the wrong kind, or
+/// never written, reads as nothing. Writes by id never allocate once the world has held that id.
 namespace shader_globals {
+void set_float(ShaderProperty property, float value);
+void set_vector(ShaderProperty property, Vec4 value);
+void set_matrix(ShaderProperty property, const Mat4& value);
+std::optional<float> get_float(ShaderProperty property);
+std::optional<Vec4> get_vector(ShaderProperty property);
+std::optional<Mat4> get_matrix(ShaderProperty property);
+/// The same by name.
 void set_float(std::string_view name, float value);
 void set_vector(std::string_view name, Vec4 value);
 void set_matrix(std::string_view name, const Mat4& value);

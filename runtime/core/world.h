@@ -22,6 +22,7 @@
 #include "runtime/core/content_source.h"
 #include "runtime/core/log.h"
 #include "runtime/core/scheduler.h"
+#include "runtime/core/shader_values.h"
 
 namespace rw::runtime {
 
@@ -151,13 +152,8 @@ public:
     int screen_height = 1080;
 
     // Rendering state shared by every camera: global shader values and the quality level.
-    struct ShaderValue {
-        enum class Type { Float, Vector, Matrix } type = Type::Float;
-        float number = 0.0f;
-        Vec4 vector{0.0f};
-        Mat4 matrix{1.0f};
-    };
-    std::unordered_map<std::string, ShaderValue> shader_values;
+    using ShaderValue = runtime::ShaderValue;
+    ShaderValues shader_values;
     std::vector<std::string> quality_levels{"Very Low", "Low", "Medium", "High", "Very High", "Ultra"};
     int quality_level = 2;
 

@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <limits>
+#include <mutex>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
@@ -19,11 +22,35 @@ void Texture::reflect(Reflect<Texture>& r) {
     r.field("width", &Texture::width).field("height", &Texture::height);
 }
 
+ShaderProperty shader_id(std::string_view name) {
+    // One table for the process; names are never released, so the views the ids carry stay valid.
+    struct Table {
+        std::mutex mutex;
+        std::deque<std::string> names{std::string()};
+        std::unordered_map<std::string_view, std::uint32_t> ids{{std::string_view(), 0}};
+    };
+    static Table table;
+    const std::scoped_lock lock(table.mutex);
+    if (const auto it = table.ids.find(name); it != table.ids.end()) return {it->second, it->first};
+    const auto id = static_cast<std::uint32_t>(table.names.size());
+    const std::string_view stored = table.names.emplace_back(name);
+    table.ids.emplace(stored, id);
+    return {id, stored};
+}
+
 namespace {
 template <class Map>
 auto find_or_null(const Map& map, std::string_view name) -> decltype(&map.begin()->second) {
     auto it = map.find(name);
     return it == map.end() ? nullptr : &it->second;
+}
+
+/// The entry of `name`, made with a default value when missing; only a new entry allocates.
+template <class Map>
+auto& entry(Map& map, std::string_view name) {
+    auto it = map.find(name);
+    if (it == map.end()) it = map.emplace(std::string(name), typename Map::mapped_type{}).first;
+    return it->second;
 }
 }  // namespace
 
@@ -37,7 +64,7 @@ float Material::get_float(std::string_view name) const {
     return v != nullptr ? *v : 0.0f;
 }
 void Material::set_float(std::string_view name, float value) {
-    floats.insert_or_assign(std::string(name), value);
+    entry(floats, name) = value;
 }
 
 Color Material::get_color(std::string_view name) const {
@@ -45,7 +72,7 @@ Color Material::get_color(std::string_view name) const {
     return v != nullptr ? *v : Color{0.0f, 0.0f, 0.0f, 0.0f};
 }
 void Material::set_color(std::string_view name, Color value) {
-    colors.insert_or_assign(std::string(name), value);
+    entry(colors, name) = value;
 }
 
 Vec4 Material::get_vector(std::string_view name) const {
@@ -53,7 +80,7 @@ Vec4 Material::get_vector(std::string_view name) const {
     return v != nullptr ? *v : Vec4{0.0f};
 }
 void Material::set_vector(std::string_view name, Vec4 value) {
-    vectors.insert_or_assign(std::string(name), value);
+    entry(vectors, name) = value;
 }
 
 Texture* Material::get_texture(std::string_view name) const {
@@ -61,9 +88,7 @@ Texture* Material::get_texture(std::string_view name) const {
     return slot != nullptr ? slot->texture.get() : nullptr;
 }
 void Material::set_texture(std::string_view name, Texture* texture) {
-    auto it = textures.find(name);
-    if (it == textures.end()) it = textures.emplace(std::string(name), TextureSlot{}).first;
-    it->second.texture = texture;
+    entry(textures, name).texture = texture;
 }
 
 Vec2 Material::get_texture_scale(std::string_view name) const {
@@ -71,9 +96,7 @@ Vec2 Material::get_texture_scale(std::string_view name) const {
     return slot != nullptr ? slot->scale : Vec2{1.0f, 1.0f};
 }
 void Material::set_texture_scale(std::string_view name, Vec2 scale) {
-    auto it = textures.find(name);
-    if (it == textures.end()) it = textures.emplace(std::string(name), TextureSlot{}).first;
-    it->second.scale = scale;
+    entry(textures, name).scale = scale;
 }
 
 Vec2 Material::get_texture_offset(std::string_view name) const {
@@ -81,9 +104,7 @@ Vec2 Material::get_texture_offset(std::string_view name) const {
     return slot != nullptr ? slot->offset : Vec2{0.0f, 0.0f};
 }
 void Material::set_texture_offset(std::string_view name, Vec2 offset) {
-    auto it = textures.find(name);
-    if (it == textures.end()) it = textures.emplace(std::string(name), TextureSlot{}).first;
-    it->second.offset = offset;
+    entry(textures, name).offset = offset;
 }
 
 Material* Material::instantiate() const {
@@ -153,41 +174,59 @@ void Light::reflect(Reflect<Light>& r) {
 
 namespace shader_globals {
 
-void set_float(std::string_view name, float value) {
-    auto& v = World::get().shader_values[std::string(name)];
+void set_float(ShaderProperty property, float value) {
+    auto& v = World::get().shader_values.write(property);
     v.type = World::ShaderValue::Type::Float;
     v.number = value;
 }
-void set_vector(std::string_view name, Vec4 value) {
-    auto& v = World::get().shader_values[std::string(name)];
+void set_vector(ShaderProperty property, Vec4 value) {
+    auto& v = World::get().shader_values.write(property);
     v.type = World::ShaderValue::Type::Vector;
     v.vector = value;
 }
-void set_matrix(std::string_view name, const Mat4& value) {
-    auto& v = World::get().shader_values[std::string(name)];
+void set_matrix(ShaderProperty property, const Mat4& value) {
+    auto& v = World::get().shader_values.write(property);
     v.type = World::ShaderValue::Type::Matrix;
     v.matrix = value;
 }
 
 namespace {
-const World::ShaderValue* find(std::string_view name, World::ShaderValue::Type type) {
-    auto& values = World::get().shader_values;
-    auto it = values.find(std::string(name));
-    return it != values.end() && it->second.type == type ? &it->second : nullptr;
+const World::ShaderValue* find(ShaderProperty property, World::ShaderValue::Type type) {
+    const auto* v = World::get().shader_values.find(property);
+    return v != nullptr && v->type == type ? v : nullptr;
 }
 }  // namespace
 
-std::optional<float> get_float(std::string_view name) {
-    const auto* v = find(name, World::ShaderValue::Type::Float);
+std::optional<float> get_float(ShaderProperty property) {
+    const auto* v = find(property, World::ShaderValue::Type::Float);
     return v ? std::optional<float>(v->number) : std::nullopt;
 }
-std::optional<Vec4> get_vector(std::string_view name) {
-    const auto* v = find(name, World::ShaderValue::Type::Vector);
+std::optional<Vec4> get_vector(ShaderProperty property) {
+    const auto* v = find(property, World::ShaderValue::Type::Vector);
     return v ? std::optional<Vec4>(v->vector) : std::nullopt;
 }
-std::optional<Mat4> get_matrix(std::string_view name) {
-    const auto* v = find(name, World::ShaderValue::Type::Matrix);
+std::optional<Mat4> get_matrix(ShaderProperty property) {
+    const auto* v = find(property, World::ShaderValue::Type::Matrix);
     return v ? std::optional<Mat4>(v->matrix) : std::nullopt;
+}
+
+void set_float(std::string_view name, float value) {
+    set_float(shader_id(name), value);
+}
+void set_vector(std::string_view name, Vec4 value) {
+    set_vector(shader_id(name), value);
+}
+void set_matrix(std::string_view name, const Mat4& value) {
+    set_matrix(shader_id(name), value);
+}
+std::optional<float> get_float(std::string_view name) {
+    return get_float(shader_id(name));
+}
+std::optional<Vec4> get_vector(std::string_view name) {
+    return get_vector(shader_id(name));
+}
+std::optional<Mat4> get_matrix(std::string_view name) {
+    return get_matrix(shader_id(name));
 }
 
 }  // namespace shader_globals

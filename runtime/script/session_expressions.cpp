@@ -161,9 +161,9 @@ Value Session::eval_function(const Expr& expr) {
         }
         case Function::ShaderGlobal: {
             const std::string name = eval_text(*operand, "a shader value name");
-            const auto it = m_world.shader_values.find(name);
-            if (it == m_world.shader_values.end()) fail("no global shader value '" + name + "' has been set");
-            const World::ShaderValue& v = it->second;
+            const World::ShaderValue* found = m_world.shader_values.find(name);
+            if (found == nullptr) fail("no global shader value '" + name + "' has been set");
+            const World::ShaderValue& v = *found;
             switch (v.type) {
                 case World::ShaderValue::Type::Float:
                     return Value(v.number);
