@@ -37,11 +37,14 @@ private:
 /// The id of a name: the same name always gives the same id. Allocates the first time a name is seen.
 ShaderProperty shader_id(std::string_view name);
 
-/// An image. Content describes its size (and, for the window backend, how to make its pixels).
+/// An image. Content describes its size and how its pixels are made: by a named deterministic generator
+/// (docs/content.md lists them) from a seed, or plain white when it names none.
 class Texture final : public Asset {
 public:
     int width = 1;
     int height = 1;
+    std::string generator;
+    std::int32_t seed = 0;
 
     static void reflect(Reflect<Texture>& r);
 };

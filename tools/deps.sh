@@ -7,6 +7,12 @@ packages=(
   g++ cmake ninja-build pkg-config
   libbullet-dev libsqlite3-dev nlohmann-json3-dev libglm-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # The window: SDL2, OpenGL through Mesa (llvmpipe renders headless through EGL), Dear ImGui, stb and
+  # the DejaVu font; Xvfb for the real-window smoke test. libsdl2 loads EGL and GL at run time, so the
+  # Mesa drivers are listed even though nothing depends on them.
+  libsdl2-dev libsdl2-mixer-dev libimgui-dev libstb-dev fonts-dejavu-core
+  libgl1-mesa-dri libegl1 libegl-mesa0 libegl-dev libgl-dev libopengl-dev
+  xvfb xauth
 )
 if [ "${1:-}" = clang ]; then
   packages+=(clang clang-format clang-tidy)

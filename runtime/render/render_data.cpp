@@ -13,13 +13,18 @@
 #include "platform/render.h"
 #include "runtime/content/content.h"
 #include "runtime/core/world.h"
+#include "runtime/render/mesh_shapes.h"
+#include "runtime/render/texture_pixels.h"
 
 namespace rw {
 
 using runtime::World;
 
 void Texture::reflect(Reflect<Texture>& r) {
-    r.field("width", &Texture::width).field("height", &Texture::height);
+    r.field("width", &Texture::width)
+        .field("height", &Texture::height)
+        .field("generator", &Texture::generator)
+        .field("seed", &Texture::seed);
 }
 
 ShaderProperty shader_id(std::string_view name) {
@@ -316,93 +321,6 @@ std::unique_ptr<Asset> load_material(const json& file, FileReader& reader) {
     return material;
 }
 
-void add_box(Mesh& mesh, Vec3 size) {
-    const Vec3 h = size * 0.5f;
-    const Vec3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-    std::vector<std::uint32_t> indices;
-    for (const Vec3& n : normals) {
-        // Two axes spanning the face, chosen so the winding faces outwards.
-        const Vec3 u = std::fabs(n.y) > 0.5f ? Vec3{1, 0, 0} : Vec3{0, 1, 0};
-        const Vec3 v = glm::cross(n, u);
-        const auto base = static_cast<std::uint32_t>(mesh.positions.size());
-        const Vec3 corners[4] = {n - u - v, n + u - v, n + u + v, n - u + v};
-        const Vec2 uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-        for (int i = 0; i < 4; ++i) {
-            mesh.positions.push_back(corners[i] * h);
-            mesh.normals.push_back(n);
-            mesh.uvs.push_back(uv[i]);
-        }
-        indices.insert(indices.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
-    }
-    mesh.submeshes.push_back(std::move(indices));
-}
-
-std::unique_ptr<Asset> load_mesh(const json& file, FileReader& reader) {
-    auto mesh = std::make_unique<Mesh>();
-    bool primitive = false;
-    for (const auto& [key, value] : file.items()) {
-        const std::string p = "/" + key;
-        if (key == "kind") continue;
-        if (key == "primitive") {
-            if (!value.is_string() || (value != "cube" && value != "quad"))
-                reader.fail(p, "expected \"cube\" or \"quad\"");
-            primitive = true;
-        } else if (key == "size") {
-        } else if (key == "positions") {
-            reader.read(&mesh->positions, type_of<std::vector<Vec3>>(), value, p);
-        } else if (key == "normals") {
-            reader.read(&mesh->normals, type_of<std::vector<Vec3>>(), value, p);
-        } else if (key == "uvs") {
-            reader.read(&mesh->uvs, type_of<std::vector<Vec2>>(), value, p);
-        } else if (key == "submeshes") {
-            std::vector<std::vector<std::int32_t>> lists;
-            reader.read(&lists, type_of<std::vector<std::vector<std::int32_t>>>(), value, p);
-            for (std::size_t s = 0; s < lists.size(); ++s) {
-                std::vector<std::uint32_t> indices;
-                for (std::size_t i = 0; i < lists[s].size(); ++i) {
-                    if (lists[s][i] < 0)
-                        reader.fail(p + "/" + std::to_string(s) + "/" + std::to_string(i),
-                                    "expected a vertex index");
-                    indices.push_back(static_cast<std::uint32_t>(lists[s][i]));
-                }
-                if (indices.size() % 3 != 0)
-                    reader.fail(p + "/" + std::to_string(s),
-                                "expected whole triangles (a multiple of 3 indices)");
-                mesh->submeshes.push_back(std::move(indices));
-            }
-        } else {
-            reader.fail(
-                p, "unknown key (a mesh has primitive and size, or positions, normals, uvs and submeshes)");
-        }
-    }
-    if (primitive) {
-        Vec3 size{1.0f};
-        if (auto it = file.find("size"); it != file.end()) reader.read(&size, type_of<Vec3>(), *it, "/size");
-        if (file["primitive"] == "cube") {
-            add_box(*mesh, size);
-        } else {
-            const Vec3 h = size * 0.5f;
-            mesh->positions = {{-h.x, -h.y, 0}, {h.x, -h.y, 0}, {h.x, h.y, 0}, {-h.x, h.y, 0}};
-            mesh->normals.assign(4, Vec3{0, 0, -1});
-            mesh->uvs = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-            mesh->submeshes = {{0, 2, 1, 0, 3, 2}};
-        }
-    } else {
-        const std::size_t n = mesh->positions.size();
-        if (!mesh->normals.empty() && mesh->normals.size() != n)
-            reader.fail("/normals", "expected one normal per position");
-        if (!mesh->uvs.empty() && mesh->uvs.size() != n)
-            reader.fail("/uvs", "expected one texture coordinate per position");
-        for (std::size_t s = 0; s < mesh->submeshes.size(); ++s)
-            for (std::size_t i = 0; i < mesh->submeshes[s].size(); ++i)
-                if (mesh->submeshes[s][i] >= n)
-                    reader.fail("/submeshes/" + std::to_string(s) + "/" + std::to_string(i),
-                                "index past the last position");
-    }
-    mesh->recalculate_bounds();
-    return mesh;
-}
-
 }  // namespace
 
 void register_render_content() {
@@ -415,8 +333,8 @@ void register_render_content() {
                                        {"MotionVectors", DepthTextureMode::MotionVectors}});
     reg.component<Camera>("Camera");
     Content::register_asset_kind("material", load_material);
-    Content::register_asset_kind("mesh", load_mesh);
-    Content::register_reflected_kind("texture", class_info_of<Texture>());
+    mesh_shapes::register_mesh_content();
+    register_texture_content();
 }
 
 }  // namespace rw::runtime

@@ -1,0 +1,204 @@
+#include "runtime/render/texture_pixels.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+#include "runtime/content/content.h"
+#include "runtime/content/file_reader.h"
+
+namespace rw::runtime {
+
+namespace {
+
+constexpr std::array<std::string_view, 4> k_generators{"", "water_normals", "foam", "caustics"};
+
+/// A well-mixed 32-bit hash of a lattice point and a seed (integer arithmetic only, so every machine
+/// makes the same image).
+std::uint32_t hash(std::uint32_t x, std::uint32_t y, std::uint32_t seed) {
+    std::uint32_t h = x * 0x8da6b343u ^ y * 0xd8163841u ^ seed * 0xcb1ab31fu;
+    h ^= h >> 16;
+    h *= 0x7feb352du;
+    h ^= h >> 15;
+    h *= 0x846ca68bu;
+    h ^= h >> 16;
+    return h;
+}
+
+float unit(std::uint32_t h) {
+    return static_cast<float>(h >> 8) * (1.0f / 16777216.0f);
+}
+
+std::uint32_t wrap(int i, int period) {
+    const int m = i % period;
+    return static_cast<std::uint32_t>(m < 0 ? m + period : m);
+}
+
+float fade(float t) {
+    return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f);
+}
+
+/// Value noise in 0..1 that repeats every `period` lattice cells.
+float value_noise(float x, float y, int period, std::uint32_t seed) {
+    const float fx = std::floor(x);
+    const float fy = std::floor(y);
+    const int ix = static_cast<int>(fx);
+    const int iy = static_cast<int>(fy);
+    const float tx = fade(x - fx);
+    const float ty = fade(y - fy);
+    auto at = [&](int dx, int dy) { return unit(hash(wrap(ix + dx, period), wrap(iy + dy, period), seed)); };
+    const float a = at(0, 0) + (at(1, 0) - at(0, 0)) * tx;
+    const float b = at(0, 1) + (at(1, 1) - at(0, 1)) * tx;
+    return a + (b - a) * ty;
+}
+
+/// Fractal noise in 0..1 over texture coordinates u, v in 0..1, tileable.
+float fbm(float u, float v, int base_period, int octaves, std::uint32_t seed) {
+    float sum = 0.0f;
+    float amplitude = 0.5f;
+    float total = 0.0f;
+    int period = base_period;
+    for (int o = 0; o < octaves; ++o) {
+        sum += amplitude * value_noise(u * static_cast<float>(period), v * static_cast<float>(period), period,
+                                       seed + static_cast<std::uint32_t>(o) * 101u);
+        total += amplitude;
+        amplitude *= 0.5f;
+        period *= 2;
+    }
+    return sum / total;
+}
+
+/// The distances to the nearest and second-nearest feature point of a tileable cell grid.
+std::pair<float, float> cell_distances(float u, float v, int cells, std::uint32_t seed) {
+    const float x = u * static_cast<float>(cells);
+    const float y = v * static_cast<float>(cells);
+    const int ix = static_cast<int>(std::floor(x));
+    const int iy = static_cast<int>(std::floor(y));
+    float f1 = 1e9f;
+    float f2 = 1e9f;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const std::uint32_t h = hash(wrap(ix + dx, cells), wrap(iy + dy, cells), seed);
+            const float px = static_cast<float>(ix + dx) + unit(h);
+            const float py = static_cast<float>(iy + dy) + unit(hash(h, 7u, seed));
+            const float d = std::hypot(px - x, py - y);
+            if (d < f1) {
+                f2 = f1;
+                f1 = d;
+            } else if (d < f2) {
+                f2 = d;
+            }
+        }
+    return {f1, f2};
+}
+
+float smoothstep(float lo, float hi, float x) {
+    const float t = std::clamp((x - lo) / (hi - lo), 0.0f, 1.0f);
+    return t * t * (3.0f - 2.0f * t);
+}
+
+std::uint8_t byte(float x) {
+    return static_cast<std::uint8_t>(std::lround(std::clamp(x, 0.0f, 1.0f) * 255.0f));
+}
+
+}  // namespace
+
+std::span<const std::string_view> texture_generators() {
+    return k_generators;
+}
+
+bool is_texture_generator(std::string_view name) {
+    return std::find(k_generators.begin(), k_generators.end(), name) != k_generators.end();
+}
+
+std::vector<std::uint8_t> texture_pixels(const Texture& texture) {
+    const int w = std::max(texture.width, 1);
+    const int h = std::max(texture.height, 1);
+    const auto seed = static_cast<std::uint32_t>(texture.seed);
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, 255);
+    auto put = [&](int x, int y, float r, float g, float b, float a) {
+        std::uint8_t* p =
+            rgba.data() +
+            (static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 4;
+        p[0] = byte(r);
+        p[1] = byte(g);
+        p[2] = byte(b);
+        p[3] = byte(a);
+    };
+    const float du = 1.0f / static_cast<float>(w);
+    const float dv = 1.0f / static_cast<float>(h);
+
+    if (texture.generator == "water_normals") {
+        // Ripple heights, then their slopes by wrapped central differences.
+        std::vector<float> height(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                height[static_cast<std::size_t>(y * w + x)] =
+                    fbm((static_cast<float>(x) + 0.5f) * du, (static_cast<float>(y) + 0.5f) * dv, 4, 5, seed);
+        auto at = [&](int x, int y) {
+            return height[static_cast<std::size_t>(static_cast<int>(wrap(y, h)) * w +
+                                                   static_cast<int>(wrap(x, w)))];
+        };
+        const float strength = 6.0f;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const float sx = (at(x + 1, y) - at(x - 1, y)) * 0.5f * static_cast<float>(w) / 64.0f;
+                const float sy = (at(x, y + 1) - at(x, y - 1)) * 0.5f * static_cast<float>(h) / 64.0f;
+                Vec3 n{-sx * strength, -sy * strength, 1.0f};
+                n = glm::normalize(n);
+                put(x, y, n.x * 0.5f + 0.5f, n.y * 0.5f + 0.5f, n.z * 0.5f + 0.5f, at(x, y));
+            }
+    } else if (texture.generator == "foam") {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const float u = (static_cast<float>(x) + 0.5f) * du;
+                const float v = (static_cast<float>(y) + 0.5f) * dv;
+                const float patches = smoothstep(0.5f, 0.72f, fbm(u, v, 4, 5, seed));
+                const auto [f1, f2] = cell_distances(u, v, 12, seed + 17u);
+                const float bubbles = 0.55f + 0.45f * smoothstep(0.0f, 0.25f, f2 - f1);
+                const float c = patches * bubbles;
+                put(x, y, c, c, c, c);
+            }
+    } else if (texture.generator == "caustics") {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const float u = (static_cast<float>(x) + 0.5f) * du;
+                const float v = (static_cast<float>(y) + 0.5f) * dv;
+                const auto [a1, a2] = cell_distances(u, v, 6, seed);
+                const auto [b1, b2] = cell_distances(u, v, 10, seed + 31u);
+                const float lines = 1.0f - smoothstep(0.0f, 0.14f, a2 - a1);
+                const float fine = 1.0f - smoothstep(0.0f, 0.10f, b2 - b1);
+                const float c = std::clamp(lines * 0.85f + fine * 0.45f, 0.0f, 1.0f);
+                put(x, y, c, c, c, 1.0f);
+            }
+    }
+    return rgba;
+}
+
+namespace {
+
+std::unique_ptr<Asset> load_texture(const nlohmann::json& file, FileReader& reader) {
+    auto texture = std::make_unique<Texture>();
+    const ClassInfo& type = class_info_of<Texture>();
+    reader.read_fields(type.self(texture.get()), type, file, "");
+    if (texture->width < 1 || texture->width > 4096) reader.fail("/width", "expected 1 to 4096 pixels");
+    if (texture->height < 1 || texture->height > 4096) reader.fail("/height", "expected 1 to 4096 pixels");
+    if (!is_texture_generator(texture->generator)) {
+        std::string known;
+        for (std::string_view name : k_generators)
+            if (!name.empty()) known += (known.empty() ? "\"" : ", \"") + std::string(name) + "\"";
+        reader.fail("/generator",
+                    "unknown texture generator \"" + texture->generator + "\" (known: " + known + ")");
+    }
+    return texture;
+}
+
+}  // namespace
+
+void register_texture_content() {
+    Content::register_asset_kind("texture", load_texture);
+}
+
+}  // namespace rw::runtime

@@ -1,0 +1,92 @@
+// The texture generators content names: the same size and seed give the same pixels, every pattern
+// tiles without a seam, and a name that is not a generator is rejected where it is written.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "platform/render.h"
+#include "runtime/content/content.h"
+#include "runtime/core/fixture.h"
+#include "runtime/render/texture_pixels.h"
+
+namespace rw::test {
+namespace {
+
+Texture texture(const std::string& generator, int seed, int size = 64) {
+    Texture t;
+    t.width = size;
+    t.height = size;
+    t.generator = generator;
+    t.seed = seed;
+    return t;
+}
+
+/// The mean channel difference between neighbouring columns, inside the image and across its wrap.
+std::pair<double, double> seam(const std::vector<std::uint8_t>& rgba, int size) {
+    double inside = 0.0;
+    double across = 0.0;
+    for (int y = 0; y < size; ++y)
+        for (int c = 0; c < 3; ++c) {
+            auto at = [&](int x) { return double(rgba[static_cast<std::size_t>((y * size + x) * 4 + c)]); };
+            for (int x = 1; x < size; ++x) inside += std::abs(at(x) - at(x - 1)) / (size - 1);
+            across += std::abs(at(0) - at(size - 1));
+        }
+    return {inside / size, across / size};
+}
+
+class Generators : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(Generators, AreDeterministicSeededAndTileable) {
+    const auto a = runtime::texture_pixels(texture(GetParam(), 1));
+    EXPECT_EQ(a, runtime::texture_pixels(texture(GetParam(), 1)));
+    EXPECT_NE(a, runtime::texture_pixels(texture(GetParam(), 2)));
+    const auto [inside, across] = seam(a, 64);
+    EXPECT_LT(across, inside * 2.0 + 4.0) << "the wrap is no rougher than the image itself";
+    const auto [lo, hi] = std::minmax_element(a.begin(), a.end());
+    EXPECT_GT(*hi - *lo, 100) << "a pattern, not a flat colour";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Generators, ::testing::Values("water_normals", "foam", "caustics"));
+
+TEST(TexturePixels, NormalMapsHoldUnitNormalsAlongTheSurface) {
+    const auto n = runtime::texture_pixels(texture("water_normals", 5));
+    for (std::size_t i = 0; i < n.size(); i += 4) {
+        const Vec3 v = Vec3(n[i], n[i + 1], n[i + 2]) / 127.5f - 1.0f;
+        ASSERT_NEAR(glm::length(v), 1.0f, 0.02f);
+        ASSERT_GT(v.z, 0.3f) << "tilted no more than a ripple";
+    }
+}
+
+TEST(TexturePixels, NoGeneratorIsPlainWhite) {
+    const auto w = runtime::texture_pixels(texture("", 0, 4));
+    EXPECT_EQ(w, std::vector<std::uint8_t>(64, 255));
+}
+
+class TextureContent : public WorldTest {
+protected:
+    void SetUp() override {
+        WorldTest::SetUp();
+        content.build({"Main"});
+        content.write("scenes/Main.json", R"({"kind":"scene","objects":[]})");
+    }
+    ContentDir content;
+};
+
+TEST_F(TextureContent, AnUnknownGeneratorIsRejectedWithTheKnownOnes) {
+    content.write("textures/T.json", R"({"kind":"texture","width":8,"height":8,"generator":"clouds"})");
+    start(content.root());
+    try {
+        world->content().load_asset("textures/T.json");
+        FAIL() << "expected a content error";
+    } catch (const runtime::ContentError& error) {
+        EXPECT_EQ(error.pointer(), "/generator");
+        EXPECT_EQ(error.message(),
+                  R"(unknown texture generator "clouds" (known: "water_normals", "foam", "caustics"))");
+    }
+}
+
+}  // namespace
+}  // namespace rw::test
