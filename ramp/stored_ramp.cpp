@@ -17,9 +17,10 @@ void write_ramp(std::span<const std::int32_t> steps) {
     std::vector<std::pair<std::string, std::int32_t>> writes;
     writes.reserve(steps.size() + 1);
     for (std::size_t i = 0; i < steps.size(); ++i) writes.emplace_back(tilt_key(i), steps[i]);
-    // The count goes last: a run cut short between these writes leaves the earlier count, which reads
-    // a ramp of whole pieces.
+    // The count goes last: a run cut short between the writes below leaves the earlier count, and every
+    // step that count covers is a valid one (old or new).
     writes.emplace_back(k_pieces_key, static_cast<std::int32_t>(steps.size()));
+    // One by one until the store offers a group of writes made at once; then this is that one call.
     rw::Store& store = rw::store();
     for (const auto& [key, value] : writes) store.set_int(key, value);
 }
@@ -31,8 +32,7 @@ std::optional<std::vector<std::int32_t>> read_stored_ramp() {
         rw::log_warning("Stored custom ramp ignored: " + why);
         return std::nullopt;
     };
-    // An integer key never reads below its caller's default of -1 unless it holds a negative count, and a
-    // float key reads as that default.
+    // A missing key, or one that holds a float, reads as the default -1, which is no count and no step.
     const std::int32_t count = store.get_int(k_pieces_key, -1);
     if (count < 1)
         return ignored(std::string(k_pieces_key) + " is not a piece count from 1 to " +

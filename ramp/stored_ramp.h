@@ -20,7 +20,7 @@ inline constexpr std::string_view k_pieces_key = "CustomRampPieces";
 inline constexpr std::string_view k_tilt_key_prefix = "CustomRampTilt";
 std::string tilt_key(std::size_t piece);
 
-/// Writes the ramp's tilt steps to the save as one group of writes.
+/// Writes the ramp's piece count and tilt steps to the save together.
 void write_ramp(std::span<const std::int32_t> steps);
 
 /// The stored ramp's tilt steps; none when no ramp is stored, or when the stored one is unreadable or

@@ -54,7 +54,7 @@ TEST_F(Editor, StartsWithModeTwoStoredTheLimitAtThirtyAndTheBaseCounted) {
 }
 
 struct Tilt {
-    const char* buttons;
+    std::string buttons;
     int level;
     bool plus_shown;
     bool minus_shown;
@@ -73,13 +73,21 @@ TEST_P(Tilting, TurnsTheCurrentPieceAboutWorldXAndHidesEachButtonAtItsEnd) {
     EXPECT_EQ(shown("/Minus"), c.minus_shown);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Steps, Tilting,
-    ::testing::Values(Tilt{"+", 1, true, true}, Tilt{"++++++", 6, true, true},
-                      Tilt{"+++++++++++", 11, true, true}, Tilt{"++++++++++++", 12, false, true},
-                      Tilt{"++++++++++++++", 12, false, true}, Tilt{"-", 0, true, false},
-                      Tilt{"++--", 0, true, false}, Tilt{"++++++++++++-", 11, true, true},
-                      Tilt{"++++++++++++a", 12, true, true}, Tilt{"++++++++++++a+", 12, false, true}));
+/// Each of the 13 steps reached with Plus from 0 (step 0 is the start): Plus hides itself at 12.
+std::vector<Tilt> every_step() {
+    std::vector<Tilt> steps;
+    for (int level = 1; level <= 12; ++level)
+        steps.push_back({std::string(static_cast<std::size_t>(level), '+'), level, level < 12, true});
+    return steps;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStep, Tilting, ::testing::ValuesIn(every_step()));
+INSTANTIATE_TEST_SUITE_P(Ends, Tilting,
+                         ::testing::Values(Tilt{"++++++++++++++", 12, false, true}, Tilt{"-", 0, true, false},
+                                           Tilt{"++--", 0, true, false},
+                                           Tilt{"++++++++++++-", 11, true, true},
+                                           Tilt{"++++++++++++a", 12, true, true},
+                                           Tilt{"++++++++++++a+", 12, false, true}));
 
 TEST_F(Editor, AttachesTheNextPieceAtTheEndSocketWithTheCurrentTilt) {
     press("++");
