@@ -137,10 +137,11 @@ TEST_F(Editor, DoneMakesOnlyTheLastCheckpointTheFinishAndHandsTheRampOverInactiv
     press("a+aa");
     const std::vector<rw::Transform*> pieces = editable_pieces(*base);
     ASSERT_EQ(pieces.size(), 4u);
+    const rw::Ref<AdditionalWorks> editor = works;
     works->Done();
     frames(1);
     EXPECT_EQ(world->active_build_index(), 2);
-    EXPECT_FALSE(works->object().alive()) << "the editor's scene is gone";
+    EXPECT_FALSE(editor) << "the editor's scene is gone";
 
     CustomizedRampHolder& holder = *CustomizedRampHolder::instance;
     EXPECT_EQ(holder.GetLastRamp(), &base->object());
