@@ -49,26 +49,39 @@ bool FirstTrack::IsOut() const {
     const rw::VehicleController* watched = car.get();
     if (watched == nullptr) return true;
     constexpr float on_ramp_squared = k_on_ramp_distance * k_on_ramp_distance;
+    const auto within_reach = [](rw::Vec3 offset) { return glm::dot(offset, offset) <= on_ramp_squared; };
     const rw::Vec3 car_position = watched->transform().position();
-    // Attached pieces are children of this base, so their local positions are their origins in the
-    // base's frame: one change of frame for the car instead of a world position per piece. That holds
-    // while the base's frame keeps distances (no scale on it or above it).
     const RigidPose base = world_pose(transform());
+    if (!base.rigid) {
+        for (const rw::Ref<rw::SceneObject>& track : AllTracks)
+            if (const rw::SceneObject* piece = track.get())
+                if (within_reach(piece->transform().position() - car_position)) return false;
+        return true;
+    }
+    // Attached pieces are children of this base, so their local positions are their origins in the
+    // base's frame, where distances are the world's: the car changes frame once instead of every piece.
+    // Pieces elsewhere are left to a second pass, which keeps this loop free of calls.
     const rw::Quat to_base = glm::conjugate(base.rotation);  // a unit quaternion's inverse
     const rw::Vec3 car_in_base = to_base * (car_position - base.position);
+    const rw::SceneObject* self = &object();
+    bool elsewhere = false;
     for (const rw::Ref<rw::SceneObject>& track : AllTracks) {
         const rw::SceneObject* piece = track.get();
         if (piece == nullptr) continue;
-        rw::Vec3 offset;
-        if (!base.rigid)
-            offset = piece->transform().position() - car_position;
-        else if (piece->parent() == &object())
-            offset = piece->transform().local_position() - car_in_base;
-        else if (piece == &object())
-            offset = car_in_base;
-        else
-            offset = to_base * (piece->transform().position() - base.position) - car_in_base;
-        if (glm::dot(offset, offset) <= on_ramp_squared) return false;
+        if (piece->parent() == self) {
+            if (within_reach(piece->transform().local_position() - car_in_base)) return false;
+        } else if (piece == self) {
+            if (within_reach(car_in_base)) return false;
+        } else {
+            elsewhere = true;
+        }
+    }
+    if (!elsewhere) return true;
+    for (const rw::Ref<rw::SceneObject>& track : AllTracks) {
+        const rw::SceneObject* piece = track.get();
+        if (piece != nullptr && piece != self && piece->parent() != self &&
+            within_reach(piece->transform().position() - car_position))
+            return false;
     }
     return true;
 }
