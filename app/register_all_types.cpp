@@ -5,6 +5,7 @@
 #include "menu/register.h"
 #include "ocean/register.h"
 #include "play/register.h"
+#include "ramp/register.h"
 #include "runtime/register_engine_types.h"
 
 namespace rw::app {
@@ -17,6 +18,7 @@ void register_all_types() {
     game::register_types();
     combat::register_types();
     play::register_types();
+    ramp::register_types();
     menu::register_types();
     ocean::register_types();
 }

@@ -8,7 +8,7 @@
 cmake_minimum_required(VERSION 3.25)
 
 # The game logic folders. Each must exist; a new one is added here when it is created.
-set(logic_dirs game play menu combat ocean)
+set(logic_dirs game play menu combat ramp ocean)
 # The edges allowed between logic folders, as from:to. They form a tree with game/ at the bottom;
 # docs/architecture.md lists the same edges. An edge may name a folder that does not exist yet.
 if(NOT DEFINED ALLOWED_EDGES)

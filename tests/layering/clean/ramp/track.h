@@ -1,0 +1,3 @@
+#pragma once
+#include "game/keys.h"
+#include "play/level.h"
