@@ -703,12 +703,12 @@ void World::apply_scene_load() {
         index = m_content->build_index_of(request.name);
         if (index < 0) {
             m_log.write(LogLevel::Error,
-                        "Scene '" + request.name + "' is not in the build list (content/build.json)");
+                        "Scene '" + request.name + "' is not in the build list (" + build_list_file() + ")");
             return;
         }
     } else if (index >= m_content->scene_count()) {
-        m_log.write(LogLevel::Error, "No scene at build index " + std::to_string(index) +
-                                         " (content/build.json lists " +
+        m_log.write(LogLevel::Error, "No scene at build index " + std::to_string(index) + " (" +
+                                         build_list_file() + " lists " +
                                          std::to_string(m_content->scene_count()) + ")");
         return;
     }
@@ -719,7 +719,7 @@ bool World::load_scene_now(std::string_view name) {
     const int index = m_content->build_index_of(name);
     if (index < 0) {
         m_log.write(LogLevel::Error,
-                    "Scene '" + std::string(name) + "' is not in the build list (content/build.json)");
+                    "Scene '" + std::string(name) + "' is not in the build list (" + build_list_file() + ")");
         return false;
     }
     const bool loaded = switch_scene(index);

@@ -103,6 +103,8 @@ public:
     Content& content() { return m_content->library(); }
     /// The content as the world sees it: the build list, scenes and resources.
     ContentSource& content_source() { return *m_content; }
+    /// The build list's file as messages name it: in the content folder the world was given.
+    std::string build_list_file() const { return (m_options.content_root / "build.json").string(); }
     std::mt19937_64& random() { return m_random; }
     void reseed(std::uint64_t seed) { m_random.seed(seed); }
     const WorldOptions& options() const { return m_options; }
