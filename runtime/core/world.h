@@ -221,6 +221,9 @@ public:
     int active_build_index() const { return m_active_build_index; }
     /// Called after each applied scene load with the scene's name.
     std::function<void(const std::string&)> on_scene_loaded;
+    /// Called when a scene cannot be loaded (not in the build list, or a content file of it is wrong), with
+    /// the scene's name ("#N" for a build index that is not listed), right after the error line is logged.
+    std::function<void(const std::string&)> on_scene_load_failed;
 
     /// Designer-value overrides applied to every component of a class before its creation step, in
     /// scenes and templates instantiated from now on (scenario scripts' `patch`).
