@@ -72,7 +72,9 @@ const CLI::Validator k_seconds_check(
         const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
         const bool ok = error == std::errc{} && end == text.data() + text.size() && value >= 1.0 &&
                         value <= k_max_seconds_limit;
-        return ok ? std::string{} : "must be a number of seconds from 1 to 86400, got '" + text + "'";
+        return ok ? std::string{}
+                  : "must be a number of seconds from 1 to " +
+                        std::to_string(static_cast<int>(k_max_seconds_limit)) + ", got '" + text + "'";
     },
     "");
 
@@ -100,6 +102,11 @@ int run_autoplay(const AutoplayOptions& options, std::ostream& out, std::ostream
         if (dynamic_cast<runtime::MemoryStore*>(store.get()) == nullptr)
             event_log = std::make_unique<runtime::EventLog>(runtime::EventLog::beside_save(options.save));
     }
+    // The play-by-play: each line stamped with the (simulated) real time. The music reporter outlives the
+    // world, whose end stops its audio sources.
+    const runtime::World* live = nullptr;
+    const auto say = [&](const std::string& line) { out << stamp(live->real_time()) << line << "\n"; };
+    MusicReporter music(say);
     runtime::WorldOptions world_options;
     world_options.content_root = *content;
     world_options.store = store.get();
@@ -112,11 +119,10 @@ int run_autoplay(const AutoplayOptions& options, std::ostream& out, std::ostream
         return 2;
     }
 
+    live = world.get();
     if (event_log) world->set_analytics_backend(event_log.get());
 
-    auto say = [&](const std::string& line) { out << stamp(world->real_time()) << line << "\n"; };
     AutoplayContext bot(*world, say, options.seed);
-    MusicReporter music(say);
     world->set_audio_device(&music);
     std::vector<std::string> scenes_seen;  // in the order first visited
     int errors = 0;
@@ -204,7 +210,6 @@ int run_autoplay(const AutoplayOptions& options, std::ostream& out, std::ostream
                                    : std::string("written nowhere (the save could not be used)"))
         << "\n";
     out << "  errors:      " << errors << "\n";
-    world->set_audio_device(nullptr);
     if (!load_failure.empty()) return 2;
     return bot.finished() && bot.succeeded() && errors == 0 ? 0 : 1;
 }

@@ -11,10 +11,12 @@
 namespace rw::app {
 
 struct CheckReport {
-    int files = 0;  ///< content files and scripts looked at
-    std::vector<std::string>
-        errors;  ///< one line per problem: file, JSON pointer (or line), what was expected
-    std::vector<std::string> notes;  ///< files no load reaches (a scene file missing from the build list)
+    /// Content files and scripts looked at.
+    int files = 0;
+    /// One line per problem: the file, the JSON pointer (or script line), what was expected.
+    std::vector<std::string> errors;
+    /// Files no load reaches (a scene file missing from the build list).
+    std::vector<std::string> notes;
 };
 
 /// Loads the build list, every scene it lists (built, never made live), every other JSON file as an asset

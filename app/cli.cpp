@@ -34,6 +34,11 @@ std::string option_name(const std::string& arg) {
     return arg.starts_with("--") && equals != std::string::npos ? arg.substr(0, equals) : arg;
 }
 
+/// Every command of `app` (or action of a command), parsed or not.
+std::vector<const CLI::App*> commands_of(const CLI::App& app) {
+    return app.get_subcommands([](const CLI::App*) { return true; });
+}
+
 /// The option `name` ("--save", "-v") of `app` itself, or null.
 const CLI::Option* own_option(const CLI::App& app, const std::string& name) {
     for (const CLI::Option* option : app.get_options()) {
@@ -48,7 +53,7 @@ const CLI::Option* own_option(const CLI::App& app, const std::string& name) {
 /// The option `name` of `command` or of its own sub-commands (`save list`), or null.
 const CLI::Option* find_option(const CLI::App& command, const std::string& name) {
     if (const CLI::Option* option = own_option(command, name)) return option;
-    for (const CLI::App* sub : command.get_subcommands([](const CLI::App*) { return true; }))
+    for (const CLI::App* sub : commands_of(command))
         if (const CLI::Option* option = find_option(*sub, name)) return option;
     return nullptr;
 }
@@ -60,12 +65,7 @@ void option_names(const CLI::App& command, std::vector<std::string>& names) {
         for (const std::string& n : option->get_lnames()) names.push_back("--" + n);
         for (const std::string& n : option->get_snames()) names.push_back("-" + n);
     }
-    for (const CLI::App* sub : command.get_subcommands([](const CLI::App*) { return true; }))
-        option_names(*sub, names);
-}
-
-std::vector<const CLI::App*> commands_of(const CLI::App& root) {
-    return root.get_subcommands([](const CLI::App*) { return true; });
+    for (const CLI::App* sub : commands_of(command)) option_names(*sub, names);
 }
 
 std::vector<std::string> command_names(const CLI::App& root) {
