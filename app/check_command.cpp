@@ -147,9 +147,8 @@ void add_check_command(CLI::App& root, CommandRunner& runner) {
         "check",
         "Check the content: load every scene, template, resource, asset and script without running them");
     check->footer(
-        "Reports each error with its file, JSON pointer (or script line) and what was expected. Exit codes: "
-        "0 "
-        "no errors, 1 errors, 2 bad usage or no content folder.");
+        "Reports each error with its file, JSON pointer (or script line) and what was expected. "
+        "Exit codes: 0 no errors, 1 errors, 2 bad usage or no content folder.");
     add_content_option(*check, *content);
     check->callback(
         [&runner, content] { runner = [content] { return run_check(*content, std::cout, std::cerr); }; });

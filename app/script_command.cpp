@@ -27,13 +27,12 @@ void add_script_command(CLI::App& root, CommandRunner& runner) {
     CLI::App* script = root.add_subcommand(
         "script", "Run scenario scripts headless, each in a fresh world (docs/scripting.md)");
     script->footer(
-        "The store is in memory, fresh for each script, unless --save is given. Exit codes: 0 all passed, 1 "
-        "an "
-        "expectation failed, 2 a script could not be run or bad usage.");
+        "The store is in memory, fresh for each script, unless --save is given. Exit codes: 0 all "
+        "passed, 1 an expectation failed, 2 a script could not be run or bad usage.");
     add_save_option(*script, arguments->save);
     script->get_option("--save")->description(
-        "Save file to run every script on; default: a fresh store in memory for each script, written "
-        "nowhere");
+        "Save file to run every script on; default: a fresh store in memory for each script, "
+        "written nowhere");
     add_content_option(*script, arguments->content);
     script->add_flag(
         "--trace", arguments->trace,
