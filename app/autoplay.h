@@ -1,8 +1,10 @@
 #pragma once
 // The autoplay bot of `ramwave autoplay`: presses the buttons a player would, scene by scene.
 
+#include <cstdint>
 #include <functional>
 #include <map>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -13,14 +15,23 @@ namespace rw::app {
 /// What a scene driver can do and see. Drivers are called once per frame while their scene is active.
 class AutoplayContext {
 public:
-    AutoplayContext(runtime::World& world, std::function<void(const std::string&)> say)
-        : m_world(world), m_say(std::move(say)) {}
+    /// `seed` starts the bot's own random draws (how long it thinks before a press); the game's draws come
+    /// from the world's source.
+    AutoplayContext(runtime::World& world, std::function<void(const std::string&)> say,
+                    std::uint64_t seed = 1)
+        : m_world(world), m_say(std::move(say)), m_random(seed) {
+        scene_changed();
+    }
 
     runtime::World& world() const { return m_world; }
     /// Real seconds since the active scene was loaded.
     double scene_time() const { return m_world.real_time() - m_scene_started; }
     /// A counter the driver may use for its progress; 0 when a scene starts.
     int& step() { return m_step; }
+    /// How long a player looks at a screen before a press: from 0.3 to 0.7 s, a new draw each call.
+    double think_time() { return std::uniform_real_distribution<double>(0.3, 0.7)(m_random); }
+    /// The think time before the first press in the active scene, drawn when it was loaded.
+    double first_press() const { return m_first_press; }
 
     /// A live object by path ("/Canvas/Menu/Play"), or null; valid during the driver's call only.
     SceneObject* find(std::string_view path) const { return m_world.find_path(path); }
@@ -31,7 +42,7 @@ public:
     std::string text(std::string_view path) const;
     /// Writes a line of the play-by-play.
     void say(const std::string& line) const { m_say(line); }
-    /// Ends the run: `succeeded` false makes `ramwave autoplay` exit with 1.
+    /// Ends the run: `succeeded` false (the bot is stuck) makes `ramwave autoplay` exit with 1.
     void finish(std::string outcome, bool succeeded = true);
 
     bool finished() const { return m_finished; }
@@ -41,12 +52,15 @@ public:
     void scene_changed() {
         m_scene_started = m_world.real_time();
         m_step = 0;
+        m_first_press = think_time();
     }
 
 private:
     runtime::World& m_world;
     std::function<void(const std::string&)> m_say;
+    std::mt19937_64 m_random;
     double m_scene_started = 0.0;
+    double m_first_press = 0.0;
     int m_step = 0;
     bool m_finished = false;
     bool m_succeeded = true;

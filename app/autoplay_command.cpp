@@ -2,23 +2,23 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <vector>
 
 #include "app/autoplay.h"
+#include "app/content_folder.h"
 #include "app/register_all_types.h"
 #include "app/save_command.h"
 #include "runtime/content/content.h"
 #include "runtime/core/frame_driver.h"
 #include "runtime/core/world.h"
 #include "runtime/services/event_log.h"
+#include "runtime/store/memory_store.h"
 #include "runtime/store/open_save.h"
-
-#ifndef RAMWAVE_CONTENT_DIR
-#define RAMWAVE_CONTENT_DIR "content"
-#endif
 
 namespace rw::app {
 
@@ -30,11 +30,53 @@ std::string stamp(double seconds) {
     return buffer;
 }
 
-std::string number(float v) {
+std::string number(double v) {
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%g", static_cast<double>(v));
+    std::snprintf(buffer, sizeof buffer, "%g", v);
     return buffer;
 }
+
+std::string fixed(double v, int decimals) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, v);
+    return buffer;
+}
+
+/// The music the game starts (a looping clip), said in the play-by-play: the game's random draw a user
+/// hears.
+class MusicReporter final : public runtime::AudioDevice {
+public:
+    explicit MusicReporter(std::function<void(const std::string&)> say) : m_say(std::move(say)) {}
+    void play(const Component&, const Asset& clip, float, bool loop) override {
+        if (loop) m_say("music \"" + clip.name() + "\"");
+    }
+    void stop(const Component&) override {}
+
+private:
+    std::function<void(const std::string&)> m_say;
+};
+
+const CLI::Validator k_seed_check(
+    [](std::string& text) {
+        std::uint32_t value = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        return error == std::errc{} && end == text.data() + text.size()
+                   ? std::string{}
+                   : "must be a whole number from 0 to 4294967295, got '" + text + "'";
+    },
+    "");
+
+const CLI::Validator k_seconds_check(
+    [](std::string& text) {
+        double value = 0.0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        const bool ok = error == std::errc{} && end == text.data() + text.size() && value >= 1.0 &&
+                        value <= k_max_seconds_limit;
+        return ok ? std::string{}
+                  : "must be a number of seconds from 1 to " +
+                        std::to_string(static_cast<int>(k_max_seconds_limit)) + ", got '" + text + "'";
+    },
+    "");
 
 }  // namespace
 
@@ -42,37 +84,59 @@ int run_autoplay(const AutoplayOptions& options, std::ostream& out, std::ostream
     register_all_types();
     register_scene_drivers();
 
-    auto store = runtime::open_save(options.save,
-                                    [&](const std::string& line) { err << "ramwave: " << line << "\n"; });
+    std::string problem;
+    const auto content = content_folder(options.content, problem);
+    if (!content) {
+        err << "ramwave autoplay: " << problem << "\n";
+        return 2;
+    }
+    // Without --save the run is on a throwaway save: the player's own save and event log stay untouched.
+    std::unique_ptr<Store> store;
+    std::unique_ptr<runtime::EventLog> event_log;
+    if (options.save.empty()) {
+        store = std::make_unique<runtime::MemoryStore>();
+    } else {
+        store = runtime::open_save(options.save,
+                                   [&](const std::string& line) { err << "ramwave: " << line << "\n"; });
+        // A save that could not be opened (the store fell back to memory) gets no event log either.
+        if (dynamic_cast<runtime::MemoryStore*>(store.get()) == nullptr)
+            event_log = std::make_unique<runtime::EventLog>(runtime::EventLog::beside_save(options.save));
+    }
+    // The play-by-play: each line stamped with the (simulated) real time. The music reporter outlives the
+    // world, whose end stops its audio sources.
+    const runtime::World* live = nullptr;
+    const auto say = [&](const std::string& line) { out << stamp(live->real_time()) << line << "\n"; };
+    MusicReporter music(say);
     runtime::WorldOptions world_options;
-    world_options.content_root = options.content.empty() ? std::string(RAMWAVE_CONTENT_DIR) : options.content;
+    world_options.content_root = *content;
     world_options.store = store.get();
     world_options.seed = options.seed;
-    // Analytics events go to an event log beside the save: the data directory unless --save says otherwise.
-    std::unique_ptr<runtime::EventLog> event_log;
-    if (const auto save =
-            options.save.empty() ? runtime::default_save_path() : std::filesystem::path(options.save))
-        event_log = std::make_unique<runtime::EventLog>(save->parent_path() / runtime::EventLog::k_file_name);
     std::unique_ptr<runtime::World> world;
     try {
         world = std::make_unique<runtime::World>(std::move(world_options));
     } catch (const runtime::ContentError& error) {
-        err << "ramwave: " << error.what() << "\n";
+        err << "ramwave autoplay: " << error.what() << "\n";
         return 2;
     }
 
+    live = world.get();
     if (event_log) world->set_analytics_backend(event_log.get());
 
-    auto say = [&](const std::string& line) { out << stamp(world->real_time()) << line << "\n"; };
-    AutoplayContext bot(*world, say);
+    AutoplayContext bot(*world, say, options.seed);
+    world->set_audio_device(&music);
     std::vector<std::string> scenes_seen;  // in the order first visited
     int errors = 0;
+    std::string last_error;
+    std::string load_failure;  // a scene that could not be loaded ends the run
     float last_scale = 1.0f;
     world->on_scene_loaded = [&](const std::string& name) {
         if (std::find(scenes_seen.begin(), scenes_seen.end(), name) == scenes_seen.end())
             scenes_seen.push_back(name);
         say("scene \"" + name + "\" (build index " + std::to_string(world->active_build_index()) + ")");
         bot.scene_changed();
+    };
+    world->on_scene_load_failed = [&](const std::string& name) {
+        if (load_failure.empty()) load_failure = "scene \"" + name + "\" could not be loaded: " + last_error;
     };
     world->on_time_scale_changed = [&](float scale) {
         if (scale == last_scale) return;
@@ -83,67 +147,97 @@ int run_autoplay(const AutoplayOptions& options, std::ostream& out, std::ostream
     world->log().attach([&](const runtime::LogLine& line) {
         if (line.level == runtime::LogLevel::Error) {
             ++errors;
+            last_error = line.text;
             say("error: " + line.text);
         } else if (options.verbose) {
             say("log: " + line.text);
         }
     });
 
+    const auto started = std::chrono::steady_clock::now();
     const auto& build = world->content().build_list();
-    if (build.empty() || !world->load_scene_now(build.front().name)) {
-        err << "ramwave: the start-up scene could not be loaded\n";
-        return 1;
-    }
+    if (!build.empty()) world->load_scene_now(build.front().name);
 
     // The bot looks at the game after every frame and presses what a player would press.
     auto tick = [&]() -> bool {
+        if (!load_failure.empty()) return false;
         auto& drivers = scene_drivers();
         auto it = drivers.find(world->active_scene_name());
         if (it != drivers.end()) {
             it->second(bot);
         } else if (bot.scene_time() >= 5.0) {
-            bot.finish("stayed 5 s in scene \"" + world->active_scene_name() +
-                       "\", which the bot cannot play yet");
+            bot.finish(
+                "stayed 5 s in scene \"" + world->active_scene_name() + "\", which the bot cannot play yet",
+                false);
         }
         return !bot.finished() && world->real_time() < options.max_seconds;
     };
-    if (options.realtime) {
-        runtime::run_realtime(*world, tick);
-    } else {
-        runtime::HeadlessDriver driver(*world);
-        do driver.step();
-        while (!world->quit_requested() && tick());
+    if (load_failure.empty()) {
+        if (options.realtime) {
+            runtime::run_realtime(*world, tick);
+        } else {
+            runtime::HeadlessDriver driver(*world);
+            do driver.step();
+            while (!world->quit_requested() && tick());
+        }
     }
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
-    const bool timed_out = !bot.finished() && !world->quit_requested();
+    std::string outcome;
+    if (!load_failure.empty())
+        outcome = load_failure;
+    else if (bot.finished())
+        outcome = bot.outcome() + (bot.succeeded() ? "" : " (stuck)");
+    else if (world->quit_requested())
+        outcome = "the game quit before an outcome";
+    else
+        outcome = "no outcome within " + number(options.max_seconds) + " s (stuck)";
+    const double simulated = world->real_time();
     out << "\nsummary\n";
-    out << "  outcome:     "
-        << (bot.finished() ? bot.outcome()
-            : world->quit_requested()
-                ? std::string("the game quit")
-                : "no outcome within " + number(static_cast<float>(options.max_seconds)) + " s")
-        << "\n";
+    out << "  outcome:     " << outcome << "\n";
+    out << "  seed:        " << options.seed << "\n";
     out << "  frames:      " << world->frame_count() << "\n";
-    out << "  time:        " << number(static_cast<float>(world->real_time())) << " s real, "
-        << number(static_cast<float>(world->game_time())) << " s game\n";
+    out << "  time:        " << fixed(simulated, 2) << " s simulated (" << fixed(world->game_time(), 2)
+        << " s game) in " << fixed(wall, 3) << " s wall";
+    if (wall > 0.0) out << ", " << fixed(simulated / wall, simulated / wall < 10.0 ? 1 : 0) << "x real time";
+    out << "\n";
     std::string scene_list;
     for (const auto& s : scenes_seen) scene_list += (scene_list.empty() ? "" : ", ") + s;
     out << "  scenes:      " << scene_list << "\n";
-    out << "  analytics:   " << world->analytics_events().size() << " events\n";
+    out << "  analytics:   " << world->analytics_events().size() << " events, "
+        << (event_log              ? "appended to " + event_log->file().string()
+            : options.save.empty() ? std::string("written nowhere (no --save: the run's save was in memory)")
+                                   : std::string("written nowhere (the save could not be used)"))
+        << "\n";
     out << "  errors:      " << errors << "\n";
-    if (timed_out || (bot.finished() && !bot.succeeded())) return 1;
-    return 0;
+    if (!load_failure.empty()) return 2;
+    return bot.finished() && bot.succeeded() && errors == 0 ? 0 : 1;
 }
 
 void add_autoplay_command(CLI::App& root, CommandRunner& runner) {
     auto options = std::make_shared<AutoplayOptions>();
     CLI::App* command = root.add_subcommand(
-        "autoplay", "Play the game: headless, driven by the autoplay bot, with a play-by-play");
+        "autoplay", "Play the game headless with the autoplay bot: a play-by-play and a summary");
+    command->footer(
+        "Exit codes: 0 an outcome (a level won, lost or timed out; free drive driven), 1 stuck (no "
+        "outcome within --max-seconds) or the game logged an error, 2 bad usage, or content or a scene "
+        "that cannot be loaded.");
     add_save_option(*command, options->save);
-    command->add_option("--content", options->content, "Content folder (default: the shipped content)");
-    command->add_option("--seed", options->seed, "Random seed (the same seed replays the same game)");
-    command->add_option("--max-seconds", options->max_seconds, "Stop after this many seconds of play")
-        ->check(CLI::PositiveNumber);
+    command->get_option("--save")->description(
+        "Save file to play on, with its event log beside it (NAME.analytics.jsonl); default: a "
+        "throwaway save in memory");
+    add_content_option(*command, options->content);
+    command
+        ->add_option("--seed", options->seed, "Starts the game's and the bot's random draws: 0 to 4294967295")
+        ->type_name("N")
+        ->default_str("1")
+        ->check(k_seed_check);
+    command
+        ->add_option("--max-seconds", options->max_seconds,
+                     "Give up after this many seconds of play without an outcome: 1 to 86400")
+        ->type_name("S")
+        ->default_str("1200")
+        ->check(k_seconds_check);
     command->add_flag("--realtime", options->realtime,
                       "Pace frames on the real clock instead of simulating time");
     command->add_flag("-v,--verbose", options->verbose, "Also print every engine log line");

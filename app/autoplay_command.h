@@ -10,15 +10,22 @@
 namespace rw::app {
 
 struct AutoplayOptions {
-    std::string save;             ///< save file; empty for the default one
-    std::string content;          ///< content folder; empty for the shipped content
-    std::uint64_t seed = 1;       ///< random seed; the same seed replays the same game
-    double max_seconds = 1200.0;  ///< stop after this much real (simulated) time
+    /// Save file to play on; empty: a throwaway save in memory, and the analytics events go nowhere but
+    /// the play-by-play.
+    std::string save;
+    std::string content;          ///< content folder; empty: the default (see content_folder)
+    std::uint32_t seed = 1;       ///< the game's and the bot's random draws; the same seed replays the run
+    double max_seconds = 1200.0;  ///< stop after this much (simulated) real time
     bool realtime = false;        ///< pace frames on the real clock instead of simulating time
     bool verbose = false;         ///< also print every engine log line
 };
 
-/// Runs the game; returns 0 when the bot played through, 1 when the run failed, 2 on bad input.
+/// The largest --max-seconds, a day.
+inline constexpr double k_max_seconds_limit = 86400.0;
+
+/// Runs the game; returns 0 when the run reached an outcome (a level won, lost or timed out, free drive
+/// driven), 1 when the bot got stuck, no outcome came within max_seconds or the game logged an error, 2
+/// when the content or the save cannot be used (a scene that fails to load ends the run at once).
 int run_autoplay(const AutoplayOptions& options, std::ostream& out, std::ostream& err);
 
 void add_autoplay_command(CLI::App& root, CommandRunner& runner);

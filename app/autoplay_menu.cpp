@@ -13,7 +13,6 @@ namespace rw::app {
 
 namespace {
 
-constexpr double k_think_seconds = 0.5;  // between two presses, as a player would
 constexpr const char* k_menus = "/Canvas/Menus";
 constexpr const char* k_garage = "/Canvas/Menus/Garage";
 
@@ -39,7 +38,7 @@ std::string one_line(std::string text) {
 }
 
 void drive_startup(AutoplayContext& bot) {
-    if (bot.step() != 0 || bot.scene_time() < k_think_seconds) return;
+    if (bot.step() != 0 || bot.scene_time() < bot.first_press()) return;
     if (!shown(bot, "/Canvas/ConsentPanel")) return;  // already answered: the kit moves on by itself
     bot.say("consent: \"" + one_line(bot.text("/Canvas/ConsentPanel/Message")) + "\"");
     if (bot.click("/Canvas/ConsentPanel/Accept")) bot.step() = 1;
@@ -47,7 +46,7 @@ void drive_startup(AutoplayContext& bot) {
 
 /// What the bot remembers in one visit of the main menu.
 struct MenuVisit {
-    double next_action = k_think_seconds;
+    double next_action = 0.0;
     int browsed = 0;  // Next presses in the first round through the garage
     int best_owned = -1;
     bool announced = false;
@@ -136,11 +135,12 @@ void drive_level_selection(AutoplayContext& bot, MenuVisit& visit) {
 void drive_menu(AutoplayContext& bot, const std::shared_ptr<MenuVisit>& state) {
     if (bot.step() == 0) {
         *state = MenuVisit{};
+        state->next_action = bot.first_press();
         bot.step() = 1;
     }
     MenuVisit& visit = *state;
     if (bot.scene_time() < visit.next_action) return;
-    visit.next_action = bot.scene_time() + k_think_seconds;
+    visit.next_action = bot.scene_time() + bot.think_time();
 
     if (!visit.announced) {
         visit.announced = true;

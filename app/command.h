@@ -18,8 +18,10 @@ using CommandRunner = std::function<int()>;
 /// with exit code 1 and one line "ramwave: <what>" on `errors`, instead of aborting.
 int run_guarded(const CommandRunner& body, std::ostream& errors);
 
-/// Each sub-command adds itself to the root parser and sets `runner` when it is chosen.
+/// Each sub-command adds itself to the root parser and sets `runner` when it is chosen. The list of them
+/// is make_cli (app/cli.cpp).
 void add_save_command(CLI::App& root, CommandRunner& runner);
+void add_check_command(CLI::App& root, CommandRunner& runner);
 void add_autoplay_command(CLI::App& root, CommandRunner& runner);
 /// `ramwave play`, the game in a window; a build without the window says so (app/play_unavailable.cpp).
 void add_play_command(CLI::App& root, CommandRunner& runner);

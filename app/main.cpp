@@ -1,25 +1,10 @@
-#include "app/command.h"
-
-#include <CLI/CLI.hpp>
 #include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/cli.h"
 
 int main(int argc, char** argv) {
-    return rw::app::run_guarded(
-        [&] {
-            CLI::App root{"ramwave: a vehicle-combat and stunt game"};
-            root.require_subcommand(1);
-            rw::app::CommandRunner runner;
-            rw::app::add_play_command(root, runner);
-            rw::app::add_autoplay_command(root, runner);
-            rw::app::add_save_command(root, runner);
-            rw::app::add_script_command(root, runner);
-            try {
-                root.parse(argc, argv);
-            } catch (const CLI::ParseError& error) {
-                const int code = root.exit(error);
-                return code == 0 ? 0 : 2;
-            }
-            return runner ? runner() : 2;
-        },
-        std::cerr);
+    const std::vector<std::string> args(argc > 1 ? argv + 1 : argv, argc > 1 ? argv + argc : argv);
+    return rw::app::run_guarded([&] { return rw::app::run_cli(args, std::cout, std::cerr); }, std::cerr);
 }

@@ -1,5 +1,6 @@
 #include "play/game_manager.h"
 
+#include <algorithm>
 #include <array>
 
 #include "combat/bomb_detection1.h"
@@ -11,6 +12,7 @@
 #include "game/sounds_manager.h"
 #include "platform/ads.h"
 #include "platform/store.h"
+#include "platform/system.h"
 #include "play/image_handler.h"
 #include "play/support.h"
 #include "play/typing.h"
@@ -66,6 +68,13 @@ void set_show_hud(bool shown) {
 void GameManager::on_create() {
     instance = this;
     Level_Index = rw::store().get_int(game::keys::SelectedLevelIndex, 0);
+    // An index past the level lists (10 after the last level's next-level button, or an edited save) plays
+    // the first level's entries; the log says so.
+    const std::size_t levels = std::min({Player_Spawn.size(), Total_Enemy.size(), Messages.size()});
+    if (Level_Index < 0 || static_cast<std::size_t>(Level_Index) >= levels)
+        rw::log_warning("GameManager: the stored level index " + std::to_string(Level_Index) +
+                        " has no entry in the level lists (" + std::to_string(levels) +
+                        " entries); the first level's entries are used");
     Selected_Vehicles = rw::store().get_int(game::keys::SelectedPlayerCarIndex, 0);
     play::set_active(Boat_controls, false);
 

@@ -17,8 +17,10 @@ using State = EngineAccess::ObjectState;
 
 namespace {
 
-std::string make_what(const std::string& file, const std::string& pointer, const std::string& message) {
-    std::string what = "content/" + file;
+std::string make_what(const std::filesystem::path& folder, const std::string& file,
+                      const std::string& pointer, const std::string& message) {
+    if (file.empty() && pointer.empty()) return message;
+    std::string what = (folder / file).string();
     if (!pointer.empty()) what += ": " + pointer;
     return what + ": " + message;
 }
@@ -35,10 +37,15 @@ Kinds& kinds() {
 }  // namespace
 
 ContentError::ContentError(std::string file, std::string pointer, std::string message)
-    : std::runtime_error(make_what(file, pointer, message)),
+    : std::runtime_error(make_what("content", file, pointer, message)),
       m_file(std::move(file)),
       m_pointer(std::move(pointer)),
       m_message(std::move(message)) {}
+
+void ContentError::name_folder(const std::filesystem::path& folder) {
+    static_cast<std::runtime_error&>(*this) =
+        std::runtime_error(make_what(folder, m_file, m_pointer, m_message));
+}
 
 void Content::register_asset_kind(std::string kind, AssetLoader loader) {
     kinds().loaders[std::move(kind)] = std::move(loader);
@@ -111,6 +118,15 @@ json parse_file(const std::filesystem::path& root, const std::string& file, cons
 
 Content::Content(World& world, std::filesystem::path root) : m_world(world), m_root(std::move(root)) {
     if (m_root.empty()) return;
+    try {
+        read_build_list();
+    } catch (ContentError& error) {
+        error.name_folder(m_root);
+        throw;
+    }
+}
+
+void Content::read_build_list() {
     std::error_code ec;
     m_canonical_root = std::filesystem::weakly_canonical(std::filesystem::absolute(m_root), ec);
     if (ec || !std::filesystem::is_directory(m_canonical_root))
@@ -164,7 +180,8 @@ Asset& Content::adopt(std::unique_ptr<Asset> asset) {
 bool Content::stage_scene(int build_index, std::vector<SceneObject*>& roots) {
     try {
         roots = read_scene(build_index);
-    } catch (const ContentError& error) {
+    } catch (ContentError& error) {
+        error.name_folder(m_root);
         m_world.log().write(LogLevel::Error, error.what());
         return false;
     }
@@ -191,9 +208,16 @@ std::vector<SceneObject*> Content::read_scene(int build_index) {
     return roots;
 }
 
-Asset& Content::load_asset(std::string_view path_view, const std::string& referrer,
-                           const std::string& pointer) {
-    const std::string path(path_view);
+Asset& Content::load_asset(std::string_view path, const std::string& referrer, const std::string& pointer) {
+    try {
+        return read_asset(std::string(path), referrer, pointer);
+    } catch (ContentError& error) {
+        error.name_folder(m_root);
+        throw;
+    }
+}
+
+Asset& Content::read_asset(const std::string& path, const std::string& referrer, const std::string& pointer) {
     if (auto it = m_assets.find(path); it != m_assets.end()) return *it->second;
     if (std::find(m_loading.begin(), m_loading.end(), path) != m_loading.end())
         throw ContentError(path, "", "refers to itself (through " + m_loading.back() + ")");
@@ -259,7 +283,8 @@ Object* Content::load_resource(std::string_view name) {
     std::error_code ec;
     if (key.empty() || key.find('/') != std::string::npos || key.find("..") != std::string::npos ||
         !std::filesystem::is_regular_file(m_canonical_root / path, ec)) {
-        m_world.log().write(LogLevel::Error, "Resource '" + key + "' not found (content/" + path + ")");
+        m_world.log().write(LogLevel::Error,
+                            "Resource '" + key + "' not found (" + (m_root / path).string() + ")");
         return nullptr;
     }
     try {
@@ -267,7 +292,8 @@ Object* Content::load_resource(std::string_view name) {
         EngineAccess::set_identity(asset, key, path);
         m_resources[key] = &asset;
         return &asset;
-    } catch (const ContentError& error) {
+    } catch (ContentError& error) {
+        error.name_folder(m_root);
         m_world.log().write(LogLevel::Error, error.what());
         return nullptr;
     }

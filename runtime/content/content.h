@@ -23,12 +23,15 @@ namespace rw::runtime {
 class World;
 
 /// A content file that cannot be used: which file, where in it (a JSON pointer) and what was expected.
+/// The text reads "<folder>/<file>: <pointer>: <message>"; the folder is "content" until the content
+/// library names the folder it reads (`name_folder`), so messages show the folder the user chose.
 class ContentError : public std::runtime_error {
 public:
     ContentError(std::string file, std::string pointer, std::string message);
     const std::string& file() const { return m_file; }
     const std::string& pointer() const { return m_pointer; }
     const std::string& message() const { return m_message; }
+    void name_folder(const std::filesystem::path& folder);
 
 private:
     std::string m_file;
@@ -76,6 +79,10 @@ public:
     static void register_reflected_kind(std::string kind, const ClassInfo& type);
 
 private:
+    /// Reads build.json into the build list. Throws ContentError.
+    void read_build_list();
+    /// load_asset without naming the folder in its errors.
+    Asset& read_asset(const std::string& path, const std::string& referrer, const std::string& pointer);
     /// Builds a scene's objects into the world's staging area and returns its roots. Throws ContentError.
     std::vector<SceneObject*> read_scene(int build_index);
 

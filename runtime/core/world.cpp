@@ -703,13 +703,15 @@ void World::apply_scene_load() {
         index = m_content->build_index_of(request.name);
         if (index < 0) {
             m_log.write(LogLevel::Error,
-                        "Scene '" + request.name + "' is not in the build list (content/build.json)");
+                        "Scene '" + request.name + "' is not in the build list (" + build_list_file() + ")");
+            if (on_scene_load_failed) on_scene_load_failed(request.name);
             return;
         }
     } else if (index >= m_content->scene_count()) {
-        m_log.write(LogLevel::Error, "No scene at build index " + std::to_string(index) +
-                                         " (content/build.json lists " +
+        m_log.write(LogLevel::Error, "No scene at build index " + std::to_string(index) + " (" +
+                                         build_list_file() + " lists " +
                                          std::to_string(m_content->scene_count()) + ")");
+        if (on_scene_load_failed) on_scene_load_failed("#" + std::to_string(index));
         return;
     }
     switch_scene(index);
@@ -719,7 +721,8 @@ bool World::load_scene_now(std::string_view name) {
     const int index = m_content->build_index_of(name);
     if (index < 0) {
         m_log.write(LogLevel::Error,
-                    "Scene '" + std::string(name) + "' is not in the build list (content/build.json)");
+                    "Scene '" + std::string(name) + "' is not in the build list (" + build_list_file() + ")");
+        if (on_scene_load_failed) on_scene_load_failed(std::string(name));
         return false;
     }
     const bool loaded = switch_scene(index);
@@ -733,6 +736,7 @@ bool World::switch_scene(int build_index) {
     if (!m_content->stage_scene(build_index, roots)) {
         for (std::size_t i = first; i < m_staging.size(); ++i) m_staging[i].reset();
         m_staging.resize(first);
+        if (on_scene_load_failed) on_scene_load_failed(m_content->scene_name(build_index));
         return false;
     }
     for (std::size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->before_unload();

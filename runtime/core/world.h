@@ -104,6 +104,8 @@ public:
     Content& content() { return m_content->library(); }
     /// The content as the world sees it: the build list, scenes and resources.
     ContentSource& content_source() { return *m_content; }
+    /// The build list's file as messages name it: in the content folder the world was given.
+    std::string build_list_file() const { return (m_options.content_root / "build.json").string(); }
     std::mt19937_64& random() { return m_random; }
     void reseed(std::uint64_t seed) { m_random.seed(seed); }
     const WorldOptions& options() const { return m_options; }
@@ -215,6 +217,9 @@ public:
     int active_build_index() const { return m_active_build_index; }
     /// Called after each applied scene load with the scene's name.
     std::function<void(const std::string&)> on_scene_loaded;
+    /// Called when a scene cannot be loaded (not in the build list, or a content file of it is wrong), with
+    /// the scene's name ("#N" for a build index that is not listed), right after the error line is logged.
+    std::function<void(const std::string&)> on_scene_load_failed;
 
     /// Designer-value overrides applied to every component of a class before its creation step, in
     /// scenes and templates instantiated from now on (scenario scripts' `patch`).

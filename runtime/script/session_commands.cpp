@@ -165,7 +165,7 @@ void Session::load(const Command& command) {
         if (m_world.content().build_index_of(command.name) < 0) {
             std::vector<std::string> names;
             for (const auto& entry : build) names.push_back(entry.name);
-            fail("scene '" + command.name + "' is not in the build list (content/build.json)" +
+            fail("scene '" + command.name + "' is not in the build list (" + m_world.build_list_file() + ")" +
                  suggestion(command.name, names));
         }
         id = m_world.request_scene_load(command.name);
@@ -280,7 +280,7 @@ void Session::spawn(const Command& command) {
         fail(std::string("template '") + command.name + "' could not be loaded: " + error.what());
     }
     auto* original = dynamic_cast<Template*>(asset);
-    if (original == nullptr) fail("content/" + path + " is not an object template");
+    if (original == nullptr) fail((m_world.content().root() / path).string() + " is not an object template");
     const Vec3 position = eval_vector(command, 0);
     SceneObject& copy = m_world.spawn(original->root(), &position, nullptr, nullptr);
     if (!command.keep_as.empty()) m_values[command.keep_as] = Value(copy.handle());

@@ -84,14 +84,18 @@ std::unique_ptr<Asset> load_ads(const json& file, FileReader& reader) {
 const std::string& AdsConfig::banner_unit(std::int32_t placement) const {
     for (const Banner& b : banners)
         if (b.placement == placement) return b.unit;
-    throw AdvertisingError("ZarvelAds: no banner for placement " + std::to_string(placement) +
-                           " in content/" + k_config_path);
+    throw AdvertisingError("ZarvelAds: no banner for placement " + std::to_string(placement) + " in " +
+                           (World::get().content().root() / k_config_path).string());
 }
 
 const AdsConfig& ads_config() {
     Asset& asset = World::get().content().load_asset(k_config_path);
     auto* config = dynamic_cast<AdsConfig*>(&asset);
-    if (config == nullptr) throw ContentError(k_config_path, "/kind", "expected \"kind\": \"ads\"");
+    if (config == nullptr) {
+        ContentError error(k_config_path, "/kind", "expected \"kind\": \"ads\"");
+        error.name_folder(World::get().content().root());
+        throw error;
+    }
     return *config;
 }
 

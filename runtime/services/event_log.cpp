@@ -32,6 +32,10 @@ std::string utc_timestamp(std::chrono::system_clock::time_point time) {
     return buffer;
 }
 
+std::filesystem::path EventLog::beside_save(const std::filesystem::path& save) {
+    return save.parent_path() / (save.stem().string() + ".analytics.jsonl");
+}
+
 EventLog::EventLog(std::filesystem::path file, Clock clock)
     : m_file(std::move(file)), m_clock(std::move(clock)) {}
 

@@ -36,8 +36,9 @@ public:
 
     const std::filesystem::path& file() const { return m_file; }
 
-    /// The log's name inside the data directory.
-    static constexpr const char* k_file_name = "analytics.jsonl";
+    /// The event log of the save at `save`: beside it and named after it ("a.db" -> "a.analytics.jsonl"),
+    /// so two saves in one folder keep their events apart.
+    static std::filesystem::path beside_save(const std::filesystem::path& save);
 
 private:
     std::filesystem::path m_file;

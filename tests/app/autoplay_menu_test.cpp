@@ -1,5 +1,5 @@
 // `ramwave autoplay`: the bot walks the start-up scene and the menu into "GamePlay" by pressing buttons,
-// and the analytics events land in the event log beside the save.
+// and the analytics events land in the event log beside the save, named after it.
 
 #include <gtest/gtest.h>
 
@@ -47,7 +47,7 @@ TEST(AutoplayMenu, TheBotPressesItsWayFromStartUpIntoGamePlayAndSaysSo) {
     EXPECT_EQ(play.substr(0, at).find("error:"), std::string::npos) << "the menus ran without errors\n"
                                                                     << play;
 
-    std::ifstream log(dir / "analytics.jsonl");
+    std::ifstream log(dir / "save.analytics.jsonl");
     std::vector<std::string> events;
     for (std::string line; std::getline(log, line);)
         events.push_back(nlohmann::json::parse(line).at("event"));

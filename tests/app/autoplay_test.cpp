@@ -1,17 +1,37 @@
 // `ramwave autoplay` on the shipped game: the bot reaches the level scene and plays it to its end, and the
-// free-drive driver drives among the enemies the store asks for.
+// free-drive driver drives among the enemies the store asks for; the exit code says whether the run
+// reached an outcome; the seed changes what a user sees; a run touches no save it was not given.
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "app/autoplay.h"
 #include "app/autoplay_command.h"
 #include "tests/play/level_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace play::test {
 namespace {
+
+namespace fs = std::filesystem;
+
+struct Played {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+Played autoplay(rw::app::AutoplayOptions options) {
+    if (options.content.empty()) options.content = RAMWAVE_CONTENT_DIR;
+    std::ostringstream out, err;
+    const int code = rw::app::run_autoplay(options, out, err);
+    return {code, out.str(), err.str()};
+}
 
 class Autoplay : public PlayTest {};
 
@@ -19,14 +39,15 @@ TEST_F(Autoplay, PlayReachesTheLevelSceneAndReportsItsHudEventsAndEnd) {
     rw::app::AutoplayOptions options;
     options.save = (content.root() / "save.db").string();
     options.max_seconds = 300.0;
-    std::ostringstream out, err;
-    EXPECT_EQ(rw::app::run_autoplay(options, out, err), 0) << err.str();
-    const std::string log = out.str();
-    for (const char* line :
-         {"scene \"GamePlay\" (build index 3)", "level 0: enemies 1, coins 0, time 01:30", "message: \"",
-          "analytics event level_started_PauseGame_0", "analytics event level_failed_Fail_0",
-          "level 0 timed out; HUD: enemies 1, coins 0, time 00:00", "outcome:     level 0 timed out"})
-        EXPECT_NE(log.find(line), std::string::npos) << "missing: " << line << "\n" << log;
+    const Played r = autoplay(options);
+    EXPECT_EQ(r.code, 0) << r.err;
+    for (const std::string& line : std::vector<std::string>{
+             "scene \"GamePlay\" (build index 3)", "level 0: enemies 1, coins 0, time 01:30", "message: \"",
+             "analytics event level_started_PauseGame_0", "analytics event level_failed_Fail_0",
+             "level 0 timed out; HUD: enemies 1, coins 0, time 00:00", "outcome:     level 0 timed out",
+             "seed:        1", " s wall, ", "x real time",
+             "events, appended to " + (content.root() / "save.analytics.jsonl").string()})
+        EXPECT_NE(r.out.find(line), std::string::npos) << "missing: " << line << "\n" << r.out;
 }
 
 TEST_F(Autoplay, FreeDriveDriverDrivesAmongTheStoredNumberOfEnemies) {
@@ -46,6 +67,136 @@ TEST_F(Autoplay, FreeDriveDriverDrivesAmongTheStoredNumberOfEnemies) {
     ASSERT_FALSE(said.empty());
     EXPECT_EQ(said.front(), "free drive: Rustbucket(Clone) among 3 enemies");
     EXPECT_NE(std::find(said.begin(), said.end(), "press /Canvas/PausePanel/Resume"), said.end());
+}
+
+// Exit codes: 0 an outcome, 1 stuck or errors logged, 2 content that cannot be used, which a broken
+// scene ends at once instead of waiting out --max-seconds.
+struct ExitCase {
+    const char* what;
+    const char* file;  // a shipped file replaced in a copy of the content; none: the shipped content
+    const char* text;  // its new text; null removes it
+    double max_seconds;
+    int code;
+    std::string outcome;  // "outcome:" line, with "<root>/" for the copy's folder
+    double at_most;       // simulated seconds the run may take
+};
+
+TEST(AutoplayExit, SaysWhetherTheRunReachedAnOutcome) {
+    const char* broken =
+        R"({"kind": "scene", "objects": [{"name": "X", "components": [{"$type": "Nope"}]}]})";
+    const ExitCase cases[] = {
+        {"no outcome in time", nullptr, nullptr, 5.0, 1, "no outcome within 5 s (stuck)", 6.0},
+        {"errors logged on the way", "ads.json", nullptr, 300.0, 1, "level 0 timed out", 300.0},
+        {"a level that cannot be loaded", "scenes/GamePlay.json", broken, 1200.0, 2,
+         "scene \"GamePlay\" could not be loaded: <root>/scenes/GamePlay.json: "
+         "/objects/0/components/0/$type: "
+         "unknown component type \"Nope\"",
+         20.0},
+        {"a start-up scene that cannot be loaded", "scenes/Startup.json", broken, 1200.0, 2,
+         "scene \"Startup\" could not be loaded: <root>/scenes/Startup.json: /objects/0/components/0/$type: "
+         "unknown component type \"Nope\"",
+         0.0},
+    };
+    for (const ExitCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const rw::test::TempDir dir;
+        rw::app::AutoplayOptions options;
+        options.max_seconds = c.max_seconds;
+        std::string outcome = c.outcome;
+        if (c.file != nullptr) {
+            const fs::path root = dir / "content";
+            fs::copy(RAMWAVE_CONTENT_DIR, root, fs::copy_options::recursive);
+            if (c.text != nullptr)
+                std::ofstream(root / c.file) << c.text;
+            else
+                fs::remove(root / c.file);
+            options.content = root.string();
+            if (const auto at = outcome.find("<root>"); at != std::string::npos)
+                outcome.replace(at, 6, root.string());
+        }
+        const Played r = autoplay(options);
+        EXPECT_EQ(r.code, c.code) << r.out << r.err;
+        EXPECT_NE(r.out.find("outcome:     " + outcome + "\n"), std::string::npos) << r.out;
+        const auto time = r.out.find("  time:        ");
+        ASSERT_NE(time, std::string::npos);
+        EXPECT_LE(std::stod(r.out.substr(time + 15)), c.at_most) << r.out;
+    }
+    rw::app::AutoplayOptions options;
+    options.content = "/nonexistent/ramwave";
+    const Played r = autoplay(options);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err,
+              "ramwave autoplay: the content folder /nonexistent/ramwave (--content) is not a folder\n");
+}
+
+/// The play-by-play and summary without the wall-clock line, which differs from run to run.
+std::string replayable(const std::string& out) {
+    std::string kept;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+        if (!line.starts_with("  time:")) kept += line + "\n";
+    return kept;
+}
+
+TEST(AutoplaySeed, TheSameSeedReplaysTheRunAndAnotherChangesIt) {
+    rw::app::AutoplayOptions options;
+    options.max_seconds = 12.0;
+    const std::string first = replayable(autoplay(options).out);
+    EXPECT_EQ(replayable(autoplay(options).out), first);
+    options.seed = 2;
+    const std::string second = replayable(autoplay(options).out);
+    EXPECT_NE(second, first);
+    EXPECT_NE(second.find("seed:        2"), std::string::npos);
+}
+
+/// Sets an environment variable while it lives.
+class Env {
+public:
+    Env(const char* name, const std::string& value) : m_name(name) {
+        if (const char* old = getenv(name)) m_old = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~Env() {
+        if (m_old)
+            setenv(m_name, m_old->c_str(), 1);
+        else
+            unsetenv(m_name);
+    }
+    Env(const Env&) = delete;
+    Env& operator=(const Env&) = delete;
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+TEST(AutoplaySave, WithoutSaveNothingIsWrittenAndEachSaveKeepsItsOwnEventLog) {
+    const rw::test::TempDir home;
+    const Env data("XDG_DATA_HOME", (home / "data").string()), user("HOME", home.path().string());
+    rw::app::AutoplayOptions options;
+    options.max_seconds = 20.0;  // past the menu's first analytics events
+    const Played memory = autoplay(options);
+    EXPECT_NE(memory.out.find("events, written nowhere (no --save: the run's save was in memory)"),
+              std::string::npos)
+        << memory.out;
+    EXPECT_TRUE(fs::is_empty(home.path())) << "a run without --save wrote into the player's data folder";
+
+    const rw::test::TempDir saves;
+    for (const char* name : {"a", "b"}) {
+        options.save = (saves / (std::string(name) + ".db")).string();
+        autoplay(options);
+        std::ifstream log(saves / (std::string(name) + ".analytics.jsonl"));
+        std::string first;
+        EXPECT_TRUE(std::getline(log, first)) << name << ": no events in its own log";
+    }
+    EXPECT_FALSE(fs::exists(saves / "analytics.jsonl"));
+
+    fs::create_directory(saves / "folder");
+    options.save = (saves / "folder").string();
+    const Played refused = autoplay(options);
+    EXPECT_NE(refused.out.find("events, written nowhere (the save could not be used)"), std::string::npos);
+    EXPECT_FALSE(fs::exists(saves / "folder.analytics.jsonl"));
+    EXPECT_TRUE(fs::is_empty(home.path()));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "menu_fixture.h"
 #include "platform/ads.h"
 #include "platform/store.h"
+#include "runtime/content/content.h"
 #include "runtime/services/advertising.h"
 
 namespace menu::test {
@@ -49,6 +50,31 @@ protected:
     std::vector<std::string> loaded;
     std::vector<std::string> errors;
 };
+
+// Whichever scene a run starts in (the start-up scene, a menu, a level loaded directly) has the
+// advertising facade, so the menu's rate and more-games buttons answer when the menu is loaded first.
+TEST_F(ShippedMenuTest, EverySceneLoadedFirstHasTheAdsFacade) {
+    start_shipped();
+    std::vector<std::string> scenes;
+    for (const auto& entry : world->content().build_list()) scenes.push_back(entry.name);
+    for (const std::string& scene : scenes) {
+        SCOPED_TRACE(scene);
+        start_shipped();
+        ASSERT_TRUE(world->load_scene_now(scene));
+        frames(1);
+        EXPECT_NE(rw::ZarvelAds::Instance(), nullptr);
+        EXPECT_EQ(rw::find_all<rw::ZarvelAds>().size(), 1u);
+    }
+
+    start_shipped();
+    errors.clear();
+    ASSERT_TRUE(world->load_scene_now("MainMenu"));
+    frames(1);
+    press("/Canvas/Menus/MainPanel/RateUs");
+    press("/Canvas/Menus/MainPanel/MoreGames");
+    EXPECT_EQ(errors, std::vector<std::string>{});
+    EXPECT_EQ(world->opened_links().size(), 2u);
+}
 
 TEST_F(ShippedMenuTest, TheMenuScenesAndResourcesLoad) {
     start_shipped();

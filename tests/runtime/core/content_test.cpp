@@ -8,6 +8,7 @@
 #include "platform/ui.h"
 #include "runtime/content/content.h"
 #include "test_components.h"
+#include "tests/support/content_path.h"
 
 namespace rw::test {
 namespace {
@@ -49,7 +50,7 @@ TEST_P(BadContent, IsRejectedWithFilePointerAndExpectationAndNothingGoesLive) {
     frames(1);
 
     const std::string expected =
-        std::string("content/") + c.file + (c.pointer[0] ? std::string(": ") + c.pointer : "") + ": ";
+        (content.root() / c.file).string() + (c.pointer[0] ? std::string(": ") + c.pointer : "") + ": ";
     ASSERT_FALSE(capture->lines().empty());
     const std::string line = capture->last();
     EXPECT_EQ(line.substr(0, expected.size()), expected) << line;
@@ -151,7 +152,8 @@ TEST_F(Content, ResourcesLoadOnceAndAMissingOneIsTriedAgain) {
     EXPECT_EQ(resources::load<Template>("Click"), nullptr) << "a resource of another kind reads as none";
 
     EXPECT_EQ(resources::load("Later"), nullptr);
-    EXPECT_TRUE(capture->contains("Resource 'Later' not found (content/resources/Later.json)"));
+    EXPECT_TRUE(capture->contains(
+        in_folder(content.root(), "Resource 'Later' not found (content/resources/Later.json)")));
     content.write("resources/Later.json", R"({"kind":"texture","width":4})");
     auto* later = resources::load<Texture>("Later");
     ASSERT_NE(later, nullptr);
@@ -201,9 +203,9 @@ TEST_F(Content, TemplateInstancesOverrideTheirRootComponentsWithReferencesIntoTh
       {"template":"asset:templates/Car.json","components":[{"$type":"Spawner"}]}]})");
     scenes::load("Main");
     frames(1);
-    EXPECT_TRUE(
-        capture->contains("content/scenes/Main.json: /objects/0/components/0/$type: the template's root has "
-                          "no Spawner to override"));
+    EXPECT_TRUE(capture->contains(in_folder(content.root(),
+                                            "content/scenes/Main.json: /objects/0/components/0/$type: "
+                                            "the template's root has no Spawner to override")));
 }
 
 }  // namespace

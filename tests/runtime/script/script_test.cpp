@@ -10,6 +10,7 @@
 
 #include "runtime/script/runner.h"
 #include "script_components.h"
+#include "tests/support/content_path.h"
 
 namespace rw::test {
 namespace {
@@ -497,7 +498,7 @@ class ScriptErrors : public ScriptTest, public ::testing::WithParamInterface<Err
 TEST_P(ScriptErrors, StopTheFileWithExitCodeTwo) {
     const ErrorCase& c = GetParam();
     const RunResult r = run(std::string("load Level\n") + c.line + "\nexpect 1 == 2\n");
-    EXPECT_EQ(r.out, std::string("test.script:2: ") + c.message + "\n0 passed, 1 failed\n");
+    EXPECT_EQ(r.out, "test.script:2: " + in_folder(content.root(), c.message) + "\n0 passed, 1 failed\n");
     EXPECT_EQ(r.code, 2);
 }
 

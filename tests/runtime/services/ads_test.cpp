@@ -5,6 +5,7 @@
 
 #include "platform/ads.h"
 #include "runtime/core/fixture.h"
+#include "tests/support/content_path.h"
 
 namespace rw::test {
 namespace {
@@ -63,7 +64,8 @@ TEST_F(AdsTest, ShowSmartBannerHidesThenShowsThePlacementsBanner) {
     ads().ShowSmartBanner();
     EXPECT_EQ(ads().banner(), "") << "the old banner is hidden even when no new one comes";
     EXPECT_EQ(capture->lines().back().level, runtime::LogLevel::Error);
-    EXPECT_EQ(capture->last(), "ZarvelAds: no banner for placement 7 in content/ads.json");
+    EXPECT_EQ(capture->last(),
+              in_folder(content.root(), "ZarvelAds: no banner for placement 7 in content/ads.json"));
 }
 
 TEST_F(AdsTest, TheStoreLinksOpenAndLogInTheirOrder) {
@@ -113,7 +115,8 @@ TEST_F(AdsTest, ABrokenConfigIsLoggedWithTheFileAndThePlace) {
         ads().MoreApps();
         ASSERT_EQ(capture->lines().size(), 4u);
         EXPECT_EQ(capture->lines()[1].level, runtime::LogLevel::Error);
-        EXPECT_TRUE(capture->lines()[1].text.starts_with(c.error)) << capture->lines()[1].text;
+        EXPECT_TRUE(capture->lines()[1].text.starts_with(in_folder(content.root(), c.error)))
+            << capture->lines()[1].text;
         EXPECT_TRUE(links.empty());
     }
 }

@@ -34,6 +34,16 @@ TEST(UtcTimestamp, IsIsoUtcWithMilliseconds) {
               "2026-01-02T13:54:00.123Z");
 }
 
+TEST(EventLogBesideSave, IsNamedAfterTheSaveInItsFolder) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"a.db", "a.analytics.jsonl"},
+        {"/data/ramwave/save.db", "/data/ramwave/save.analytics.jsonl"},
+        {"saves/plain", "saves/plain.analytics.jsonl"},
+        {"saves/two.dots.db", "saves/two.dots.analytics.jsonl"},
+    };
+    for (const auto& [save, log] : cases) EXPECT_EQ(EventLog::beside_save(save), fs::path(log)) << save;
+}
+
 TEST_F(EventLogTest, AppendsOneLinePerEventCreatingItsFolder) {
     const fs::path file = dir / "deep" / "analytics.jsonl";
     system_clock::time_point now{milliseconds{1767362040000}};
