@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui.h"
@@ -90,10 +91,10 @@ Value Session::eval(const Expr& expr) {
                         fail(expr.text + " makes a string longer than " + describe_size(k_max_value_bytes));
                     continue;
                 }
-                if (joining) total = Value(std::move(joined)), joining = false;
+                if (joining) total = Value(std::exchange(joined, {})), joining = false;
                 total = sum(total, term, add, expr.text);
             }
-            if (joining) total = Value(std::move(joined));
+            if (joining) total = Value(std::exchange(joined, {}));
             return total;
         }
         case Expr::Kind::Function:

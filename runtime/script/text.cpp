@@ -1,8 +1,6 @@
 #include "runtime/script/text.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cmath>
 #include <cstdio>
 
 #include "platform/engine.h"
