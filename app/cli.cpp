@@ -6,7 +6,7 @@
 #include <optional>
 #include <ostream>
 
-#include "runtime/script/text.h"
+#include "runtime/core/message_text.h"
 
 #ifndef RAMWAVE_VERSION
 #error "RAMWAVE_VERSION comes from project(ramwave VERSION ...) in CMakeLists.txt"
@@ -192,7 +192,7 @@ std::string failure(const CLI::App* root, const CLI::Error& error) {
 
 std::string did_you_mean(std::string_view word, const std::vector<std::string>& candidates) {
     if (word.size() > k_longest_compared) return {};
-    return runtime::script::suggestion(word, candidates);
+    return runtime::suggestion(word, candidates);
 }
 
 std::unique_ptr<CLI::App> make_cli(CommandRunner& runner) {

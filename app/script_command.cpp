@@ -1,6 +1,8 @@
 #include "app/script_command.h"
 
 #include <CLI/CLI.hpp>
+#include <cstdint>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -19,6 +21,8 @@ struct ScriptArguments {
     std::string save;
     std::string content;
     bool trace = false;
+    std::int64_t max_frames = runtime::script::k_default_max_frames;
+    double max_sim_seconds = runtime::script::k_default_max_sim_seconds;
 };
 }  // namespace
 
@@ -37,6 +41,28 @@ void add_script_command(CLI::App& root, CommandRunner& runner) {
     script->add_flag(
         "--trace", arguments->trace,
         "Also print each command, engine log line, analytics event, scene load and time-scale change");
+    script
+        ->add_option("--max-frames", arguments->max_frames,
+                     "Most frames one file may run; a command that would run more stops the file")
+        ->type_name("N")
+        ->check(CLI::Range(std::int64_t{1}, std::int64_t{1'000'000'000}))
+        ->capture_default_str();
+    script
+        ->add_option(
+            "--max-sim-seconds", arguments->max_sim_seconds,
+            "Most simulated seconds one file may run; a command that would run longer stops the file")
+        ->type_name("SECONDS")
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                char* end = nullptr;
+                const double seconds = std::strtod(text.c_str(), &end);
+                // Written so that a NaN, which compares false with everything, is refused too.
+                if (end == text.c_str() || *end != '\0' || !(seconds >= 0.001 && seconds <= 1e7))
+                    return "expected a number of seconds from 0.001 to 10000000, got " + text;
+                return {};
+            },
+            "in 0.001 to 10000000"))
+        ->capture_default_str();
     script->add_option("files", arguments->files, "Scenario scripts to run (see docs/scripting.md)")
         ->type_name("FILE")
         ->required();
@@ -53,6 +79,8 @@ void add_script_command(CLI::App& root, CommandRunner& runner) {
             options.content_root = *content;
             options.save = arguments->save;
             options.trace = arguments->trace;
+            options.max_frames = arguments->max_frames;
+            options.max_sim_seconds = arguments->max_sim_seconds;
             return runtime::script::run_scripts(arguments->files, options, std::cout, std::cerr);
         };
     });

@@ -22,6 +22,7 @@
 // platform/detail/reflect_impl.h.
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -43,9 +44,24 @@ public:
     template <class B, class M>
     Reflect& field(std::string_view name, M B::*member) {
         static_assert(std::is_base_of_v<B, C>);
-        m_info.fields.push_back(FieldInfo{std::string(name), &type_of<M>(), [member](void* self) -> void* {
-                                              return &(static_cast<C*>(self)->*member);
-                                          }});
+        FieldInfo f;
+        f.name = std::string(name);
+        f.type = &type_of<M>();
+        f.address = [member](void* self) -> void* { return &(static_cast<C*>(self)->*member); };
+        m_info.fields.push_back(std::move(f));
+        m_members_at_field = member_count();
+        return *this;
+    }
+
+    /// The smallest value the field just listed may take (each item, for a list of numbers):
+    /// `r.field("Total_Enemy", &GameManager::Total_Enemy).min(1)`.
+    Reflect& min(double lowest) {
+        range_field().minimum = lowest;
+        return *this;
+    }
+    /// The largest value the field just listed may take.
+    Reflect& max(double highest) {
+        range_field().maximum = highest;
         return *this;
     }
 
@@ -140,7 +156,22 @@ public:
     }
 
 private:
+    std::size_t member_count() const {
+        return m_info.fields.size() + m_info.properties.size() + m_info.operations.size() +
+               m_info.static_fields.size() + m_info.static_operations.size();
+    }
+    FieldInfo& range_field() {
+        if (m_info.fields.empty() || m_members_at_field != member_count())
+            throw std::logic_error(m_info.name + ": min and max follow the field they limit");
+        FieldInfo& f = m_info.fields.back();
+        const TypeDesc* t = f.type->kind == ValueKind::List ? f.type->element : f.type;
+        if (t->kind != ValueKind::Int && t->kind != ValueKind::Float)
+            throw std::logic_error(m_info.name + "." + f.name + ": only number fields have a range");
+        return f;
+    }
+
     ClassInfo& m_info;
+    std::size_t m_members_at_field = 0;
 };
 
 /// The process-wide table of reflected classes, by name. Game folders register their classes once at

@@ -29,6 +29,7 @@ public:
 
     static void reflect(rw::Reflect<EnemiesCount>& r) {
         r.field("Total_Enemy", &EnemiesCount::Total_Enemy)
+            .min(1)
             .field("Total_Enemies_Text", &EnemiesCount::Total_Enemies_Text);
         r.op("Enemy_Count", &EnemiesCount::Enemy_Count);
         r.static_field("instance", &EnemiesCount::instance).static_field("Count", &EnemiesCount::Count);

@@ -250,7 +250,9 @@ void GameManager::reflect(rw::Reflect<GameManager>& r) {
     r.field("Enemy_Vehicles", &GameManager::Enemy_Vehicles);
     r.field("PausePannel", &GameManager::PausePannel).field("CompletePannel", &GameManager::CompletePannel);
     r.field("FailPannel", &GameManager::FailPannel).field("Currency_Text", &GameManager::Currency_Text);
+    // A level ends after at least one destruction report.
     r.field("Total_Enemy", &GameManager::Total_Enemy)
+        .min(1)
         .field("Total_Enemies_Text", &GameManager::Total_Enemies_Text);
     r.field("Count", &GameManager::Count).field("Total", &GameManager::Total);
     r.field("Mini_Map", &GameManager::Mini_Map).field("Boat_controls", &GameManager::Boat_controls);

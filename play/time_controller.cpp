@@ -43,7 +43,8 @@ void TimeController::starton_failtime() {
 void TimeController::reflect(rw::Reflect<TimeController>& r) {
     r.field("timecounterText", &TimeController::timecounterText)
         .field("TimeUptext", &TimeController::TimeUptext);
-    r.field("timeToCompleteLevels", &TimeController::timeToCompleteLevels);
+    // Seconds per level: a limit of none or less would fail the level at once.
+    r.field("timeToCompleteLevels", &TimeController::timeToCompleteLevels).min(1);
     r.field("timeToCompleteLevel", &TimeController::timeToCompleteLevel)
         .field("remainder", &TimeController::remainder);
     r.op("starton_failtime", &TimeController::starton_failtime);

@@ -98,6 +98,10 @@ struct FieldInfo {
     std::string name;
     const TypeDesc* type = nullptr;
     std::function<void*(void*)> address;  ///< from the class instance to the field
+    /// The values a number field (or each item of a list of numbers) may take; content and scripts
+    /// that give another are refused.
+    std::optional<double> minimum;
+    std::optional<double> maximum;
 };
 
 struct PropertyInfo {

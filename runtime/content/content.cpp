@@ -1,12 +1,14 @@
 #include "runtime/content/content.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
+#include "runtime/content/json_file.h"
+#include "runtime/content/text_file.h"
 #include "runtime/core/access.h"
+#include "runtime/core/message_text.h"
 #include "runtime/core/world.h"
 
 namespace rw::runtime {
@@ -17,12 +19,23 @@ using State = EngineAccess::ObjectState;
 
 namespace {
 
+/// A pointer as a message shows it: one thousands of levels deep keeps its start and end.
+std::string shown_pointer(const std::string& pointer) {
+    constexpr std::size_t k_kept = 96;
+    if (pointer.size() <= 2 * k_kept + 8) return pointer;
+    const std::size_t head = pointer.rfind('/', k_kept);
+    const std::size_t tail = pointer.find('/', pointer.size() - k_kept);
+    if (head == std::string::npos || head == 0 || tail == std::string::npos) return pointer;
+    return pointer.substr(0, head) + "/..." + pointer.substr(tail);
+}
+
 std::string make_what(const std::filesystem::path& folder, const std::string& file,
                       const std::string& pointer, const std::string& message) {
-    if (file.empty() && pointer.empty()) return message;
-    std::string what = (folder / file).string();
-    if (!pointer.empty()) what += ": " + pointer;
-    return what + ": " + message;
+    // The pointer and message quote the file's own text, which may hold any character.
+    if (file.empty() && pointer.empty()) return printable(message);
+    std::string what = printable((folder / file).string());
+    if (!pointer.empty()) what += ": " + printable(shown_pointer(pointer));
+    return what + ": " + printable(message);
 }
 
 struct Kinds {
@@ -32,6 +45,17 @@ struct Kinds {
 Kinds& kinds() {
     static Kinds k;
     return k;
+}
+
+/// Runs `read`, the reading of content file `file`: a JSON library error that slips past the reader's
+/// own checks still names the file instead of leaving the loader.
+template <class Read>
+decltype(auto) guarded_read(const std::string& file, Read&& read) {
+    try {
+        return read();
+    } catch (const json::exception& error) {
+        throw ContentError(file, "", std::string("cannot be read: ") + error.what());
+    }
 }
 
 }  // namespace
@@ -59,18 +83,6 @@ void Content::register_reflected_kind(std::string kind, const ClassInfo& type) {
 
 namespace {
 
-// Line and column of a byte offset, for parse errors.
-std::string position_of(const std::string& text, std::size_t offset) {
-    std::size_t line = 1, column = 1;
-    for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
-        if (text[i] == '\n')
-            ++line, column = 1;
-        else
-            ++column;
-    }
-    return "line " + std::to_string(line) + ", column " + std::to_string(column);
-}
-
 /// Checks a content path and returns the file it names; throws when it would leave the content folder.
 std::filesystem::path checked_path(const std::filesystem::path& canonical_root, std::string_view relative,
                                    const std::string& referrer, const std::string& pointer) {
@@ -95,23 +107,10 @@ std::filesystem::path checked_path(const std::filesystem::path& canonical_root, 
 json parse_file(const std::filesystem::path& root, const std::string& file, const std::string& referrer,
                 const std::string& pointer) {
     const std::filesystem::path path = checked_path(root, file, referrer, pointer);
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
-        throw ContentError(referrer, pointer, "content file '" + file + "' does not exist");
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    if (!in && !in.eof()) throw ContentError(file, "", "cannot be read");
-    const std::string text = buffer.str();
-    try {
-        return json::parse(text);
-    } catch (const json::parse_error& error) {
-        std::string message = error.what();
-        if (const auto at = message.find("]: "); at != std::string::npos) message = message.substr(at + 3);
-        throw ContentError(
-            file, "",
-            "not valid JSON at " + position_of(text, error.byte > 0 ? error.byte - 1 : 0) + ": " + message);
-    }
+    std::string why;
+    const std::optional<std::string> text = read_text_file(path, k_max_content_file_bytes, why);
+    if (!text) throw ContentError(referrer, pointer, "content file '" + file + "' " + why);
+    return parse_content_json(*text, file);
 }
 
 }  // namespace
@@ -119,7 +118,11 @@ json parse_file(const std::filesystem::path& root, const std::string& file, cons
 Content::Content(World& world, std::filesystem::path root) : m_world(world), m_root(std::move(root)) {
     if (m_root.empty()) return;
     try {
-        read_build_list();
+        std::error_code ec;
+        m_canonical_root = std::filesystem::weakly_canonical(std::filesystem::absolute(m_root), ec);
+        if (ec || !std::filesystem::is_directory(m_canonical_root))
+            throw ContentError("", "", "the content folder " + m_root.string() + " does not exist");
+        guarded_read("build.json", [&] { read_build_list(); });
     } catch (ContentError& error) {
         error.name_folder(m_root);
         throw;
@@ -127,10 +130,6 @@ Content::Content(World& world, std::filesystem::path root) : m_world(world), m_r
 }
 
 void Content::read_build_list() {
-    std::error_code ec;
-    m_canonical_root = std::filesystem::weakly_canonical(std::filesystem::absolute(m_root), ec);
-    if (ec || !std::filesystem::is_directory(m_canonical_root))
-        throw ContentError("", "", "the content folder " + m_root.string() + " does not exist");
     const json build = parse_file(m_canonical_root, "build.json", "build.json", "");
     FileReader reader(*this, "build.json");
     if (!build.is_object()) reader.fail("", "expected an object with \"scenes\"");
@@ -184,6 +183,11 @@ bool Content::stage_scene(int build_index, std::vector<SceneObject*>& roots) {
         error.name_folder(m_root);
         m_world.log().write(LogLevel::Error, error.what());
         return false;
+    } catch (const std::exception& error) {
+        const std::string& file = m_build.at(static_cast<std::size_t>(build_index)).file;
+        m_world.log().write(LogLevel::Error,
+                            make_what(m_root, file, "", std::string("cannot be loaded: ") + error.what()));
+        return false;
     }
     return true;
 }
@@ -192,12 +196,17 @@ std::vector<SceneObject*> Content::read_scene(int build_index) {
     const BuildEntry& entry = m_build.at(static_cast<std::size_t>(build_index));
     const json file = parse_file(m_canonical_root, entry.file, "build.json",
                                  "/scenes/" + std::to_string(build_index) + "/file");
-    FileReader reader(*this, entry.file);
-    if (!file.is_object() || file.value("kind", "") != "scene")
-        reader.fail("/kind", "expected \"kind\": \"scene\"");
+    return guarded_read(entry.file, [&] { return build_scene(entry.file, file); });
+}
+
+std::vector<SceneObject*> Content::build_scene(const std::string& path, const json& file) {
+    FileReader reader(*this, path);
+    const auto kind = file.is_object() ? file.find("kind") : file.end();
+    if (kind == file.end() || *kind != "scene") reader.fail("/kind", "expected \"kind\": \"scene\"");
     for (const auto& [key, value] : file.items())
         if (key != "kind" && key != "objects")
-            reader.fail("/" + key, "unknown key (a scene has \"kind\" and \"objects\")");
+            reader.fail(FileReader::child_pointer("", key),
+                        "unknown key (a scene has \"kind\" and \"objects\")");
     const json& objects = reader.member(file, "objects", "");
     if (!objects.is_array()) reader.fail("/objects", "expected an array of objects");
     std::vector<SceneObject*> roots;
@@ -210,24 +219,39 @@ std::vector<SceneObject*> Content::read_scene(int build_index) {
 
 Asset& Content::load_asset(std::string_view path, const std::string& referrer, const std::string& pointer) {
     try {
-        return read_asset(std::string(path), referrer, pointer);
+        return load_unnamed(std::string(path), referrer, pointer);
     } catch (ContentError& error) {
         error.name_folder(m_root);
         throw;
     }
 }
 
-Asset& Content::read_asset(const std::string& path, const std::string& referrer, const std::string& pointer) {
+Asset& Content::load_unnamed(const std::string& path, const std::string& referrer,
+                             const std::string& pointer) {
     if (auto it = m_assets.find(path); it != m_assets.end()) return *it->second;
     if (std::find(m_loading.begin(), m_loading.end(), path) != m_loading.end())
         throw ContentError(path, "", "refers to itself (through " + m_loading.back() + ")");
+    // Each file a file refers to is read inside the reading of the referrer: bound how deep that goes.
+    if (m_loading.size() >= k_max_file_depth)
+        throw ContentError(referrer.empty() ? path : referrer, pointer,
+                           "content files refer to one another more than " +
+                               std::to_string(k_max_file_depth) + " deep (" + m_loading.front() +
+                               " -> ... -> " + m_loading.back() + " -> " + path + ")");
     const json file = parse_file(m_canonical_root, path, referrer.empty() ? path : referrer, pointer);
     m_loading.push_back(path);
     struct Pop {
         std::vector<std::string>& stack;
         ~Pop() { stack.pop_back(); }
     } pop{m_loading};
+    std::unique_ptr<Asset> asset = guarded_read(path, [&] { return read_asset(path, file); });
+    const std::string stem = std::filesystem::path(path).stem().string();
+    EngineAccess::set_identity(*asset, stem, path);
+    Asset& ref = *asset;
+    m_assets.emplace(path, std::move(asset));
+    return ref;
+}
 
+std::unique_ptr<Asset> Content::read_asset(const std::string& path, const json& file) {
     FileReader reader(*this, path);
     if (!file.is_object()) reader.fail("", "expected an object with a \"kind\"");
     const auto kind_it = file.find("kind");
@@ -237,7 +261,8 @@ Asset& Content::read_asset(const std::string& path, const std::string& referrer,
     if (kind == "template") {
         for (const auto& [key, value] : file.items())
             if (key != "kind" && key != "root")
-                reader.fail("/" + key, "unknown key (a template has \"kind\" and \"root\")");
+                reader.fail(FileReader::child_pointer("", key),
+                            "unknown key (a template has \"kind\" and \"root\")");
         auto t = std::make_unique<Template>();
         auto& objects = EngineAccess::objects(*t);
         SceneObject& root = reader.build_object(reader.member(file, "root", ""), "/root", nullptr, objects);
@@ -266,11 +291,7 @@ Asset& Content::read_asset(const std::string& path, const std::string& referrer,
         for (const auto& [k, v] : kinds().reflected) known += ", " + k;
         reader.fail("/kind", "unknown asset kind \"" + kind + "\" (known: " + known + ")");
     }
-    const std::string stem = std::filesystem::path(path).stem().string();
-    EngineAccess::set_identity(*asset, stem, path);
-    Asset& ref = *asset;
-    m_assets.emplace(path, std::move(asset));
-    return ref;
+    return asset;
 }
 
 Object* Content::load_resource(std::string_view name) {
@@ -281,8 +302,9 @@ Object* Content::load_resource(std::string_view name) {
     if (m_root.empty()) return nullptr;
     const std::string path = "resources/" + key + ".json";
     std::error_code ec;
+    // Only a missing file is "not found": anything else in its place is reported for what it is.
     if (key.empty() || key.find('/') != std::string::npos || key.find("..") != std::string::npos ||
-        !std::filesystem::is_regular_file(m_canonical_root / path, ec)) {
+        !std::filesystem::exists(m_canonical_root / path, ec)) {
         m_world.log().write(LogLevel::Error,
                             "Resource '" + key + "' not found (" + (m_root / path).string() + ")");
         return nullptr;
@@ -295,6 +317,10 @@ Object* Content::load_resource(std::string_view name) {
     } catch (ContentError& error) {
         error.name_folder(m_root);
         m_world.log().write(LogLevel::Error, error.what());
+        return nullptr;
+    } catch (const std::exception& error) {
+        m_world.log().write(LogLevel::Error,
+                            make_what(m_root, path, "", std::string("cannot be loaded: ") + error.what()));
         return nullptr;
     }
 }

@@ -22,6 +22,11 @@ namespace rw::runtime {
 
 class World;
 
+/// Objects nest at most this deep in a scene or template (a template instance counts with its own tree).
+inline constexpr std::size_t k_max_object_depth = 1000;
+/// Content files refer to one another (a scene to a template, that to a material, ...) at most this deep.
+inline constexpr std::size_t k_max_file_depth = 64;
+
 /// A content file that cannot be used: which file, where in it (a JSON pointer) and what was expected.
 /// The text reads "<folder>/<file>: <pointer>: <message>"; the folder is "content" until the content
 /// library names the folder it reads (`name_folder`), so messages show the folder the user chose.
@@ -82,9 +87,12 @@ private:
     /// Reads build.json into the build list. Throws ContentError.
     void read_build_list();
     /// load_asset without naming the folder in its errors.
-    Asset& read_asset(const std::string& path, const std::string& referrer, const std::string& pointer);
+    Asset& load_unnamed(const std::string& path, const std::string& referrer, const std::string& pointer);
     /// Builds a scene's objects into the world's staging area and returns its roots. Throws ContentError.
     std::vector<SceneObject*> read_scene(int build_index);
+    std::vector<SceneObject*> build_scene(const std::string& path, const nlohmann::json& file);
+    /// The asset a parsed file describes. Throws ContentError.
+    std::unique_ptr<Asset> read_asset(const std::string& path, const nlohmann::json& file);
 
     World& m_world;
     std::filesystem::path m_root;

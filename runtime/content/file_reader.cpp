@@ -1,5 +1,6 @@
 #include "runtime/content/file_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -8,6 +9,7 @@
 
 #include "runtime/content/content.h"
 #include "runtime/core/access.h"
+#include "runtime/core/message_text.h"
 #include "runtime/core/values.h"
 #include "runtime/core/world.h"
 
@@ -34,7 +36,12 @@ std::string FileReader::describe(const json& v) {
             return v.dump();
         case json::value_t::string: {
             std::string s = v.get<std::string>();
-            if (s.size() > 40) s = s.substr(0, 37) + "...";
+            if (s.size() > 40) {
+                std::size_t cut = 37;
+                while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80)
+                    --cut;  // not in a character
+                s = s.substr(0, cut) + "...";
+            }
             return "\"" + s + "\"";
         }
         case json::value_t::array:
@@ -195,7 +202,14 @@ void FileReader::read_fields(void* self, const ClassInfo& type, const json& obje
                  "unknown field \"" + key + "\" of " + type.name +
                      (names.empty() ? " (it has no fields)" : " (fields: " + names + ")"));
         }
-        read(field->address(self), *field->type, value, child_pointer(pointer, key));
+        const std::string p = child_pointer(pointer, key);
+        void* data = field->address(self);
+        read(data, *field->type, value, p);
+        if (!field->minimum && !field->maximum) continue;
+        std::size_t item = 0;
+        if (const auto bad = detail::out_of_range(*field, detail::read_value(data, *field->type), &item))
+            fail(field->type->kind == ValueKind::List ? child_pointer(p, item) : p,
+                 "expected " + detail::describe_ranged(*field) + ", got " + bad->to_string());
     }
 }
 
@@ -391,11 +405,32 @@ const json* find_member(const json& object, const char* key) {
     const auto it = object.find(key);
     return it == object.end() ? nullptr : &*it;
 }
+
+/// How many objects deep a tree is (1 for an object without children).
+std::size_t tree_height(const SceneObject& root) {
+    std::size_t height = 0;
+    std::vector<std::pair<const SceneObject*, std::size_t>> stack{{&root, 1}};
+    while (!stack.empty()) {
+        const auto [object, depth] = stack.back();
+        stack.pop_back();
+        height = std::max(height, depth);
+        for (const SceneObject* child : object->children()) stack.emplace_back(child, depth + 1);
+    }
+    return height;
+}
 }  // namespace
 
 SceneObject& FileReader::build_object(const json& node, const std::string& pointer, SceneObject* parent,
                                       std::vector<std::unique_ptr<SceneObject>>& owner) {
     if (!node.is_object()) fail(pointer, "expected an object, got " + describe(node));
+    // The tree is built, copied and walked recursively: its depth is what bounds the stack.
+    struct Level {
+        std::size_t& depth;
+        explicit Level(std::size_t& d) : depth(++d) {}
+        ~Level() { --depth; }
+    } level(m_depth);
+    if (m_depth > k_max_object_depth)
+        fail(pointer, "objects nested more than " + std::to_string(k_max_object_depth) + " deep");
     const json* from_template = find_member(node, "template");
     SceneObject& object = from_template != nullptr ? instantiate(node, *from_template, pointer, owner)
                                                    : new_object(node, pointer, owner);
@@ -430,6 +465,10 @@ SceneObject& FileReader::instantiate(const json& node, const json& from, const s
     auto* t = dynamic_cast<Template*>(
         &m_content.load_asset(from.get<std::string>().substr(6), m_file, pointer + "/template"));
     if (t == nullptr) fail(pointer + "/template", from.get<std::string>() + " is not a template");
+    if (const std::size_t height = tree_height(t->root()); m_depth - 1 + height > k_max_object_depth)
+        fail(pointer + "/template", "objects nested more than " + std::to_string(k_max_object_depth) +
+                                        " deep (the template's tree, " + std::to_string(height) +
+                                        " deep, placed at depth " + std::to_string(m_depth) + ")");
     return World::copy_tree(t->root(), owner);
 }
 
@@ -519,8 +558,14 @@ void FileReader::read_components(SceneObject& object, const json& components, co
         if (type_it == c.end() || !type_it->is_string())
             fail(p + "/$type", "expected the component's \"$type\"");
         const ClassInfo* type = TypeRegistry::instance().find(type_it->get<std::string>());
-        if (type == nullptr || type->kind != ClassKind::Component || type->create == nullptr)
-            fail(p + "/$type", "unknown component type " + describe(*type_it));
+        if (type == nullptr || type->kind != ClassKind::Component || type->create == nullptr) {
+            std::vector<std::string> names;
+            for (const ClassInfo* info : TypeRegistry::instance().classes())
+                if (info->kind == ClassKind::Component && info->create != nullptr)
+                    names.push_back(info->name);
+            fail(p + "/$type", "unknown component type " + describe(*type_it) +
+                                   suggestion(type_it->get<std::string>(), names));
+        }
         for (const auto& [key, value] : c.items())
             if (!key.empty() && key.front() == '$' && key != "$type" && key != "$enabled")
                 fail(child_pointer(p, key),

@@ -82,6 +82,7 @@ private:
         std::string pointer;
     };
     std::vector<PendingFields> m_pending;
+    std::size_t m_depth = 0;  // of the object being built
 };
 
 }  // namespace rw::runtime

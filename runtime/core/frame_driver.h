@@ -27,8 +27,12 @@ public:
     /// float a hair below 0.02, so fifty of them fall short of a second by far less than a millionth of
     /// it; a shortfall that small does not cost another frame.
     void run_seconds(double seconds) {
-        const double end = m_world.real_time() + seconds - std::max(1e-9, seconds * 1e-6);
+        const double end = deadline(seconds);
         while (m_world.real_time() < end) step();
+    }
+    /// The real time at which `seconds` from now have passed, as run_seconds counts them.
+    double deadline(double seconds) const {
+        return m_world.real_time() + seconds - std::max(1e-9, seconds * 1e-6);
     }
 
 private:

@@ -109,6 +109,38 @@ std::string describe(const TypeDesc& type) {
     return "a value";
 }
 
+std::optional<Value> out_of_range(const FieldInfo& field, const Value& value, std::size_t* item) {
+    if (!field.minimum && !field.maximum) return std::nullopt;
+    const auto outside = [&](const Value& v) {
+        return v.is_number() && ((field.minimum && v.as_number() < *field.minimum) ||
+                                 (field.maximum && v.as_number() > *field.maximum));
+    };
+    if (outside(value)) return value;
+    if (!value.is_list()) return std::nullopt;
+    const auto& items = value.as_list();
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (outside(items[i])) {
+            if (item != nullptr) *item = i;
+            return items[i];
+        }
+    return std::nullopt;
+}
+
+std::string describe_ranged(const FieldInfo& field) {
+    const TypeDesc& leaf = field.type->kind == ValueKind::List ? *field.type->element : *field.type;
+    const auto number = [](double v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.9g", v);
+        return std::string(text);
+    };
+    std::string text = describe(leaf);
+    if (field.minimum && field.maximum)
+        return text + " from " + number(*field.minimum) + " to " + number(*field.maximum);
+    if (field.minimum) return text + " of at least " + number(*field.minimum);
+    if (field.maximum) return text + " of at most " + number(*field.maximum);
+    return text;
+}
+
 const ClassInfo* class_of(const Object& object) {
     if (auto* c = dynamic_cast<const Component*>(&object)) return &c->class_info();
     if (dynamic_cast<const SceneObject*>(&object)) return &class_info_of<SceneObject>();

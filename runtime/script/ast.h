@@ -17,12 +17,19 @@ namespace rw::runtime::script {
 /// A script that cannot be run: the line it stops at and what was expected there.
 class ScriptError : public std::runtime_error {
 public:
-    ScriptError(int line, const std::string& message) : std::runtime_error(message), m_line(line) {}
+    ScriptError(int line, const std::string& message)
+        : std::runtime_error(message), m_line(line), m_message(message) {}
     int line() const { return m_line; }
+    /// The whole message (what() stops at a NUL the script's own text may have brought in).
+    const std::string& message() const { return m_message; }
 
 private:
     int m_line;
+    std::string m_message;
 };
+
+/// Expressions nest at most this deep: parentheses, lists, indexes and function operands (`len len x`).
+inline constexpr int k_max_expression_depth = 256;
 
 struct Expr;
 using ExprPtr = std::unique_ptr<Expr>;
@@ -87,13 +94,16 @@ enum class Function {
 };
 
 struct Expr {
-    enum class Kind { Literal, List, Reference, Add, Subtract, Function };
+    enum class Kind { Literal, List, Reference, Sum, Function };
     Kind kind = Kind::Literal;
     Value literal;
-    std::vector<ExprPtr> items;  ///< list items; the two operands of + and -; a function's operand
+    /// List items; the terms of a sum (`a + b - c`, any number of them); a function's operand.
+    std::vector<ExprPtr> items;
+    /// Sum: '+' or '-' before each term after the first.
+    std::string signs;
     Reference reference;
     Function function = Function::Timescale;
-    std::string text;  ///< the expression as written
+    std::string text;  ///< the expression as written (cut short, for messages)
 };
 
 struct Command {
@@ -119,7 +129,8 @@ struct Command {
         Move,
         Turn,
         Key,
-        Expect
+        Expect,
+        Until
     };
     Kind kind = Kind::Frames;
     int line = 0;
@@ -128,8 +139,11 @@ struct Command {
     /// `call` (the object part; the operation is `name`) and `set` (the place written).
     Reference target;
     /// The operation of `call`, the name of `let`, the scene of `load`, the template of `spawn`, the
-    /// comparison of `expect`, the store key of `save-*`/`erase`.
+    /// comparison of `expect` and `until` (empty for an `until` on a true/false value), the store key of
+    /// `save-*`/`erase`.
     std::string name;
+    /// `within SECONDS` of `until`; none for the default bound.
+    ExprPtr within;
     /// `-> NAME` of `call`, `as NAME` of `spawn`.
     std::string keep_as;
     int scene_index = -1;  ///< `load #N`

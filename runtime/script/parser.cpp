@@ -43,6 +43,7 @@ constexpr CommandName k_commands[] = {
     {"turn", Command::Kind::Turn},
     {"key", Command::Kind::Key},
     {"expect", Command::Kind::Expect},
+    {"until", Command::Kind::Until},
 };
 
 /// How a function takes its operand.
@@ -124,6 +125,7 @@ public:
         skip_space();
         if (at_end() || peek() == '#') return std::nullopt;
         const std::size_t start = m_pos;
+        const std::string token(rest_token());
         const std::string word = read_word();
         Command command;
         command.line = m_line;
@@ -131,8 +133,8 @@ public:
         for (const auto& c : k_commands)
             if (c.word == word) command.kind = c.kind, known = true;
         if (!known)
-            fail(word.empty() ? "expected a command, got '" + std::string(rest_token()) + "'"
-                              : "unknown command '" + word + "'" + suggestion(word, command_words()));
+            fail(word.empty() ? "expected a command, got '" + token + "'"
+                              : "unknown command '" + token + "'" + suggestion(word, command_words()));
         parse_arguments(command);
         skip_space();
         if (!at_end()) fail("unexpected '" + std::string(rest_token()) + "' after the command");
@@ -299,7 +301,7 @@ private:
             ref.type = &read_type(false);
             ref.name = ref.type->name;
         }
-        ref.root_text = std::string(m_text.substr(start, m_pos - start));
+        ref.root_text = clipped(m_text.substr(start, m_pos - start));
         parse_steps(ref);
         return ref;
     }
@@ -334,7 +336,7 @@ private:
             } else {
                 break;
             }
-            step.text = std::string(m_text.substr(start, m_pos - start));
+            step.text = clipped(m_text.substr(start, m_pos - start));
             ref.steps.push_back(std::move(step));
         }
     }
@@ -345,7 +347,10 @@ private:
     /// starts a new (negative) value instead, so `call X.F 1 -2` passes two arguments.
     ExprPtr parse_expression(const std::string& what) {
         const std::size_t start = m_pos;
-        ExprPtr left = parse_term(what);
+        ExprPtr first = parse_term(what);
+        // A chain of terms is one node with all of them, however long: evaluating it and freeing it go
+        // term by term, not one nested call per term.
+        ExprPtr sum;
         while (true) {
             const std::size_t before = m_pos;
             skip_space();
@@ -362,18 +367,31 @@ private:
             }
             ++m_pos;
             skip_space();
-            auto node = std::make_unique<Expr>();
-            node->kind = c == '+' ? Expr::Kind::Add : Expr::Kind::Subtract;
-            node->items.push_back(std::move(left));
-            node->items.push_back(parse_term("a value after '" + std::string(1, c) + "'"));
-            left = std::move(node);
+            if (!sum) {
+                sum = std::make_unique<Expr>();
+                sum->kind = Expr::Kind::Sum;
+                sum->items.push_back(std::move(first));
+            }
+            sum->signs += c;
+            sum->items.push_back(parse_term("a value after '" + std::string(1, c) + "'"));
         }
-        left->text = std::string(m_text.substr(start, m_pos - start));
-        return left;
+        ExprPtr expr = sum ? std::move(sum) : std::move(first);
+        expr->text = clipped(m_text.substr(start, m_pos - start));
+        return expr;
     }
 
     ExprPtr parse_term(const std::string& what) {
         if (at_end()) fail("expected " + what);
+        // Every nested expression comes through here: its depth bounds the parser's, the evaluator's and
+        // the tree's own recursion.
+        struct Level {
+            int& depth;
+            explicit Level(int& d) : depth(++d) {}
+            ~Level() { --depth; }
+        } level(m_depth);
+        if (m_depth > k_max_expression_depth)
+            fail("expression nested more than " + std::to_string(k_max_expression_depth) +
+                 " deep (parentheses, lists, indexes and function operands)");
         const std::size_t start = m_pos;
         auto expr = std::make_unique<Expr>();
         const char c = peek();
@@ -422,7 +440,7 @@ private:
         } else {
             fail("expected " + what + ", got '" + std::string(rest_token()) + "'");
         }
-        expr->text = std::string(m_text.substr(start, m_pos - start));
+        expr->text = clipped(m_text.substr(start, m_pos - start));
         return expr;
     }
 
@@ -470,7 +488,7 @@ private:
             const std::size_t start = m_pos;
             auto expr = std::make_unique<Expr>();
             expr->literal = Value(read_name(what));
-            expr->text = std::string(m_text.substr(start, m_pos - start));
+            expr->text = clipped(m_text.substr(start, m_pos - start));
             return expr;
         }
         return parse_term(what);
@@ -511,6 +529,20 @@ private:
     }
 
     // ---- commands
+
+    /// The comparison after an expression, into `command.name`; false when none follows.
+    bool read_comparison(Command& command) {
+        const std::size_t before = m_pos;
+        skip_space();
+        for (std::string_view op : k_comparisons)
+            if (starts_with(m_text, m_pos, op)) {
+                command.name = std::string(op);
+                m_pos += op.size();
+                return true;
+            }
+        m_pos = before;
+        return false;
+    }
 
     void keep(std::string& slot, const std::string& what) {
         slot = read_identifier(what);
@@ -674,18 +706,22 @@ private:
                 command.name = std::string(input::key_name(*key));
                 break;
             }
-            case K::Expect: {
+            case K::Expect:
                 value_args(command, {"a value to check"});
                 skip_space();
-                for (std::string_view op : k_comparisons)
-                    if (starts_with(m_text, m_pos, op)) {
-                        command.name = std::string(op);
-                        m_pos += op.size();
-                        break;
-                    }
-                if (command.name.empty())
+                if (!read_comparison(command))
                     fail("expected a comparison (== != < <= > >=), got '" + std::string(rest_token()) + "'");
                 value_args(command, {"a value to compare with"});
+                break;
+            case K::Until: {
+                value_args(command, {"a condition (a comparison, or a true/false value)"});
+                if (read_comparison(command)) value_args(command, {"a value to compare with"});
+                skip_space();
+                if (starts_with(m_text, m_pos, "within") && !is_word_char(peek(6))) {
+                    m_pos += 6;
+                    expect_space_then_more("a number of seconds after 'within'");
+                    command.within = parse_expression("a number of seconds after 'within'");
+                }
                 break;
             }
         }
@@ -693,6 +729,7 @@ private:
 
     std::string_view m_text;
     std::size_t m_pos = 0;
+    int m_depth = 0;  // of the term being read
     int m_line;
     std::set<std::string>& m_variables;
 };

@@ -1,13 +1,14 @@
 #include "runtime/script/runner.h"
 
-#include <filesystem>
-#include <fstream>
+#include <exception>
 #include <memory>
+#include <optional>
 #include <ostream>
-#include <sstream>
 
 #include "runtime/content/content.h"
+#include "runtime/content/text_file.h"
 #include "runtime/core/frame_driver.h"
+#include "runtime/core/message_text.h"
 #include "runtime/core/world.h"
 #include "runtime/script/session.h"
 #include "runtime/store/memory_store.h"
@@ -21,24 +22,19 @@ enum class Outcome { Passed, Failed, Error };
 
 Outcome run_file(const std::string& file, const ScriptOptions& options, std::ostream& out,
                  std::ostream& err) {
-    // A folder opens like a file and reads as empty, which would pass as a script without commands.
-    std::error_code status;
-    if (std::filesystem::is_directory(file, status)) {
-        out << file << ": is a folder, not a script file\n";
-        return Outcome::Error;
-    }
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream source;
-    if (in) source << in.rdbuf();
-    if (!in || in.bad()) {
-        out << file << ": cannot read the file\n";
+    const std::string shown = printable(file);
+    std::string why;
+    const std::optional<std::string> source = read_text_file(file, k_max_script_bytes, why);
+    if (!source) {
+        out << shown << ": " << why << (why.starts_with("is larger") ? ", the most a script may be" : "")
+            << "\n";
         return Outcome::Error;
     }
     Script script;
     try {
-        script = parse_script(source.str());
+        script = parse_script(*source);
     } catch (const ScriptError& error) {
-        out << file << ":" << error.line() << ": " << error.what() << "\n";
+        out << shown << ":" << error.line() << ": " << printable(error.message()) << "\n";
         return Outcome::Error;
     }
 
@@ -55,15 +51,18 @@ Outcome run_file(const std::string& file, const ScriptOptions& options, std::ost
     try {
         world = std::make_unique<World>(std::move(world_options));
     } catch (const ContentError& error) {
-        out << file << ": the content cannot be used: " << error.what() << "\n";
+        out << shown << ": the content cannot be used: " << error.what() << "\n";
         return Outcome::Error;
     }
     HeadlessDriver driver(*world);
-    Session session(*world, driver, file, out, options.trace);
+    RunLimits limits;
+    limits.max_frames = options.max_frames;
+    limits.max_seconds = options.max_sim_seconds;
+    Session session(*world, driver, shown, out, options.trace, limits);
     try {
         session.run(script);
     } catch (const ScriptError& error) {
-        out << file << ":" << error.line() << ": " << error.what() << "\n";
+        out << shown << ":" << error.line() << ": " << printable(error.message()) << "\n";
         return Outcome::Error;
     }
     return session.failures() > 0 ? Outcome::Failed : Outcome::Passed;
@@ -77,7 +76,13 @@ int run_scripts(const std::vector<std::string>& files, const ScriptOptions& opti
     int failed = 0;
     bool any_error = false;
     for (const std::string& file : files) {
-        const Outcome outcome = run_file(file, options, out, err);
+        Outcome outcome = Outcome::Error;
+        try {
+            outcome = run_file(file, options, out, err);
+        } catch (const std::exception& error) {
+            // Nothing a script or its content does may end the run of the others.
+            out << printable(file) << ": cannot be run: " << printable(error.what()) << "\n";
+        }
         if (outcome == Outcome::Passed)
             ++passed;
         else

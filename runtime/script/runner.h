@@ -2,12 +2,22 @@
 // Running scenario scripts: each file in a fresh headless world, with a report of failed expectations
 // and a closing `N passed, N failed` line. The language is documented in docs/scripting.md.
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <iosfwd>
 #include <string>
 #include <vector>
 
 namespace rw::runtime::script {
+
+/// A script file is at most this large (some 40,000 lines).
+inline constexpr std::size_t k_max_script_bytes = std::size_t{1} << 20;
+
+/// The default limits of a script's work: some four and a half hours of frames at 60 a second, and
+/// an hour of simulated time.
+inline constexpr std::int64_t k_default_max_frames = 1'000'000;
+inline constexpr double k_default_max_sim_seconds = 3600.0;
 
 struct ScriptOptions {
     /// The content folder the worlds load from.
@@ -16,6 +26,10 @@ struct ScriptOptions {
     std::string save;
     /// Also print each command, engine log line, analytics event, scene load and time-scale change.
     bool trace = false;
+    /// The most frames, and simulated real seconds, one file may run; a command that would go past
+    /// either stops the file.
+    std::int64_t max_frames = k_default_max_frames;
+    double max_sim_seconds = k_default_max_sim_seconds;
 };
 
 /// The random seed of a run until a script's `seed` changes it.

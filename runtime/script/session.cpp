@@ -8,16 +8,20 @@
 #include <string>
 #include <utility>
 
+#include "runtime/content/text_file.h"
 #include "runtime/script/text.h"
 
 namespace rw::runtime::script {
 
-Session::Session(World& world, HeadlessDriver& driver, std::string file, std::ostream& out, bool trace)
+Session::Session(World& world, HeadlessDriver& driver, std::string file, std::ostream& out, bool trace,
+                 RunLimits limits)
     : m_world(world),
       m_driver(driver),
       m_file(std::move(file)),
       m_out(out),
       m_trace(trace),
+      m_limits(limits),
+      m_start_time(world.real_time()),
       m_last_scale(world.time_scale()) {
     m_log_sink = m_world.log().attach([this](const LogLine& line) {
         m_log.push_back(line.text);
@@ -54,15 +58,28 @@ void Session::fail(const std::string& message) const {
 }
 
 void Session::note(const std::string& line) {
-    m_out << "  " << line << "\n";
+    m_out << "  " << printable(line) << "\n";
+}
+
+void Session::keep_value(const std::string& name, Value value) {
+    const std::size_t bytes = footprint(value);
+    auto it = m_values.find(name);
+    const std::size_t replaced = it != m_values.end() ? footprint(it->second) : 0;
+    if (m_kept_bytes - replaced + bytes > k_max_kept_bytes)
+        fail("the values kept with let, -> and as would take more than " + describe_size(k_max_kept_bytes) +
+             " together ($" + name + " takes " + describe_size(bytes) + ")");
+    m_kept_bytes = m_kept_bytes - replaced + bytes;
+    m_values[name] = std::move(value);
 }
 
 void Session::run(const Script& script) {
     for (const Command& command : script.commands) {
         m_line = command.line;
-        if (m_trace) m_out << m_file << ":" << command.line << ": " << command.text << "\n";
+        if (m_trace) m_out << m_file << ":" << command.line << ": " << printable(command.text) << "\n";
         try {
             execute(command);
+        } catch (const StopFile&) {
+            return;
         } catch (const ScriptError&) {
             throw;
         } catch (const std::exception& error) {

@@ -1,6 +1,8 @@
 #pragma once
 // One script running in one world: references, expressions and commands.
 
+#include <cstddef>
+#include <cstdint>
 #include <iosfwd>
 #include <map>
 #include <string>
@@ -9,6 +11,7 @@
 #include "runtime/core/frame_driver.h"
 #include "runtime/core/world.h"
 #include "runtime/script/ast.h"
+#include "runtime/script/runner.h"
 
 namespace rw::runtime::script {
 
@@ -23,14 +26,30 @@ struct Target {
     const PropertyInfo* property = nullptr;
     void* self = nullptr;
     const Component* owner = nullptr;  ///< the component whose field or property this is, if any
+    const FieldInfo* field = nullptr;  ///< the designer field this is (or an item of), for its range
     const ClassInfo* type_class = nullptr;
     std::string text;  ///< the reference as written up to here
 };
 
+/// How much work one script file may make the world do; a command that would go past it stops the file.
+struct RunLimits {
+    std::int64_t max_frames = k_default_max_frames;
+    /// Simulated real (unscaled) time.
+    double max_seconds = k_default_max_sim_seconds;
+};
+
+/// `until` without `within` waits at most this long (simulated real time).
+inline constexpr double k_default_until_seconds = 30.0;
+/// A string or list a script builds takes at most this much memory, and the values it keeps with `let`,
+/// `-> NAME` and `as NAME` at most k_max_kept_bytes together.
+inline constexpr std::size_t k_max_value_bytes = std::size_t{1} << 20;
+inline constexpr std::size_t k_max_kept_bytes = std::size_t{16} << 20;
+
 class Session {
 public:
     /// Attaches to the world's log and hooks (printing them with `trace`) until destroyed.
-    Session(World& world, HeadlessDriver& driver, std::string file, std::ostream& out, bool trace);
+    Session(World& world, HeadlessDriver& driver, std::string file, std::ostream& out, bool trace,
+            RunLimits limits = {});
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -41,9 +60,20 @@ public:
     int failures() const { return m_failures; }
 
 private:
+    /// Thrown to end the file after a failure it cannot go on from (an `until` that never held).
+    struct StopFile {};
+
     [[noreturn]] void fail(const std::string& message) const;
     void execute(const Command& command);
     void note(const std::string& line);
+    /// Keeps a value as $name, within k_max_kept_bytes for all of them.
+    void keep_value(const std::string& name, Value value);
+
+    // Running frames within the limits (session_commands.cpp).
+    void frame();
+    void run_frames(std::int64_t frames, const std::string& what);
+    void run_seconds(double seconds, const std::string& what);
+    void until(const Command& command);
 
     // References (session_references.cpp).
     Target resolve(const Reference& reference);
@@ -78,12 +108,22 @@ private:
     void contact(const Command& command);
     void trigger(const Command& command, World::TriggerPhase phase);
     void expect(const Command& command);
+    /// Whether `a OP b` holds; values that cannot be compared stop the script.
+    bool compare(const Value& a, const std::string& op, const Value& b);
+    /// The value of a list or a joined string, refused when it takes more than k_max_value_bytes.
+    Value bounded(Value value, const std::string& text);
+    /// `a + b` or `a - b`: numbers, and vectors component by component.
+    Value sum(const Value& a, const Value& b, bool add, const std::string& text);
 
     World& m_world;
     HeadlessDriver& m_driver;
     std::string m_file;
     std::ostream& m_out;
     bool m_trace;
+    RunLimits m_limits;
+    std::int64_t m_frames = 0;
+    double m_start_time = 0.0;  // the world's real time when the script began
+    std::size_t m_kept_bytes = 0;
     int m_line = 0;
     int m_failures = 0;
     int m_log_sink = 0;

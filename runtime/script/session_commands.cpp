@@ -5,7 +5,9 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -74,20 +76,20 @@ void Session::execute(const Command& command) {
         case K::Frames: {
             const std::int64_t frames = eval_int(*command.args[0], "a whole number of frames");
             if (frames < 0) fail("expected 0 or more frames, got " + std::to_string(frames));
-            m_driver.run_frames(static_cast<long>(frames));
+            run_frames(frames, command.text);
             return;
         }
         case K::Seconds: {
             const double seconds = eval_number(*command.args[0], "a number of seconds");
             if (seconds < 0.0) fail("expected 0 or more seconds, got " + show(Value(seconds)));
-            m_driver.run_seconds(seconds);
+            run_seconds(seconds, command.text);
             return;
         }
         case K::Call:
             call(command);
             return;
         case K::Let:
-            m_values[command.name] = eval(*command.args[0]);
+            keep_value(command.name, eval(*command.args[0]));
             return;
         case K::Click:
             click(command);
@@ -128,7 +130,102 @@ void Session::execute(const Command& command) {
         case K::Expect:
             expect(command);
             return;
+        case K::Until:
+            until(command);
+            return;
     }
+}
+
+namespace {
+std::string number_text(double v) {
+    std::ostringstream text;
+    text << v;
+    return text.str();
+}
+}  // namespace
+
+void Session::frame() {
+    if (m_frames >= m_limits.max_frames)
+        fail("the script has run " + std::to_string(m_limits.max_frames) +
+             " frames, as many as a script may (--max-frames)");
+    const double elapsed = m_world.real_time() - m_start_time;
+    if (elapsed + m_driver.frame_time() > m_limits.max_seconds)
+        fail("the script has run " + number_text(elapsed) + " s of simulated time and may run " +
+             number_text(m_limits.max_seconds) + " s (--max-sim-seconds)");
+    ++m_frames;
+    m_driver.step();
+}
+
+void Session::run_frames(std::int64_t frames, const std::string& what) {
+    // Refused before the first frame: a count that cannot finish would otherwise run for ever first.
+    const std::int64_t frames_left = m_limits.max_frames - m_frames;
+    if (frames > frames_left)
+        fail(what + " would run past the " + std::to_string(m_limits.max_frames) +
+             " frames a script may run (--max-frames; " + std::to_string(frames_left) + " left)");
+    const double seconds_left = m_limits.max_seconds - (m_world.real_time() - m_start_time);
+    if (static_cast<double>(frames) * m_driver.frame_time() > seconds_left)
+        fail(what + " would run past the " + number_text(m_limits.max_seconds) +
+             " s of simulated time a script may run (--max-sim-seconds; " + number_text(seconds_left) +
+             " s left)");
+    for (std::int64_t i = 0; i < frames; ++i) frame();
+}
+
+void Session::run_seconds(double seconds, const std::string& what) {
+    const double seconds_left = m_limits.max_seconds - (m_world.real_time() - m_start_time);
+    if (seconds > seconds_left)
+        fail(what + " would run past the " + number_text(m_limits.max_seconds) +
+             " s of simulated time a script may run (--max-sim-seconds; " + number_text(seconds_left) +
+             " s left)");
+    const double end = m_driver.deadline(seconds);
+    const double frames_needed = std::ceil((end - m_world.real_time()) / m_driver.frame_time());
+    const auto frames_left = static_cast<double>(m_limits.max_frames - m_frames);
+    if (frames_needed > frames_left)
+        fail(what + " at " + number_text(m_driver.frame_time()) + " s a frame would run past the " +
+             std::to_string(m_limits.max_frames) + " frames a script may run (--max-frames; " +
+             std::to_string(m_limits.max_frames - m_frames) + " left)");
+    while (m_world.real_time() < end) frame();
+}
+
+void Session::until(const Command& command) {
+    double bound = k_default_until_seconds;
+    if (command.within) {
+        bound = eval_number(*command.within, "a number of seconds");
+        if (bound < 0.0) fail("expected 0 or more seconds after 'within', got " + show(Value(bound)));
+    }
+    const Expr& left = *command.args[0];
+    const bool comparison = !command.name.empty();
+    const double end = m_driver.deadline(bound);
+    std::string got;
+    while (true) {
+        // Not holding yet includes not being able to tell yet (the object the condition names is not
+        // there yet); what went wrong is reported if it never holds.
+        std::optional<Value> value;
+        try {
+            value = eval(left);
+            if (comparison) {
+                const Value right = eval(*command.args[1]);
+                if (compare(*value, command.name, right)) return;
+            }
+        } catch (const ScriptError& error) {
+            got = "an error: " + error.message();
+            value.reset();
+        }
+        if (value && !comparison) {
+            if (!value->is_bool())
+                fail("until takes a comparison or a true/false value, got " + kind_of(*value) + " (" +
+                     show(*value) + ")");
+            if (value->as_bool()) return;
+        }
+        if (value) got = show(*value);
+        if (m_world.real_time() >= end) break;
+        frame();
+    }
+    ++m_failures;
+    std::string condition = left.text;
+    if (comparison) condition += " " + command.name + " " + command.args[1]->text;
+    m_out << m_file << ":" << command.line << ": expected " << printable(condition) << " within "
+          << number_text(bound) << " s, got " << printable(got) << "\n";
+    throw StopFile{};
 }
 
 void Session::patch(const Command& command) {
@@ -148,6 +245,10 @@ void Session::patch(const Command& command) {
                               value))
         fail(command.type->name + "." + command.field->name + " takes " +
              detail::describe(*command.field->type) + ", got " + show(value));
+    if (const auto bad = detail::out_of_range(*command.field, value))
+        fail(command.type->name + "." + command.field->name + " takes " +
+             detail::describe_ranged(*command.field) +
+             (command.field->type->kind == ValueKind::List ? " each" : "") + ", got " + show(*bad));
     m_world.add_patch({command.type, command.field, value});
 }
 
@@ -173,7 +274,7 @@ void Session::load(const Command& command) {
     const int loads = m_scene_loads;
     const std::size_t lines = m_log.size();
     // The load is applied at the end of the next frame.
-    while (!m_world.scene_load_done(id)) m_driver.step();
+    while (!m_world.scene_load_done(id)) frame();
     if (m_scene_loads == loads)
         fail("scene '" + wanted + "' could not be loaded" +
              (m_log.size() > lines ? ": " + m_log.back() : ""));
@@ -198,7 +299,7 @@ void Session::call(const Command& command) {
         return where + " takes " + counts + " argument(s), got " + std::to_string(arity);
     };
     const auto keep = [&](Value result) {
-        if (!command.keep_as.empty()) m_values[command.keep_as] = std::move(result);
+        if (!command.keep_as.empty()) keep_value(command.keep_as, std::move(result));
     };
 
     if (target.kind == Target::Kind::Class) {
@@ -283,7 +384,7 @@ void Session::spawn(const Command& command) {
     if (original == nullptr) fail((m_world.content().root() / path).string() + " is not an object template");
     const Vec3 position = eval_vector(command, 0);
     SceneObject& copy = m_world.spawn(original->root(), &position, nullptr, nullptr);
-    if (!command.keep_as.empty()) m_values[command.keep_as] = Value(copy.handle());
+    if (!command.keep_as.empty()) keep_value(command.keep_as, Value(copy.handle()));
 }
 
 void Session::click(const Command& command) {
@@ -389,13 +490,7 @@ void Session::trigger(const Command& command, World::TriggerPhase phase) {
                      [&](SceneObject& receiver) { m_world.deliver_trigger(receiver, *volume, phase); });
 }
 
-void Session::expect(const Command& command) {
-    const Expr& left = *command.args[0];
-    const Expr& right = *command.args[1];
-    const Value a = eval(left);
-    const Value b = eval(right);
-    const std::string& op = command.name;
-
+bool Session::compare(const Value& a, const std::string& op, const Value& b) {
     bool holds = false;
     if (op == "==" || op == "!=") {
         // Equality of two values; kinds that cannot be compared stop the script.
@@ -444,6 +539,16 @@ void Session::expect(const Command& command) {
         else
             holds = x > y || same;
     }
+    return holds;
+}
+
+void Session::expect(const Command& command) {
+    const Expr& left = *command.args[0];
+    const Expr& right = *command.args[1];
+    const Value a = eval(left);
+    const Value b = eval(right);
+    const bool holds = compare(a, command.name, b);
+    const std::string& op = command.name;
     if (holds) return;
     ++m_failures;
     // The value compared with, and where it came from unless it was written out.
@@ -454,8 +559,8 @@ void Session::expect(const Command& command) {
     };
     std::string expected = show(b);
     if (!constant(right)) expected += " (" + right.text + ")";
-    m_out << m_file << ":" << command.line << ": expected " << left.text << " " << op << " " << expected
-          << ", got " << show(a) << "\n";
+    m_out << m_file << ":" << command.line << ": expected " << printable(left.text) << " " << op << " "
+          << printable(expected) << ", got " << printable(show(a)) << "\n";
 }
 
 }  // namespace rw::runtime::script

@@ -4,9 +4,11 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui.h"
+#include "runtime/content/text_file.h"
 #include "runtime/script/session.h"
 #include "runtime/script/text.h"
 
@@ -32,42 +34,68 @@ Value vector_value(const std::vector<double>& parts) {
 
 }  // namespace
 
+Value Session::bounded(Value value, const std::string& text) {
+    if (footprint(value) > k_max_value_bytes)
+        fail(text + " makes a value larger than " + describe_size(k_max_value_bytes));
+    if (nesting(value) > k_max_expression_depth)
+        fail(text + " nests lists more than " + std::to_string(k_max_expression_depth) + " deep");
+    return value;
+}
+
+Value Session::sum(const Value& a, const Value& b, bool add, const std::string& text) {
+    if (a.is_int() && b.is_int()) {
+        std::int64_t result = 0;
+        if (add ? __builtin_add_overflow(a.as_int(), b.as_int(), &result)
+                : __builtin_sub_overflow(a.as_int(), b.as_int(), &result))
+            fail(text + " is beyond the range of whole numbers");
+        return Value(result);
+    }
+    if (a.is_number() && b.is_number())
+        return Value(add ? a.as_number() + b.as_number() : a.as_number() - b.as_number());
+    const auto va = as_vector(a);
+    const auto vb = as_vector(b);
+    if (va && vb && va->size() == vb->size()) {
+        std::vector<double> parts(va->size());
+        for (std::size_t i = 0; i < parts.size(); ++i)
+            parts[i] = add ? (*va)[i] + (*vb)[i] : (*va)[i] - (*vb)[i];
+        return vector_value(parts);
+    }
+    fail(std::string("cannot ") + (add ? "add " : "subtract ") + kind_of(b) + (add ? " to " : " from ") +
+         kind_of(a) + " in " + text);
+}
+
 Value Session::eval(const Expr& expr) {
     switch (expr.kind) {
         case Expr::Kind::Literal:
             return expr.literal;
         case Expr::Kind::List: {
             Value::List items;
+            items.reserve(expr.items.size());
             for (const ExprPtr& item : expr.items) items.push_back(eval(*item));
-            return Value(std::move(items));
+            return bounded(Value(std::move(items)), expr.text);
         }
         case Expr::Kind::Reference:
             return read(resolve(expr.reference));
-        case Expr::Kind::Add:
-        case Expr::Kind::Subtract: {
-            const bool add = expr.kind == Expr::Kind::Add;
-            const Value a = eval(*expr.items[0]);
-            const Value b = eval(*expr.items[1]);
-            if (a.is_int() && b.is_int()) {
-                std::int64_t result = 0;
-                if (add ? __builtin_add_overflow(a.as_int(), b.as_int(), &result)
-                        : __builtin_sub_overflow(a.as_int(), b.as_int(), &result))
-                    fail(expr.text + " is beyond the range of whole numbers");
-                return Value(result);
+        case Expr::Kind::Sum: {
+            Value total = eval(*expr.items[0]);
+            // Strings joined in a chain grow in place rather than being copied once per term.
+            std::string joined;
+            bool joining = false;
+            for (std::size_t i = 1; i < expr.items.size(); ++i) {
+                const bool add = expr.signs[i - 1] == '+';
+                Value term = eval(*expr.items[i]);
+                if (add && term.is_string() && (joining || total.is_string())) {
+                    if (!joining) joined = total.as_string(), joining = true;
+                    joined += term.as_string();
+                    if (joined.size() > k_max_value_bytes)
+                        fail(expr.text + " makes a string longer than " + describe_size(k_max_value_bytes));
+                    continue;
+                }
+                if (joining) total = Value(std::exchange(joined, {})), joining = false;
+                total = sum(total, term, add, expr.text);
             }
-            if (a.is_number() && b.is_number())
-                return Value(add ? a.as_number() + b.as_number() : a.as_number() - b.as_number());
-            if (add && a.is_string() && b.is_string()) return Value(a.as_string() + b.as_string());
-            const auto va = as_vector(a);
-            const auto vb = as_vector(b);
-            if (va && vb && va->size() == vb->size()) {
-                std::vector<double> parts(va->size());
-                for (std::size_t i = 0; i < parts.size(); ++i)
-                    parts[i] = add ? (*va)[i] + (*vb)[i] : (*va)[i] - (*vb)[i];
-                return vector_value(parts);
-            }
-            fail(std::string("cannot ") + (add ? "add " : "subtract ") + kind_of(b) +
-                 (add ? " to " : " from ") + kind_of(a) + " in " + expr.text);
+            if (joining) total = Value(std::exchange(joined, {}));
+            return total;
         }
         case Expr::Kind::Function:
             return eval_function(expr);

@@ -95,16 +95,27 @@ Target Session::resolve_root(const Reference& ref) {
                 target.value = Value(o->handle());
                 return target;
             }
-            // Name the first part of the path that is missing.
+            // Name the first part of the path that is missing, and the nearest name there is there.
             std::string known;
             std::string_view rest = std::string_view(ref.name).substr(1);
             while (!rest.empty()) {
                 const auto slash = rest.find('/');
                 const std::string part(rest.substr(0, slash));
-                if (m_world.find_path(known + "/" + part) == nullptr)
+                if (m_world.find_path(known + "/" + part) == nullptr) {
+                    std::vector<std::string> names;
+                    if (known.empty()) {
+                        for (const auto* roots : {&m_world.scene_roots(), &m_world.persistent_roots()})
+                            for (const SceneObject* root : *roots) names.push_back(root->name());
+                    } else {
+                        for (const SceneObject* child : m_world.find_path(known)->children())
+                            names.push_back(child->name());
+                    }
+                    const std::string closest = closest_name(part, names);
                     fail("no object at " + ref.name +
-                         (known.empty() ? " (no root object named '" + part + "')"
-                                        : " (" + known + " has no child '" + part + "')"));
+                         (known.empty() ? " (no root object named '" + part + "'"
+                                        : " (" + known + " has no child '" + part + "'") +
+                         (closest.empty() ? "" : "; did you mean '" + closest + "'?") + ")");
+                }
                 known += "/" + part;
                 rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
             }
@@ -155,9 +166,12 @@ Target Session::resolve_root(const Reference& ref) {
             target.kind = Target::Kind::Class;
             target.type_class = ref.type;
             return target;
-        case Root::Variable:
-            target.value = m_values.at(ref.name);
+        case Root::Variable: {
+            const auto it = m_values.find(ref.name);
+            if (it == m_values.end()) fail("no value named $" + ref.name + " has been kept yet");
+            target.value = it->second;
             return target;
+        }
     }
     fail("unreadable reference");
 }
@@ -240,6 +254,7 @@ Target Session::member(const Target& from, const Step& s) {
             target.data = f->address(from.data);
             target.type = f->type;
             target.owner = from.owner;
+            target.field = f;
             return target;
         }
         if (const PropertyInfo* p = record.find_property(name)) {
@@ -290,6 +305,7 @@ Target Session::member(const Target& from, const Step& s) {
         target.data = f->address(self);
         target.type = f->type;
         target.owner = component;
+        target.field = f;
         return target;
     }
     if (const PropertyInfo* p = type->find_property(name)) {
@@ -324,6 +340,7 @@ Target Session::index(const Target& from, const Step& s) {
         target.data = from.type->list_at(from.data, static_cast<std::size_t>(i));
         target.type = from.type->element;
         target.owner = from.owner;
+        target.field = from.field;  // its range holds for each item
         return target;
     }
     const Value list = read(from);
@@ -365,6 +382,10 @@ void Session::write(const Target& target, const Value& value) {
             if (target.type->kind == ValueKind::Record)
                 fail(target.text + " is a record (" + target.type->record->name +
                      "): set its fields one by one (" + names_of_members(*target.type->record) + ")");
+            if (target.field != nullptr)
+                if (const auto bad = detail::out_of_range(*target.field, value))
+                    fail(target.text + " takes " + detail::describe_ranged(*target.field) +
+                         (value.is_list() ? " each" : "") + ", got " + show(*bad));
             if (!detail::assign_value(target.data, *target.type, value))
                 fail(target.text + " takes " + detail::describe(*target.type) + ", got " + show(value));
             return;

@@ -1,8 +1,6 @@
 #include "runtime/script/text.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cmath>
 #include <cstdio>
 
 #include "platform/engine.h"
@@ -44,25 +42,30 @@ std::string show_vector(const V& v, int size) {
     return out + "]";
 }
 
-/// Edits between two names, ignoring case: insertions, deletions, substitutions and swaps of neighbours.
-std::size_t distance(std::string_view a, std::string_view b) {
-    const auto same = [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    };
-    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
-    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
-    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i)
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            d[i][j] = std::min(
-                {d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (same(a[i - 1], b[j - 1]) ? 0 : 1)});
-            if (i > 1 && j > 1 && same(a[i - 1], b[j - 2]) && same(a[i - 2], b[j - 1]))
-                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
-        }
-    return d[a.size()][b.size()];
+}  // namespace
+
+std::size_t footprint(const Value& value) {
+    std::size_t bytes = sizeof(Value);
+    if (value.is_string()) bytes += value.as_string().size();
+    if (value.is_list())
+        for (const Value& item : value.as_list()) bytes += footprint(item);
+    return bytes;
 }
 
-}  // namespace
+int nesting(const Value& value) {
+    if (!value.is_list()) return 0;
+    int deepest = 0;
+    for (const Value& item : value.as_list()) deepest = std::max(deepest, nesting(item));
+    return deepest + 1;
+}
+
+std::string clipped(std::string_view written) {
+    constexpr std::size_t k_shown = 200;
+    if (written.size() <= k_shown) return std::string(written);
+    std::size_t cut = k_shown;
+    while (cut > 0 && (static_cast<unsigned char>(written[cut]) & 0xC0) == 0x80) --cut;  // not in a character
+    return std::string(written.substr(0, cut)) + "...";
+}
 
 std::optional<std::vector<double>> as_vector(const Value& value) {
     const auto& data = value.data();
@@ -99,19 +102,6 @@ std::string show(const Value& value) {
     const auto& list = value.as_list();
     for (std::size_t i = 0; i < list.size(); ++i) out += (i ? ", " : "") + show(list[i]);
     return out + "]";
-}
-
-std::string suggestion(std::string_view name, const std::vector<std::string>& candidates) {
-    const std::string* best = nullptr;
-    std::size_t best_distance = 0;
-    for (const std::string& candidate : candidates) {
-        const std::size_t d = distance(name, candidate);
-        if (best == nullptr || d < best_distance) best = &candidate, best_distance = d;
-    }
-    // Close enough to be a slip: a third of the name, at least one edit.
-    if (best == nullptr || *best == name || best_distance > std::max<std::size_t>(1, name.size() / 3))
-        return {};
-    return " (did you mean '" + *best + "'?)";
 }
 
 }  // namespace rw::runtime::script

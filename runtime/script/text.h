@@ -1,12 +1,14 @@
 #pragma once
 // How scenario scripts read vectors, and show values and names in their messages.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/value.h"
+#include "runtime/core/message_text.h"  // suggestion, printable
 
 namespace rw::runtime::script {
 
@@ -21,7 +23,13 @@ std::optional<std::vector<double>> as_vector(const Value& value);
 /// 2 to 4 numbers, else the value's kind name.
 std::string kind_of(const Value& value);
 
-/// " (did you mean 'x'?)" for the candidate closest to `name` when it is close enough, else empty.
-std::string suggestion(std::string_view name, const std::vector<std::string>& candidates);
+/// About how much memory a value takes: lists item by item, strings by their length.
+std::size_t footprint(const Value& value);
+/// How deeply lists nest in a value: 0 for a value that is not a list, 1 for a list of plain values.
+int nesting(const Value& value);
+
+/// Text as written, for messages: cut short past 200 characters, so that what a long line repeats in
+/// its expressions and references costs neither memory nor time in proportion to its length.
+std::string clipped(std::string_view written);
 
 }  // namespace rw::runtime::script

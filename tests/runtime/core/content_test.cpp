@@ -2,6 +2,11 @@
 // file goes live; resources load once.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
 
 #include "fixture.h"
 #include "platform/audio.h"
@@ -21,6 +26,7 @@ struct BadScene {
     const char* file;
     const char* pointer;
     const char* message;
+    const char* scene = nullptr;  // the whole scene file instead, where its top level is wrong
 };
 
 class BadContent : public WorldTest, public ::testing::WithParamInterface<BadScene> {
@@ -37,7 +43,12 @@ TEST_P(BadContent, IsRejectedWithFilePointerAndExpectationAndNothingGoesLive) {
     const BadScene& c = GetParam();
     content.build({"Good", "Bad"});
     content.write("scenes/Good.json", R"({"kind":"scene","objects":[{"name":"Stay"}]})");
-    content.write("scenes/Bad.json", std::string(R"({"kind":"scene","objects":)") + c.objects + "}");
+    content.write("scenes/Bad.json", c.scene != nullptr
+                                         ? std::string(c.scene)
+                                         : std::string(R"({"kind":"scene","objects":)") + c.objects + "}");
+    // What a template path may name instead of a file.
+    std::filesystem::create_directories(content.root() / "templates/Folder.json");
+    ASSERT_EQ(::mkfifo((content.root() / "templates/Pipe.json").c_str(), 0600), 0);
     content.write("templates/Ok.json", R"({"kind":"template","root":{"name":"Ok"}})");
     content.write(
         "templates/Broken.json",
@@ -115,7 +126,102 @@ INSTANTIATE_TEST_SUITE_P(
             "[" GHOST
             R"({"name":"X","components":[{"$type":"Button","on_click":[{"target":"/Ghost:Recorder","op":"Pong"}]}]}])",
             "scenes/Bad.json", "/objects/1/components/0/on_click/0/op", "Recorder has no operation \"Pong\""},
-        BadScene{"BadJson", "[" GHOST "\n{\"name\": }]", "scenes/Bad.json", "", "not valid JSON at line 2"}),
+        BadScene{"BadJson", "[" GHOST "\n{\"name\": }]", "scenes/Bad.json", "/objects/1/name",
+                 "not valid JSON at line 2, column 10"},
+        BadScene{"NumberBeyondADouble",
+                 "[" GHOST R"({"name":"X","components":[{"$type":"Recorder","speed":1e400}]}])",
+                 "scenes/Bad.json", "/objects/1/components/0/speed",
+                 "expected a number within the range of a double, got 1e400"},
+        BadScene{"KindIsANumber", "", "scenes/Bad.json", "/kind", R"(expected "kind": "scene")",
+                 R"({"kind": 5, "objects": []})"},
+        BadScene{"TemplateIsAFolder", "[" GHOST R"({"template":"asset:templates/Folder.json"}])",
+                 "scenes/Bad.json", "/objects/1/template",
+                 "content file 'templates/Folder.json' is a folder, not a file"},
+        BadScene{"TemplateIsAFifo", "[" GHOST R"({"template":"asset:templates/Pipe.json"}])",
+                 "scenes/Bad.json", "/objects/1/template",
+                 "content file 'templates/Pipe.json' is a FIFO (a named pipe), not a regular file"},
+        BadScene{"ListItemBelowItsRange",
+                 "[" GHOST R"({"name":"X","components":[{"$type":"Recorder","laps":[3, 0]}]}])",
+                 "scenes/Bad.json", "/objects/1/components/0/laps/1",
+                 "expected a 32-bit integer of at least 1, got 0"},
+        BadScene{"NumberAboveItsRange",
+                 "[" GHOST R"({"name":"X","components":[{"$type":"Recorder","grip":1.5}]}])",
+                 "scenes/Bad.json", "/objects/1/components/0/grip", "expected a number from 0 to 1, got 1.5"},
+        // A NUL in the file's text neither cuts the message short nor goes out raw.
+        BadScene{"NulInAName", "[" GHOST R"({"name":"X","components":[{"$type":"Re\u0000corder"}]}])",
+                 "scenes/Bad.json", "/objects/1/components/0/$type",
+                 "unknown component type \"Re\\x00corder\" (did you mean 'Recorder'?)"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// ---------------------------------------------------------------------------------------------------
+// Nesting: a tree or a value nested past its limit is refused with a message, never by running out of
+// stack (the file reader, the tree's copy and its destruction all recurse).
+
+/// `depth` objects, each the only child of the one before.
+std::string nested_objects(int depth, const std::string& innermost = R"({"name":"Leaf"})") {
+    std::string text;
+    for (int i = 1; i < depth; ++i) text += R"({"name":"N","children":[)";
+    text += innermost;
+    for (int i = 1; i < depth; ++i) text += "]}";
+    return text;
+}
+
+struct DeepScene {
+    const char* name;
+    std::function<std::string()> objects;  // the scene's "objects" array
+    const char* message;                   // empty: the scene loads
+};
+
+class DeepContent : public WorldTest, public ::testing::WithParamInterface<DeepScene> {
+protected:
+    void SetUp() override {
+        WorldTest::SetUp();
+        register_test_components();
+    }
+    ContentDir content;
+};
+
+TEST_P(DeepContent, IsRefusedWithItsLimitOrLoadsWithinIt) {
+    const DeepScene& c = GetParam();
+    content.build({"Good", "Deep"});
+    content.write("scenes/Good.json", R"({"kind":"scene","objects":[{"name":"Stay"}]})");
+    content.write("scenes/Deep.json", R"({"kind":"scene","objects":)" + c.objects() + "}");
+    content.write("templates/Tall.json", R"({"kind":"template","root":)" + nested_objects(600) + "}");
+    runtime::World& w = start(content.root());
+    ASSERT_TRUE(w.load_scene_now("Good"));
+    scenes::load("Deep");
+    frames(1);
+    if (c.message[0] == '\0') {
+        EXPECT_EQ(scenes::active_name(), "Deep") << (capture->lines().empty() ? "" : capture->last());
+        return;
+    }
+    ASSERT_FALSE(capture->lines().empty());
+    const std::string line = capture->last();
+    EXPECT_EQ(line.rfind(in_folder(content.root(), "content/scenes/Deep.json: /objects/0"), 0), 0u)
+        << line.substr(0, 300);
+    EXPECT_NE(line.find(c.message), std::string::npos) << line.substr(0, 300);
+    EXPECT_LT(line.size(), 400u) << "a deep pointer is shown cut short";
+    EXPECT_EQ(scenes::active_name(), "Good");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DeepContent,
+    ::testing::Values(
+        DeepScene{"AThousandObjectsLoad", [] { return "[" + nested_objects(1000) + "]"; }, ""},
+        DeepScene{"ObjectsPastTheLimit", [] { return "[" + nested_objects(1001) + "]"; },
+                  "objects nested more than 1000 deep"},
+        DeepScene{"AHundredThousandObjects", [] { return "[" + nested_objects(100000) + "]"; },
+                  "arrays and objects nested more than 4096 deep"},
+        DeepScene{
+            "ATemplateInstanceCountsItsOwnTree",
+            [] { return "[" + nested_objects(500, R"({"template":"asset:templates/Tall.json"})") + "]"; },
+            "objects nested more than 1000 deep (the template's tree, 600 deep, placed at depth 500)"},
+        DeepScene{"AHundredThousandArraysInAField",
+                  [] {
+                      return R"([{"name":"X","components":[{"$type":"Recorder","numbers":)" +
+                             std::string(100000, '[') + std::string(100000, ']') + "}]}]";
+                  },
+                  "arrays and objects nested more than 4096 deep"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 class Content : public WorldTest {
@@ -159,6 +265,66 @@ TEST_F(Content, ResourcesLoadOnceAndAMissingOneIsTriedAgain) {
     ASSERT_NE(later, nullptr);
     EXPECT_EQ(later->width, 4);
     EXPECT_EQ(later->name(), "Later");
+}
+
+TEST_F(Content, AResourceThatCannotBeReadLogsALineNamingItsFile) {
+    content.build({"Main"});
+    content.write("scenes/Main.json", R"({"kind":"scene","objects":[]})");
+    content.write("resources/Huge.json", R"({"kind":"texture","width":1e400})");
+    std::filesystem::create_directories(content.root() / "resources/Folder.json");
+    start(content.root());
+    EXPECT_EQ(resources::load("Huge"), nullptr);
+    EXPECT_TRUE(capture->contains(
+        in_folder(content.root(),
+                  "content/resources/Huge.json: /width: expected a number within the range of a "
+                  "double, got 1e400")))
+        << capture->last();
+    EXPECT_EQ(resources::load("Folder"), nullptr);
+    EXPECT_TRUE(capture->contains(
+        in_folder(content.root(),
+                  "content/resources/Folder.json: content file 'resources/Folder.json' is a "
+                  "folder, not a file")))
+        << capture->last();
+}
+
+TEST_F(Content, FilesReferringToOneAnotherPastTheLimitAreRefused) {
+    // Each template's recorder refers to the next template: every file is read inside the reading of the
+    // one before it.
+    constexpr int k_files = 10000;  // enough to overflow the stack when nothing bounds it
+    for (int i = 0; i < k_files; ++i)
+        content.write(
+            "templates/T" + std::to_string(i) + ".json",
+            R"({"kind":"template","root":{"name":"T","components":[{"$type":"Recorder","prefab":)" +
+                (i + 1 < k_files ? "\"asset:templates/T" + std::to_string(i + 1) + ".json\"" : "null") +
+                "}]}}");
+    content.build({"Main"});
+    content.write(
+        "scenes/Main.json",
+        R"({"kind":"scene","objects":[{"name":"X","components":[{"$type":"Recorder","prefab":"asset:templates/T0.json"}]}]})");
+    runtime::World& w = start(content.root());
+    EXPECT_FALSE(w.load_scene_now("Main"));
+    EXPECT_TRUE(capture->contains(
+        in_folder(content.root(),
+                  "content/templates/T63.json: /root/components/0/prefab: content files refer to "
+                  "one another more than 64 deep (templates/T0.json -> ... -> templates/T63.json -> "
+                  "templates/T64.json)")))
+        << capture->last();
+}
+
+TEST(Reflect, ARangeFollowsTheNumberFieldItLimits) {
+    struct Lap {
+        std::int32_t count = 0;
+        std::string title;
+        void Reset() {}
+    };
+    ClassInfo info;
+    info.name = "Lap";
+    Reflect<Lap> r(info);
+    r.field("count", &Lap::count).min(1).max(9);
+    EXPECT_EQ(info.fields[0].minimum, 1.0);
+    EXPECT_EQ(info.fields[0].maximum, 9.0);
+    EXPECT_THROW(r.field("title", &Lap::title).min(0), std::logic_error);
+    EXPECT_THROW(r.op("Reset", &Lap::Reset).min(0), std::logic_error);
 }
 
 TEST_F(Content, ListenersBindArgumentsAndWidgetsTakePropertyValues) {

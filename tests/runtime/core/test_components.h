@@ -15,6 +15,9 @@ public:
     std::string label = "r";
     float speed = 1.0f;
     std::vector<std::int32_t> numbers;
+    /// Fields with a range: laps per level from 1, a grip from 0 to 1.
+    std::vector<std::int32_t> laps;
+    float grip = 0.5f;
     Ref<SceneObject> target;
     Ref<Recorder> partner;
     Ref<Template> prefab;
@@ -61,6 +64,7 @@ public:
         r.field("label", &Recorder::label)
             .field("speed", &Recorder::speed)
             .field("numbers", &Recorder::numbers);
+        r.field("laps", &Recorder::laps).min(1).field("grip", &Recorder::grip).min(0).max(1);
         r.field("target", &Recorder::target)
             .field("partner", &Recorder::partner)
             .field("prefab", &Recorder::prefab);

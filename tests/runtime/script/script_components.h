@@ -22,7 +22,7 @@ struct ProbePrize {
     std::string title;
     std::int32_t price = 0;
     static void reflect(Reflect<ProbePrize>& r) {
-        r.field("title", &ProbePrize::title).field("price", &ProbePrize::price);
+        r.field("title", &ProbePrize::title).field("price", &ProbePrize::price).min(0);
     }
 };
 
@@ -39,6 +39,8 @@ public:
     float speed = 1.0f;
     ProbeMode mode = ProbeMode::Idle;
     std::vector<std::int32_t> numbers;
+    /// A list with a range: from 1 to 9 each.
+    std::vector<std::int32_t> laps{3};
     std::vector<ProbePrize> prizes;
     Ref<SceneObject> target;
     // Written by the engine's hooks.
@@ -97,6 +99,7 @@ public:
         r.field("mode", &ScriptProbe::mode)
             .field("numbers", &ScriptProbe::numbers)
             .field("prizes", &ScriptProbe::prizes);
+        r.field("laps", &ScriptProbe::laps).min(1).max(9);
         r.field("target", &ScriptProbe::target)
             .field("updates", &ScriptProbe::updates)
             .field("space", &ScriptProbe::space);

@@ -2,7 +2,10 @@
 // format, exit codes and the lines a script cannot run past.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <functional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -35,15 +38,19 @@ protected:
     /// Runs the files (name, text) from the content's scripts/ folder; messages name them without the folder.
     RunResult run_files(const std::vector<std::pair<std::string, std::string>>& files, bool trace = false,
                         const std::string& save = {}) {
+        ScriptOptions options;
+        options.trace = trace;
+        options.save = save;
+        return run_files(files, options);
+    }
+    RunResult run_files(const std::vector<std::pair<std::string, std::string>>& files,
+                        ScriptOptions options) {
         std::vector<std::string> paths;
         for (const auto& [name, text] : files) {
             content.write("scripts/" + name, text);
             paths.push_back((content.root() / "scripts" / name).string());
         }
-        ScriptOptions options;
         options.content_root = content.root();
-        options.trace = trace;
-        options.save = save;
         std::ostringstream out, err;
         RunResult result;
         result.code = run_scripts(paths, options, out, err);
@@ -104,14 +111,67 @@ TEST_F(ScriptTest, EachFileRunsInAFreshWorldAndTheWorstOutcomeSetsTheExitCode) {
     EXPECT_EQ(r.code, 2);
 }
 
-TEST_F(ScriptTest, AMissingFileOrAFolderCannotRun) {
+/// Ends the test process when a case that must return at once hangs instead (a FIFO opened for reading
+/// waits for a writer; a frame count that cannot finish runs for ever).
+class Deadline {
+public:
+    explicit Deadline(unsigned seconds) { ::alarm(seconds); }
+    ~Deadline() { ::alarm(0); }
+    Deadline(const Deadline&) = delete;
+    Deadline& operator=(const Deadline&) = delete;
+};
+
+TEST_F(ScriptTest, AFileThatIsNotAReadableScriptIsRefusedWithoutWaiting) {
+    const Deadline deadline(60);
     ScriptOptions options;
     options.content_root = content.root();
-    std::ostringstream out, err;
     const std::string folder = content.root().string();
-    EXPECT_EQ(run_scripts({"no-such.script", folder}, options, out, err), 2);
-    EXPECT_EQ(out.str(), "no-such.script: cannot read the file\n" + folder +
-                             ": is a folder, not a script file\n0 passed, 2 failed\n");
+    const std::string fifo = (content.root() / "scripts.fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string large = (content.root() / "large.script").string();
+    content.write("large.script", std::string(runtime::script::k_max_script_bytes - 2, '#') + "\n\n\n");
+    std::ostringstream out, err;
+    EXPECT_EQ(run_scripts({"no-such.script", folder, fifo, large}, options, out, err), 2);
+    EXPECT_EQ(out.str(), "no-such.script: does not exist\n" + folder + ": is a folder, not a file\n" + fifo +
+                             ": is a FIFO (a named pipe), not a regular file\n" + large +
+                             ": is larger than 1 MiB, the most a script may be\n0 passed, 4 failed\n");
+}
+
+TEST_F(ScriptTest, AScriptOfTheLargestSizeRuns) {
+    const RunResult r = run(std::string(runtime::script::k_max_script_bytes - 16, '#') + "\nexpect 1 == 1\n");
+    EXPECT_EQ(r.out, "1 passed, 0 failed\n");
+}
+
+TEST_F(ScriptTest, TheScriptsOwnTextIsPrintedEscaped) {
+    // A NUL would cut the message short, a newline or a terminal escape forge a line of the report.
+    EXPECT_EQ(run(std::string("lo") + '\0' + "ad Level\n").out,
+              "test.script:1: unknown command 'lo\\x00ad'\n0 passed, 1 failed\n");
+    EXPECT_EQ(
+        run(std::string("expect \"a") + '\0' + "b\" == 1\n").out,
+        "test.script:1: cannot compare a string (\"a\\x00b\") with an integer (1)\n0 passed, 1 failed\n");
+    EXPECT_EQ(run("expect \"a\x1b[2Jb\" == \"c\"\n").out,
+              "test.script:1: expected \"a\\x1b[2Jb\" == \"c\", got \"a\\x1b[2Jb\"\n0 passed, 1 failed\n");
+}
+
+TEST_F(ScriptTest, ContentThatCannotBeReadIsReportedWithItsFileAndPointer) {
+    content.write("scenes/Menu.json",
+                  R"({"kind": "scene", "objects": [{"name": "Title", "position": [1e400, 0, 0]}]})");
+    content.write("templates/Odd.json", R"({"kind": 5, "root": {"name": "Odd"}})");
+    content.write("resources/Huge.json", R"({"kind": "texture", "width": 1e400})");
+    EXPECT_EQ(run("load Menu\n").out,
+              in_folder(content.root(),
+                        "test.script:1: scene 'Menu' could not be loaded: content/scenes/Menu.json: "
+                        "/objects/0/position/0: expected a number within the range of a double, "
+                        "got 1e400\n0 passed, 1 failed\n"));
+    EXPECT_EQ(run("spawn Odd 0 0 0\n").out,
+              in_folder(content.root(),
+                        "test.script:1: template 'Odd' could not be loaded: content/templates/Odd.json: "
+                        "/kind: expected the asset's \"kind\"\n0 passed, 1 failed\n"));
+    EXPECT_EQ(
+        run("expect resource:Huge.width == 1\n").out,
+        in_folder(content.root(),
+                  "test.script:1: resource 'Huge' could not be loaded: content/resources/Huge.json: "
+                  "/width: expected a number within the range of a double, got 1e400\n0 passed, 1 failed\n"));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -459,6 +519,165 @@ TEST_F(ScriptTest, PhysicsEventsNeedTheRightColliders) {
               "test.script:2: contact needs two different colliders, got /Car twice\n0 passed, 1 failed\n");
 }
 
+TEST_F(ScriptTest, UntilRunsFramesUntilTheConditionHolds) {
+    const RunResult r = run(R"(load Level
+frames 1
+# Holding already: no frame runs.
+let start @ScriptProbe.updates
+until scene == "Level"
+until active /Canvas/Bar
+expect @ScriptProbe.updates == $start
+# The routine adds 1000 after a second of game time: until stops at the frame it does.
+call @ScriptProbe.Later
+until @ScriptProbe.score == 1000 within 2
+expect @ScriptProbe.updates - $start >= 59
+expect @ScriptProbe.updates - $start <= 61
+# Within 0 s: checked once, without a frame.
+call /Canvas/Bar.SetActive false
+until active /Canvas/Bar == false within 0
+)");
+    EXPECT_EQ(r.out, "1 passed, 0 failed\n");
+}
+
+struct UntilCase {
+    const char* name;
+    const char* line;
+    const char* report;
+};
+
+class ScriptUntil : public ScriptTest, public ::testing::WithParamInterface<UntilCase> {};
+
+TEST_P(ScriptUntil, ThatNeverHoldsFailsWithTheLineAndStopsTheFile) {
+    const UntilCase& c = GetParam();
+    const RunResult r = run(std::string("load Level\n") + c.line + "\nexpect 1 == 2\n");
+    EXPECT_EQ(r.out, std::string("test.script:2: ") + c.report + "\n0 passed, 1 failed\n");
+    EXPECT_EQ(r.code, 1);
+}
+
+const UntilCase k_untils[] = {
+    {"Comparison", "until @ScriptProbe.score == 5 within 1",
+     "expected @ScriptProbe.score == 5 within 1 s, got 0"},
+    {"TrueFalseValue", "until active /Canvas/\"Main Panel\"/Deep within 0.5",
+     "expected active /Canvas/\"Main Panel\"/Deep within 0.5 s, got false"},
+    {"DefaultBound", "until 1 == 2", "expected 1 == 2 within 30 s, got 1"},
+    {"NothingToResolveYet", "until @Slider.value == 1 within 0.5",
+     "expected @Slider.value == 1 within 0.5 s, got an error: no Slider in the loaded scenes (@Slider)"},
+};
+
+INSTANTIATE_TEST_SUITE_P(All, ScriptUntil, ::testing::ValuesIn(k_untils),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(ScriptTest, UntilWaitsThirtySecondsByDefault) {
+    // 30 s are 1800 frames of 1/60 s: one frame fewer allowed, and the limit comes first.
+    ScriptOptions options;
+    options.max_frames = 1800;
+    EXPECT_EQ(run_files({{"test.script", "until 1 == 2\n"}}, options).out,
+              "test.script:1: expected 1 == 2 within 30 s, got 1\n0 passed, 1 failed\n");
+    options.max_frames = 1799;
+    EXPECT_EQ(run_files({{"test.script", "until 1 == 2\n"}}, options).out,
+              "test.script:1: the script has run 1799 frames, as many as a script may (--max-frames)\n"
+              "0 passed, 1 failed\n");
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Bounded work: limits on nesting, on the memory values take and on the frames and simulated time a
+// file may run, each reached with a message instead of a crash, a hang or all the memory there is.
+
+struct BoundCase {
+    const char* name;
+    std::function<std::string()> script;
+    const char* message;  // in the report; empty when the script passes
+};
+
+class ScriptBounds : public ScriptTest, public ::testing::WithParamInterface<BoundCase> {};
+
+std::string repeated(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
+
+TEST_P(ScriptBounds, AreReachedWithAMessage) {
+    const Deadline deadline(120);
+    const BoundCase& c = GetParam();
+    const RunResult r = run(c.script());
+    if (c.message[0] == '\0') {
+        EXPECT_EQ(r.out, "1 passed, 0 failed\n");
+        return;
+    }
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out.substr(0, 500);
+    EXPECT_EQ(r.code, 2);
+}
+
+const BoundCase k_bounds[] = {
+    {"TwentyThousandParentheses",
+     [] { return "expect " + std::string(20000, '(') + "1" + std::string(20000, ')') + " == 1\n"; },
+     "test.script:1: expression nested more than 256 deep (parentheses, lists, indexes and function "
+     "operands)"},
+    {"FiftyThousandBrackets",
+     [] { return "expect " + std::string(50000, '[') + "1" + std::string(50000, ']') + " == 1\n"; },
+     "test.script:1: expression nested more than 256 deep"},
+    {"FunctionOperands",
+     [] { return "load Level\nexpect " + repeated("len ", 300) + "@ScriptProbe.numbers == 1\n"; },
+     "test.script:2: expression nested more than 256 deep"},
+    {"IndexesInIndexes",
+     [] {
+         return "load Level\nexpect " + repeated("@ScriptProbe.numbers[", 300) + "0" + std::string(300, ']') +
+                " == 1\n";
+     },
+     "test.script:2: expression nested more than 256 deep"},
+    {"ParenthesesAtTheLimit",
+     [] { return "expect " + std::string(255, '(') + "1" + std::string(255, ')') + " == 1\n"; }, ""},
+    {"FiftyThousandTerms", [] { return "expect 0" + repeated(" + 1", 50000) + " == 50000\n"; }, ""},
+    {"FiftyThousandTermsJoiningStrings",
+     [] { return "expect \"\"" + repeated(" + \"ab\"", 50000) + " == \"" + repeated("ab", 50000) + "\"\n"; },
+     ""},
+    {"ListsNestedByKeptValues", [] { return "let l [1]\n" + repeated("let l [$l]\n", 300); },
+     "test.script:257: [$l] nests lists more than 256 deep"},
+    {"AStringDoubledLineByLine", [] { return "let s \"0123456789\"\n" + repeated("let s $s + $s\n", 30); },
+     "test.script:18: $s + $s makes a string longer than 1 MiB"},
+    {"AListDoubledLineByLine", [] { return "let l [1, 2]\n" + repeated("let l [$l, $l]\n", 30); },
+     "makes a value larger than 1 MiB"},
+    {"KeptValuesTogether",
+     [] {
+         std::string script = "let s \"0123456789abcdef\"\n" + repeated("let s $s + $s\n", 15);
+         for (int i = 0; i < 40; ++i) script += "let copy" + std::to_string(i) + " $s\n";
+         return script;
+     },
+     "the values kept with let, -> and as would take more than 16 MiB together ($copy"},
+    {"SecondsPastTheTimeLimit", [] { return std::string("seconds 1e12\n"); },
+     "test.script:1: seconds 1e12 would run past the 3600 s of simulated time a script may run "
+     "(--max-sim-seconds; 3600 s left)"},
+    {"TinyFramesPastTheFrameLimit", [] { return std::string("dt 1e-30\nseconds 0.001\n"); },
+     "test.script:2: seconds 0.001 at 1e-30 s a frame would run past the 1000000 frames a script may run "
+     "(--max-frames; 1000000 left)"},
+    {"FramesPastTheFrameLimit", [] { return std::string("frames 9223372036854775807\n"); },
+     "test.script:1: frames 9223372036854775807 would run past the 1000000 frames a script may run "
+     "(--max-frames; 1000000 left)"},
+    {"LongFramesPastTheTimeLimit", [] { return std::string("dt 1e30\nframes 1\n"); },
+     "test.script:2: frames 1 would run past the 3600 s of simulated time a script may run"},
+};
+
+INSTANTIATE_TEST_SUITE_P(All, ScriptBounds, ::testing::ValuesIn(k_bounds),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(ScriptTest, TheFrameAndTimeLimitsAreOptionsAndCountEveryFrameOfAFile) {
+    ScriptOptions options;
+    options.max_frames = 100;
+    const RunResult frames = run_files({{"test.script", "frames 60\nframes 60\n"}}, options);
+    EXPECT_EQ(
+        frames.out,
+        "test.script:2: frames 60 would run past the 100 frames a script may run (--max-frames; 40 left)\n"
+        "0 passed, 1 failed\n");
+    const RunResult waiting = run_files({{"test.script", "frames 60\nuntil 1 == 2\n"}}, options);
+    EXPECT_EQ(waiting.out,
+              "test.script:2: the script has run 100 frames, as many as a script may (--max-frames)\n"
+              "0 passed, 1 failed\n");
+    // Each file counts from nothing.
+    const RunResult two = run_files({{"a.script", "frames 90\n"}, {"b.script", "frames 90\n"}}, options);
+    EXPECT_EQ(two.out, "2 passed, 0 failed\n");
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Comparisons.
 
@@ -534,8 +753,10 @@ const ErrorCase k_errors[] = {
      "one: "
      "/Game:ScriptProbe.score)"},
     // References that do not resolve.
-    {"NoSuchPath", "click /Canvas/Pley", "no object at /Canvas/Pley (/Canvas has no child 'Pley')"},
-    {"NoSuchRoot", "click /Canvs/Play", "no object at /Canvs/Play (no root object named 'Canvs')"},
+    {"NoSuchPath", "click /Canvas/Pley",
+     "no object at /Canvas/Pley (/Canvas has no child 'Pley'; did you mean 'Play'?)"},
+    {"NoSuchRoot", "click /Canvs/Play",
+     "no object at /Canvs/Play (no root object named 'Canvs'; did you mean 'Canvas'?)"},
     {"NoSuchTag", "move tag:Boss 0 0 0", "no active object with tag 'Boss' (tag:Boss)"},
     {"TagOrdinalTooHigh", "move tag:Enemy#2 0 0 0",
      "tag:Enemy#2: only 2 active object(s) with tag 'Enemy' (counting from #0)"},
@@ -568,6 +789,14 @@ const ErrorCase k_errors[] = {
      "@ScriptProbe.prizes[0] is a record (ProbePrize): set its fields one by one (title, price)"},
     {"ReadOnlyValue", "set @ScriptProbe.object.name \"x\"",
      "@ScriptProbe.object.name cannot be set: name a field or property"},
+    {"ListOutOfRange", "set @ScriptProbe.laps [1, 0]",
+     "@ScriptProbe.laps takes a 32-bit integer from 1 to 9 each, got 0"},
+    {"ItemOutOfRange", "set @ScriptProbe.laps[0] 10",
+     "@ScriptProbe.laps[0] takes a 32-bit integer from 1 to 9, got 10"},
+    {"RecordFieldOutOfRange", "set @ScriptProbe.prizes[0].price -1",
+     "@ScriptProbe.prizes[0].price takes a 32-bit integer of at least 0, got -1"},
+    {"PatchOutOfRange", "patch ScriptProbe.laps [0]",
+     "ScriptProbe.laps takes a 32-bit integer from 1 to 9 each, got 0"},
     {"PatchValue", "patch ScriptProbe.numbers [1, \"two\"]",
      "ScriptProbe.numbers takes a list of a 32-bit integer, got [1, \"two\"]"},
     {"ArgumentType", "call @ScriptProbe.Add \"five\"",
@@ -605,6 +834,10 @@ const ErrorCase k_errors[] = {
     {"CallWithoutOperation", "call @ScriptProbe", "expected REF.Operation: name the operation after a '.'"},
     {"BadNumber", "frames 12x", "expected a number, got '12x'"},
     {"UnclosedList", "expect [1, 2 == 1", "expected ',' or ']' in the list"},
+    {"UntilWithoutSeconds", "until 1 == 1 within", "expected a number of seconds after 'within'"},
+    {"UntilOnANumber", "until @ScriptProbe.score",
+     "until takes a comparison or a true/false value, got an integer (0)"},
+    {"UntilWithinNegative", "until 1 == 1 within -1", "expected 0 or more seconds after 'within', got -1.0"},
 };
 
 INSTANTIATE_TEST_SUITE_P(All, ScriptErrors, ::testing::ValuesIn(k_errors),
