@@ -130,25 +130,38 @@ struct Sql {
     }
 };
 
-// SQLite opens a file whose header forbids writing (a write version above 2) without complaint and
-// only says "attempt to write a readonly database" at the first write: that header is damage.
+// What the file's first page says, checked before SQLite or a copy touches it: a file that is not
+// SQLite or belongs to another program is refused without copying it (it could be anything, of any size),
+// and a header that forbids writing (a write version above 2) is damage, which SQLite would only report
+// as "attempt to write a readonly database" at the first write.
 void check_header(const fs::path& file, const fs::path& path) {
-    std::array<char, 20> header{};
+    std::array<unsigned char, 72> header{};
     std::ifstream in(file, std::ios::binary);
-    if (!in.read(header.data(), header.size())) return;  // short or unreadable: SQLite says what is wrong
-    if (std::memcmp(header.data(), "SQLite format 3", 16) != 0) return;
-    const int write_version = static_cast<unsigned char>(header[18]);
-    const int read_version = static_cast<unsigned char>(header[19]);
+    // Short or unreadable: SQLite says what is wrong.
+    if (!in.read(reinterpret_cast<char*>(header.data()), header.size())) return;
+    if (std::memcmp(header.data(), "SQLite format 3", 16) != 0)
+        throw SaveFileError(SaveProblem::NotASave, path, describe(path) + " is not a SQLite database");
+    const int write_version = header[18];
+    const int read_version = header[19];
     const auto known = [](int version) { return version == 1 || version == 2; };
-    if (known(write_version) && known(read_version)) return;
-    throw damaged(path, "its header gives file format " + std::to_string(write_version) +
-                            " for writing and " + std::to_string(read_version) +
-                            " for reading; SQLite files have 1 or 2");
+    if (!known(write_version) || !known(read_version)) {
+        throw damaged(path, "its header gives file format " + std::to_string(write_version) +
+                                " for writing and " + std::to_string(read_version) +
+                                " for reading; SQLite files have 1 or 2");
+    }
+    // Zero in a database that is new, or whose header is still in its journal.
+    const std::uint32_t application_id = std::uint32_t{header[68]} << 24 | std::uint32_t{header[69]} << 16 |
+                                         std::uint32_t{header[70]} << 8 | std::uint32_t{header[71]};
+    if (application_id != 0 && application_id != static_cast<std::uint32_t>(SqliteStore::k_application_id)) {
+        throw SaveFileError(
+            SaveProblem::NotASave, path,
+            describe(path) + " is not a ramwave save (it is another program's SQLite database)");
+    }
 }
 
 // Opens `file` for reading and writing; errors name `path`, the save it stands for.
 Database open_database(const fs::path& file, const fs::path& path, bool existed) {
-    if (existed) check_header(file, path);
+    if (existed && file == path) check_header(file, path);
     sqlite3* raw = nullptr;
     const int open_rc = sqlite3_open_v2(
         file.c_str(), &raw,
@@ -325,6 +338,7 @@ std::optional<std::string> id_of_file_alone(const fs::path& copy) {
 // is written or created. SQLite cannot tell whose journal it replays: when the database file alone has
 // an id, the replayed copy must be a sound save with the same id, or the journal is refused.
 Inspection inspect_copy(const fs::path& path) {
+    check_header(path, path);
     const Scratch scratch(path);
     const bool journal = has_journal(path);
     const std::optional<std::string> own_id =
