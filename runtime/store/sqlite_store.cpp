@@ -278,12 +278,14 @@ public:
     explicit Scratch(const fs::path& path) : m_path(path) {
         std::error_code error;
         std::string pattern = (fs::temp_directory_path(error) / "ramwave-save-XXXXXX").string();
-        if (error || mkdtemp(pattern.data()) == nullptr) {
+        if (!error && mkdtemp(pattern.data()) == nullptr)
+            error = std::error_code(errno, std::generic_category());
+        if (error) {
             throw SaveFileError(SaveProblem::Unavailable, path,
                                 describe(path) +
                                     " cannot be checked: no private folder can be made in the "
                                     "temporary folder (" +
-                                    (error ? error.message() : std::strerror(errno)) + ")");
+                                    error.message() + ")");
         }
         m_dir = pattern;
     }
@@ -296,7 +298,7 @@ public:
 
     // Copies `from` (the save or its journal) to `name` in the folder, writable whatever `from` was.
     fs::path copy(const fs::path& from, const char* name) const {
-        const fs::path to = m_dir / name;
+        fs::path to = m_dir / name;
         std::error_code error;
         fs::copy_file(from, to, error);
         if (!error) fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write, error);
@@ -362,6 +364,18 @@ Inspection inspect_copy(const fs::path& path) {
     return std::move(*replayed);
 }
 
+// A directory, a device or a FIFO at the path is no save, and is never opened (a FIFO would block).
+void require_regular_file(const fs::file_status& status, const std::error_code& error, const fs::path& path) {
+    if (status.type() == fs::file_type::regular) return;
+    if (status.type() == fs::file_type::directory)
+        throw SaveFileError(SaveProblem::NotAFile, path, describe(path) + " is a directory, not a save file");
+    if (error) {
+        throw SaveFileError(SaveProblem::Unavailable, path,
+                            describe(path) + " cannot be reached (" + error.message() + ")");
+    }
+    throw SaveFileError(SaveProblem::NotAFile, path, describe(path) + " is not a regular file");
+}
+
 // WAL mode keeps its journal beside the save: without the right to write the folder the save cannot be
 // used, and SQLite would only say "unable to open database file" or "No such file or directory".
 void check_folder_writable(const fs::path& path, bool existed) {
@@ -417,14 +431,8 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& path, StoreReport
                                         " cannot be made (" + error.message() + ")");
             }
         }
-    } else if (status.type() == fs::file_type::directory) {
-        throw SaveFileError(SaveProblem::NotAFile, path, describe(path) + " is a directory, not a save file");
-    } else if (status.type() != fs::file_type::regular) {
-        if (error) {
-            throw SaveFileError(SaveProblem::Unavailable, path,
-                                describe(path) + " cannot be reached (" + error.message() + ")");
-        }
-        throw SaveFileError(SaveProblem::NotAFile, path, describe(path) + " is not a regular file");
+    } else {
+        require_regular_file(status, error, path);
     }
     check_folder_writable(path, existed);
     // Opening the save itself would replay its journal into it: check the journal on copies first.
@@ -477,15 +485,7 @@ std::optional<MemoryStore> SqliteStore::read(const fs::path& path) {
     std::error_code error;
     const fs::file_status status = fs::status(path, error);
     if (status.type() == fs::file_type::not_found) return std::nullopt;
-    if (status.type() == fs::file_type::directory)
-        throw SaveFileError(SaveProblem::NotAFile, path, describe(path) + " is a directory, not a save file");
-    if (status.type() != fs::file_type::regular) {
-        if (error) {
-            throw SaveFileError(SaveProblem::Unavailable, path,
-                                describe(path) + " cannot be reached (" + error.message() + ")");
-        }
-        throw SaveFileError(SaveProblem::NotAFile, path, describe(path) + " is not a regular file");
-    }
+    require_regular_file(status, error, path);
     return std::move(inspect_copy(path).values);
 }
 

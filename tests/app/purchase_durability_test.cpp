@@ -4,7 +4,6 @@
 // purchase the child lived to report is kept.
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <chrono>
 #include <nlohmann/json.hpp>
@@ -58,21 +57,6 @@ void write_garage(const test::ContentDir& content) {
         {"name": "Buy", "children": [{"name": "Label", "components": [{"$type": "Text"}]}]}]})");
 }
 
-std::string integrity(const fs::path& path) {
-    sqlite3* db = nullptr;
-    std::string verdict = "cannot open";
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* check = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr) == SQLITE_OK &&
-            sqlite3_step(check) == SQLITE_ROW) {
-            verdict = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
-        }
-        sqlite3_finalize(check);
-    }
-    sqlite3_close(db);
-    return verdict;
-}
-
 TEST(PurchaseDurability, MoneySpentAndCarOwnedSurviveKillNineTogether) {
     test::ContentDir content;
     write_garage(content);
@@ -102,7 +86,7 @@ TEST(PurchaseDurability, MoneySpentAndCarOwnedSurviveKillNineTogether) {
         runtime::testing::RecordingReporter report;
         auto store = runtime::open_save(path, report.reporter());
         ASSERT_TRUE(report.lines.empty()) << report.lines.front();
-        EXPECT_EQ(integrity(path), "ok");
+        EXPECT_EQ(runtime::testing::query_text(path, "PRAGMA integrity_check"), "ok");
         std::set<int> owned;
         std::int32_t spent = 0;
         for (int car = 0; car < k_cars; ++car) {

@@ -1,7 +1,6 @@
 // What the SQLite store writes, and how it behaves when the file goes away under it.
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <filesystem>
 #include <optional>
@@ -15,19 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string query_text(const fs::path& path, const char* sql) {
-    sqlite3* db = nullptr;
-    EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    sqlite3_stmt* statement = nullptr;
-    std::string result = "<error>";
-    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
-        sqlite3_step(statement) == SQLITE_ROW) {
-        result = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-    }
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return result;
-}
+using testing::query_text;
 
 TEST(SqliteStore, NewSaveIsAVersionedWalDatabaseInNewDirectories) {
     testing::TempDir dir;

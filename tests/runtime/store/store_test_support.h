@@ -37,6 +37,22 @@ inline void run_sql(const std::filesystem::path& path, const char* sql) {
     sqlite3_close(db);
 }
 
+/// The first column of the first row of `sql`, read through a read-only connection of its own, as
+/// another process would see the file; "<error>" when there is none.
+inline std::string query_text(const std::filesystem::path& path, const char* sql) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    std::string result = "<error>";
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW) {
+        result = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return result;
+}
+
 /// Every file in `dir` with its bytes: a folder before and after an operation that must change nothing.
 inline std::map<std::string, std::string> files_in(const std::filesystem::path& dir) {
     std::map<std::string, std::string> files;
