@@ -99,8 +99,7 @@ int run_autoplay(const AutoplayOptions& options, std::ostream& out, std::ostream
         store = runtime::open_save(options.save,
                                    [&](const std::string& line) { err << "ramwave: " << line << "\n"; });
         // A save that could not be opened (the store fell back to memory) gets no event log either.
-        if (dynamic_cast<runtime::MemoryStore*>(store.get()) == nullptr)
-            event_log = std::make_unique<runtime::EventLog>(runtime::EventLog::beside_save(options.save));
+        event_log = runtime::EventLog::for_save(*store);
     }
     // The play-by-play: each line stamped with the (simulated) real time. The music reporter outlives the
     // world, whose end stops its audio sources.

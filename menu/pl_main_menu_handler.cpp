@@ -134,8 +134,11 @@ void PL_MainMenuHandler::BuyCar() {
     rw::Store& store = rw::store();
     const std::int32_t balance = store.get_int(keys::Currency, 0);
     if (balance < entry.price) return;
-    store.set_int(keys::Currency, balance - entry.price);
-    store.set_int(key, 1);
+    // The money and the car go together: a save killed in between must not hold one without the other.
+    store.atomic_group([&] {
+        store.set_int(keys::Currency, balance - entry.price);
+        store.set_int(key, 1);
+    });
     SpawnCar();
 }
 

@@ -2,6 +2,7 @@
 // Saved progress: 32-bit integers and floats under string keys.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,12 @@ public:
     virtual void erase_all() = 0;
     /// Every stored key, sorted by key.
     virtual std::vector<StoreEntry> entries() const = 0;
+
+    /// Runs `writes` and makes every write it does to this store one atomic group: whenever the game
+    /// stops (killed, crashed), the save holds all of them or none. Reads inside see each write at
+    /// once, as anywhere else. A group inside a group joins it. Use it wherever one player action
+    /// changes several keys (a purchase: the balance and the ownership flag).
+    virtual void atomic_group(const std::function<void()>& writes) = 0;
 };
 
 /// The store of the running world.

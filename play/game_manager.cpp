@@ -144,14 +144,19 @@ void GameManager::Controls() {
 }
 
 void GameManager::Enemy_Count() {
-    --Count;
-    add_currency(k_enemy_reward);
-    if (Count > 0) return;
-    if (!is_level(Level_Index)) return;
-    OnSuccess();
-    // Every win raises the counter by one, whatever level was won; an absent key counts as this level.
-    rw::store().set_int(game::keys::UnlockedLevels,
-                        play::add_stored(rw::store().get_int(game::keys::UnlockedLevels, Level_Index), 1));
+    // The report that wins pays for the enemy and for the level and unlocks the next one: a save killed
+    // on the way holds all of that or none of it.
+    rw::store().atomic_group([this] {
+        --Count;
+        add_currency(k_enemy_reward);
+        if (Count > 0) return;
+        if (!is_level(Level_Index)) return;
+        OnSuccess();
+        // Every win raises the counter by one, whatever level was won; an absent key counts as this level.
+        rw::store().set_int(
+            game::keys::UnlockedLevels,
+            play::add_stored(rw::store().get_int(game::keys::UnlockedLevels, Level_Index), 1));
+    });
 }
 
 void GameManager::hide_driving_hud() {

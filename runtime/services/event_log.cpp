@@ -1,6 +1,7 @@
 #include "runtime/services/event_log.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +9,8 @@
 #include <ctime>
 
 #include <nlohmann/json.hpp>
+
+#include "runtime/store/sqlite_store.h"
 
 namespace rw::runtime {
 
@@ -32,12 +35,18 @@ std::string utc_timestamp(std::chrono::system_clock::time_point time) {
     return buffer;
 }
 
-std::filesystem::path EventLog::beside_save(const std::filesystem::path& save) {
-    return save.parent_path() / (save.stem().string() + ".analytics.jsonl");
-}
-
 EventLog::EventLog(std::filesystem::path file, Clock clock)
     : m_file(std::move(file)), m_clock(std::move(clock)) {}
+
+std::unique_ptr<EventLog> EventLog::for_save(const Store& store, Clock clock) {
+    const auto* file = dynamic_cast<const SqliteStore*>(&store);
+    if (file == nullptr) return nullptr;
+    return std::make_unique<EventLog>(path_for_save(file->path()), std::move(clock));
+}
+
+std::filesystem::path EventLog::path_for_save(const std::filesystem::path& save) {
+    return save.parent_path() / (save.stem().string() + ".analytics.jsonl");
+}
 
 void EventLog::send(const std::string& event) {
     // Bytes that are not UTF-8 become U+FFFD, so every line stays valid JSON.
@@ -48,9 +57,20 @@ void EventLog::send(const std::string& event) {
         std::filesystem::create_directories(m_file.parent_path(), ec);
         if (ec) fail(m_file, ec.message());
     }
-    // One write of the whole line to a file opened for appending: lines never interleave or tear.
-    const int fd = ::open(m_file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) fail(m_file, std::strerror(errno));
+    // One write of the whole line to a file opened for appending: lines never interleave or tear. A link is
+    // not followed (it could point anywhere), and a FIFO without a reader fails at once instead of blocking.
+    const int fd =
+        ::open(m_file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ELOOP) fail(m_file, "it is a symbolic link, which is not followed");
+        fail(m_file, error == ENXIO ? "it is not a regular file" : std::strerror(error));  // ENXIO: a FIFO
+    }
+    struct stat kind {};
+    if (::fstat(fd, &kind) != 0 || !S_ISREG(kind.st_mode)) {
+        ::close(fd);
+        fail(m_file, "it is not a regular file");
+    }
     const ssize_t written = ::write(fd, line.data(), line.size());
     const int write_error = errno;
     const bool closed = ::close(fd) == 0;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -31,14 +32,21 @@ public:
     /// Appends to `file` (created with its folder on the first event). `clock` stamps each event.
     explicit EventLog(std::filesystem::path file, Clock clock = &std::chrono::system_clock::now);
 
-    /// Appends one line; throws rw::analytics::AnalyticsError when the log cannot be written.
+    /// The log that belongs to the save `store` writes: `path_for_save` of its file. Nothing when the store
+    /// keeps no file (an in-memory store, also the one a run falls back to when its save path is refused):
+    /// then the run's events are written nowhere, and never beside a path that was not a usable save.
+    static std::unique_ptr<EventLog> for_save(const Store& store,
+                                              Clock clock = &std::chrono::system_clock::now);
+
+    /// The log beside `save`, named after it so that two saves in one folder never share one: `a.db` logs to
+    /// `a.analytics.jsonl`, `save.db` to `save.analytics.jsonl`.
+    static std::filesystem::path path_for_save(const std::filesystem::path& save);
+
+    /// Appends one line; throws rw::analytics::AnalyticsError when the log cannot be written. A link or
+    /// anything but a regular file at the log's path is refused, not followed or waited on.
     void send(const std::string& event) override;
 
     const std::filesystem::path& file() const { return m_file; }
-
-    /// The event log of the save at `save`: beside it and named after it ("a.db" -> "a.analytics.jsonl"),
-    /// so two saves in one folder keep their events apart.
-    static std::filesystem::path beside_save(const std::filesystem::path& save);
 
 private:
     std::filesystem::path m_file;

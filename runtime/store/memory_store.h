@@ -25,6 +25,8 @@ public:
     void erase(std::string_view key) override;
     void erase_all() override;
     std::vector<StoreEntry> entries() const override;
+    /// Nothing in memory survives the process, so any group is whole: it just runs `writes`.
+    void atomic_group(const std::function<void()>& writes) override { writes(); }
 
     /// Makes room for `count` keys, so that loading a save rehashes once.
     void reserve(std::size_t count);

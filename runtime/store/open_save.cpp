@@ -49,10 +49,11 @@ fs::path free_broken_name(const fs::path& path) {
 }
 
 // The new name of the moved file, or why it could not be moved. The file itself may be missing when only
-// its journal was left behind; then the journal's new name is the answer.
-std::variant<fs::path, std::string> move_aside(const fs::path& path) {
+// its journal was left behind; then the journal's new name is the answer. With `journal_only` the save
+// stays where it is and only the files beside it move.
+std::variant<fs::path, std::string> move_aside(const fs::path& path, bool journal_only) {
     const fs::path broken = free_broken_name(path);
-    const bool whole = taken(path);
+    const bool whole = !journal_only && taken(path);
     std::error_code error;
     if (whole) fs::rename(path, broken, error);
     if (error) return error.message();
@@ -69,26 +70,34 @@ std::unique_ptr<Store> in_memory(const StoreReporter& report, const std::string&
     return std::make_unique<MemoryStore>();
 }
 
+// A journal that does not belong to the save is moved away from it and the save opened again; that
+// save may still turn out broken, so a few rounds are allowed, all told in one line.
 std::unique_ptr<Store> open_or_recover(const fs::path& path, const StoreReporter& report) {
-    try {
-        return SqliteStore::open(path, report);
-    } catch (const SaveFileError& problem) {
-        const std::string what = problem.what();
-        if (problem.problem() != SaveProblem::NotASave && problem.problem() != SaveProblem::NoPermission) {
-            return in_memory(report, what + "; " + k_not_kept);
-        }
-        const auto moved = move_aside(path);
-        if (const auto* reason = std::get_if<std::string>(&moved)) {
-            return in_memory(report, what + "; it cannot be moved aside (" + *reason + "), so " + k_not_kept);
-        }
-        const std::string broken = std::get<fs::path>(moved).string();
+    std::string told;
+    bool started_afresh = false;
+    for (int round = 0;; ++round) {
         try {
             auto store = SqliteStore::open(path, report);
-            if (report) report(what + "; moved it to " + broken + " and started from defaults");
+            if (!told.empty() && report)
+                report(told +
+                       (started_afresh ? " and started from defaults" : " and kept the save as it was"));
             return store;
-        } catch (const SaveFileError& again) {
-            return in_memory(
-                report, what + "; moved it to " + broken + ", but " + again.what() + ", so " + k_not_kept);
+        } catch (const SaveFileError& problem) {
+            const std::string what =
+                told.empty() ? std::string(problem.what()) : told + ", but " + problem.what();
+            const SaveProblem kind = problem.problem();
+            const bool movable = kind == SaveProblem::NotASave || kind == SaveProblem::NoPermission ||
+                                 kind == SaveProblem::ForeignJournal;
+            if (!movable || round == 2) return in_memory(report, what + "; " + k_not_kept);
+            const bool journal_only = kind == SaveProblem::ForeignJournal;
+            const auto moved = move_aside(path, journal_only);
+            if (const auto* reason = std::get_if<std::string>(&moved)) {
+                return in_memory(report,
+                                 what + "; it cannot be moved aside (" + *reason + "), so " + k_not_kept);
+            }
+            started_afresh = started_afresh || !journal_only;
+            told = what + (journal_only ? "; moved the journal to " : "; moved it to ") +
+                   std::get<fs::path>(moved).string();
         }
     }
 }

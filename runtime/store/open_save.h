@@ -17,9 +17,11 @@ std::optional<std::filesystem::path> default_save_path();
 /// never overwrites a file. A file that is not a ramwave save (not SQLite, another schema, damaged,
 /// unreadable) is renamed to `<path>.broken-<UTC time, e.g. 20261223T135400Z>` (with `-2`, `-3`, ... when
 /// that name is taken, and its -wal/-shm files beside it) and the game starts from defaults in a new
-/// save. Where that is impossible (a directory at the path, a save from a newer build, nowhere to
-/// write), the store lives in memory. Each of these cases sends exactly one line to `report`; a clean
-/// open sends none. Later write failures of the returned store go to `report` too.
+/// save. A journal (`-wal`) that belongs to another save, or that damages this one when replayed, is
+/// renamed the same way on its own, and the save goes on as it was. Where that is impossible (a directory
+/// at the path, a save from a newer build, a folder that cannot be written), the store lives in memory.
+/// Each of these cases sends exactly one line to `report`; a clean open sends none. Later write failures
+/// of the returned store go to `report` too.
 std::unique_ptr<Store> open_save(const std::filesystem::path& path, const StoreReporter& report);
 
 }  // namespace rw::runtime

@@ -9,11 +9,13 @@ namespace rw::runtime {
 
 /// What is wrong with the file at a save path. It decides whether the game may move the file aside.
 enum class SaveProblem {
-    NotASave,      ///< not SQLite, another program's database, damaged or truncated
-    NoPermission,  ///< the file exists but may not be read or written
-    NewerFormat,   ///< a ramwave save in a format newer than this build reads; left untouched
-    NotAFile,      ///< a directory or another non-regular file sits at the path
-    Unavailable,   ///< the path cannot be used at all (missing parent, read-only directory, I/O error)
+    NotASave,        ///< not SQLite, another program's database, damaged or truncated
+    ForeignJournal,  ///< the save is fine, but the journal beside it (`-wal`) belongs to another save
+                     ///< or does not fit it; moving the journal aside keeps the save as it is
+    NoPermission,    ///< the file exists but may not be read or written
+    NewerFormat,     ///< a ramwave save in a format newer than this build reads; left untouched
+    NotAFile,        ///< a directory or another non-regular file sits at the path
+    Unavailable,     ///< the path cannot be used at all (missing parent, read-only folder, I/O error)
 };
 
 /// Thrown by `SqliteStore::open`; `what()` is one line naming the file and what was wrong.

@@ -1,13 +1,19 @@
 #include "runtime/store/sqlite_store.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -21,23 +27,43 @@ constexpr std::int64_t k_type_int = 0;
 constexpr std::int64_t k_type_float = 1;
 
 // The CHECKs make SQLite itself refuse a row this build could not read back.
-constexpr const char* k_create_schema =
-    "BEGIN IMMEDIATE;"
+constexpr const char* k_header =
     "PRAGMA application_id = 1381454678;"  // SqliteStore::k_application_id
-    "PRAGMA user_version = 1;"             // SqliteStore::k_format_version
+    "PRAGMA user_version = 1;";            // SqliteStore::k_format_version
+static_assert(SqliteStore::k_application_id == 1381454678 && SqliteStore::k_format_version == 1,
+              "keep k_header in step with the header constants");
+constexpr const char* k_save_table =
     "CREATE TABLE ramwave_save ("
     "  key TEXT PRIMARY KEY NOT NULL CHECK (typeof(key) = 'text'),"
     "  type INTEGER NOT NULL CHECK (type IN (0, 1)),"
     "  value INTEGER NOT NULL CHECK (typeof(value) = 'integer' AND CASE type"
     "    WHEN 0 THEN value BETWEEN -2147483648 AND 2147483647"
     "    ELSE value BETWEEN 0 AND 4294967295 END)"
-    ") WITHOUT ROWID;"
-    "COMMIT;";
-static_assert(SqliteStore::k_application_id == 1381454678 && SqliteStore::k_format_version == 1,
-              "keep k_create_schema in step with the header constants");
+    ") WITHOUT ROWID;";
+constexpr std::string_view k_save_columns = "key (primary key), type, value";
+// One row, drawn when the save is created; every transaction counts itself in it (see the class comment).
+constexpr const char* k_id_table =
+    "CREATE TABLE ramwave_id (id TEXT NOT NULL, commits INTEGER NOT NULL);"
+    "INSERT INTO ramwave_id VALUES (lower(hex(randomblob(16))), 0);";
+constexpr std::string_view k_id_columns = "id, commits";
 
 std::string describe(const fs::path& path) {
     return "save file " + path.string();
+}
+
+SaveFileError damaged(const fs::path& path, const std::string& what) {
+    return SaveFileError(SaveProblem::NotASave, path, describe(path) + " is damaged (" + what + ")");
+}
+
+fs::path journal_of(const fs::path& path) {
+    return path.string() + "-wal";
+}
+
+// A journal worth replaying: SQLite leaves an empty one behind after a clean checkpoint.
+bool has_journal(const fs::path& path) {
+    std::error_code error;
+    const fs::path journal = journal_of(path);
+    return fs::is_regular_file(journal, error) && fs::file_size(journal, error) > 0 && !error;
 }
 
 struct StatementDeleter {
@@ -50,57 +76,319 @@ struct DatabaseDeleter {
 };
 using Database = std::unique_ptr<sqlite3, DatabaseDeleter>;
 
-// Turns a failed SQLite call into the error that tells the opener what kind of trouble the file is in.
-[[noreturn]] void fail(sqlite3* db, int rc, const fs::path& path) {
-    const std::string message = sqlite3_errmsg(db);
-    switch (rc & 0xff) {
-        case SQLITE_NOTADB:
+// Fixed SQL on an open save, with failures turned into the error that tells the opener what kind of
+// trouble the file is in. While the file is being read to see whether it is a save (`reading`), an SQL
+// error means its schema or format is not one this build wrote: damage. Later it is the path's trouble.
+struct Sql {
+    sqlite3* db;
+    const fs::path& path;
+    bool reading;
+
+    [[noreturn]] void fail(int rc) const {
+        const std::string message = sqlite3_errmsg(db);
+        const int primary = rc & 0xff;
+        if (primary == SQLITE_NOTADB)
             throw SaveFileError(SaveProblem::NotASave, path, describe(path) + " is not a SQLite database");
-        case SQLITE_CORRUPT:
-            throw SaveFileError(SaveProblem::NotASave, path,
-                                describe(path) + " is damaged (" + message + ")");
-        case SQLITE_READONLY:
-        case SQLITE_PERM:
-        case SQLITE_AUTH:
+        if (primary == SQLITE_CORRUPT || (reading && primary == SQLITE_ERROR)) throw damaged(path, message);
+        if (primary == SQLITE_READONLY || primary == SQLITE_PERM || primary == SQLITE_AUTH) {
             throw SaveFileError(SaveProblem::NoPermission, path,
                                 describe(path) + " cannot be written (" + message + ")");
-        default:
-            throw SaveFileError(SaveProblem::Unavailable, path,
-                                describe(path) + " cannot be used (" + message + ")");
+        }
+        throw SaveFileError(SaveProblem::Unavailable, path,
+                            describe(path) + " cannot be used (" + message + ")");
+    }
+
+    Statement prepare(const char* text) const {
+        sqlite3_stmt* raw = nullptr;
+        const int rc = sqlite3_prepare_v3(db, text, -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr);
+        Statement statement(raw);
+        if (rc != SQLITE_OK) fail(rc);
+        return statement;
+    }
+
+    void execute(const char* text) const {
+        const int rc = sqlite3_exec(db, text, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) fail(rc);
+    }
+
+    std::int64_t query_int(const char* text) const {
+        const Statement statement = prepare(text);
+        const int rc = sqlite3_step(statement.get());
+        if (rc != SQLITE_ROW) fail(rc);
+        return sqlite3_column_int64(statement.get(), 0);
+    }
+
+    // The first column of the first row as text; nothing when there is no row or it is not text.
+    std::optional<std::string> query_text(const char* text) const {
+        const Statement statement = prepare(text);
+        const int rc = sqlite3_step(statement.get());
+        if (rc == SQLITE_DONE) return std::nullopt;
+        if (rc != SQLITE_ROW) fail(rc);
+        if (sqlite3_column_type(statement.get(), 0) != SQLITE_TEXT) return std::nullopt;
+        return std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 0)),
+                           static_cast<std::size_t>(sqlite3_column_bytes(statement.get(), 0)));
+    }
+};
+
+// What the file's first page says, checked before SQLite or a copy touches it: a file that is not
+// SQLite or belongs to another program is refused without copying it (it could be anything, of any size),
+// and a header that forbids writing (a write version above 2) is damage, which SQLite would only report
+// as "attempt to write a readonly database" at the first write.
+void check_header(const fs::path& file, const fs::path& path) {
+    std::array<unsigned char, 72> header{};
+    std::ifstream in(file, std::ios::binary);
+    // Short or unreadable: SQLite says what is wrong.
+    if (!in.read(reinterpret_cast<char*>(header.data()), header.size())) return;
+    if (std::memcmp(header.data(), "SQLite format 3", 16) != 0)
+        throw SaveFileError(SaveProblem::NotASave, path, describe(path) + " is not a SQLite database");
+    const int write_version = header[18];
+    const int read_version = header[19];
+    const auto known = [](int version) { return version == 1 || version == 2; };
+    if (!known(write_version) || !known(read_version)) {
+        throw damaged(path, "its header gives file format " + std::to_string(write_version) +
+                                " for writing and " + std::to_string(read_version) +
+                                " for reading; SQLite files have 1 or 2");
+    }
+    // Zero in a database that is new, or whose header is still in its journal.
+    const std::uint32_t application_id = std::uint32_t{header[68]} << 24 | std::uint32_t{header[69]} << 16 |
+                                         std::uint32_t{header[70]} << 8 | std::uint32_t{header[71]};
+    if (application_id != 0 && application_id != static_cast<std::uint32_t>(SqliteStore::k_application_id)) {
+        throw SaveFileError(
+            SaveProblem::NotASave, path,
+            describe(path) + " is not a ramwave save (it is another program's SQLite database)");
     }
 }
 
-Statement prepare(sqlite3* db, const char* sql, const fs::path& path) {
-    sqlite3_stmt* raw = nullptr;
-    const int rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr);
-    Statement statement(raw);
-    if (rc != SQLITE_OK) fail(db, rc, path);
-    return statement;
-}
-
-void execute(sqlite3* db, const char* sql, const fs::path& path) {
-    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) fail(db, rc, path);
-}
-
-std::int64_t query_int(sqlite3* db, const char* sql, const fs::path& path) {
-    const Statement statement = prepare(db, sql, path);
-    const int rc = sqlite3_step(statement.get());
-    if (rc != SQLITE_ROW) fail(db, rc, path);
-    return sqlite3_column_int64(statement.get(), 0);
+// Opens `file` for reading and writing; errors name `path`, the save it stands for.
+Database open_database(const fs::path& file, const fs::path& path, bool existed) {
+    if (existed && file == path) check_header(file, path);
+    sqlite3* raw = nullptr;
+    const int open_rc = sqlite3_open_v2(
+        file.c_str(), &raw,
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE, nullptr);
+    Database db(raw);
+    if (open_rc != SQLITE_OK) {
+        const int system_error = db ? sqlite3_system_errno(db.get()) : 0;
+        const std::string reason = system_error != 0 ? std::strerror(system_error)
+                                                     : (db ? sqlite3_errmsg(db.get()) : "out of memory");
+        // Denied on a file that is there is the file's own permission; denied creating one is the
+        // folder's.
+        const bool denied = existed && (system_error == EACCES || system_error == EPERM);
+        throw SaveFileError(denied ? SaveProblem::NoPermission : SaveProblem::Unavailable, path,
+                            describe(path) + " cannot be opened (" + reason + ")");
+    }
+    if (sqlite3_db_readonly(db.get(), "main") == 1) {
+        throw SaveFileError(SaveProblem::NoPermission, path, describe(path) + " is read-only");
+    }
+    sqlite3_busy_timeout(db.get(), k_busy_timeout_ms);
+    return db;
 }
 
 // The file must already have passed the header checks; this reads the pages themselves.
-void check_integrity(sqlite3* db, const fs::path& path) {
-    const Statement statement = prepare(db, "PRAGMA quick_check(1)", path);
-    const int rc = sqlite3_step(statement.get());
-    if (rc != SQLITE_ROW) fail(db, rc, path);
-    const auto* verdict = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 0));
-    if (verdict == nullptr || std::strcmp(verdict, "ok") != 0) {
+void check_integrity(const Sql& sql) {
+    const std::optional<std::string> verdict = sql.query_text("PRAGMA quick_check(1)");
+    if (verdict != "ok") throw damaged(sql.path, verdict.value_or("integrity check failed"));
+}
+
+// Reads and writes name the columns: a table renamed, dropped or rebuilt differently is damage.
+void check_columns(const Sql& sql, const std::string& table, std::string_view expected) {
+    const std::string query =
+        "SELECT group_concat(name || CASE pk WHEN 0 THEN '' ELSE ' (primary key)' END, ', ') "
+        "FROM pragma_table_xinfo('" +
+        table + "')";
+    const std::optional<std::string> columns = sql.query_text(query.c_str());
+    if (!columns) throw damaged(sql.path, "it has no table " + table);
+    if (*columns != expected) {
+        throw damaged(sql.path, "its table " + table + " has the columns " + *columns + "; expected " +
+                                    std::string(expected));
+    }
+}
+
+// What an open database holds, once it has passed every check.
+struct Inspection {
+    bool fresh = false;             // an empty database: a new save
+    std::optional<std::string> id;  // none in a fresh save or one made before saves had ids
+    MemoryStore values;
+};
+
+Inspection inspect(sqlite3* db, const fs::path& path) {
+    const Sql sql{db, path, true};
+    Inspection found;
+    // Identify the file before changing anything in it: setting the journal mode rewrites the header.
+    const std::int64_t application_id = sql.query_int("PRAGMA application_id");
+    const std::int64_t format_version = sql.query_int("PRAGMA user_version");
+    const std::int64_t schema_objects = sql.query_int("SELECT count(*) FROM sqlite_schema");
+    // An empty database is what a run killed while creating its save leaves behind: nothing to lose.
+    found.fresh = application_id == 0 && format_version == 0 && schema_objects == 0;
+    if (found.fresh) return found;
+    if (application_id != SqliteStore::k_application_id) {
         throw SaveFileError(
             SaveProblem::NotASave, path,
-            describe(path) + " is damaged (" + (verdict ? verdict : "integrity check failed") + ")");
+            describe(path) + " is not a ramwave save (it is another program's SQLite database)");
     }
+    if (format_version > SqliteStore::k_format_version) {
+        throw SaveFileError(SaveProblem::NewerFormat, path,
+                            describe(path) + " was written by a newer ramwave (save format " +
+                                std::to_string(format_version) + ", this build reads up to " +
+                                std::to_string(SqliteStore::k_format_version) + ")");
+    }
+    if (format_version < 1) throw damaged(path, "unknown save format " + std::to_string(format_version));
+    check_integrity(sql);
+    check_columns(sql, "ramwave_save", k_save_columns);
+
+    if (sql.query_int("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'ramwave_id'") >
+        0) {
+        check_columns(sql, "ramwave_id", k_id_columns);
+        if (sql.query_int("SELECT count(*) FROM ramwave_id") != 1 ||
+            !(found.id = sql.query_text("SELECT id FROM ramwave_id"))) {
+            throw damaged(path, "its table ramwave_id does not hold exactly one id");
+        }
+    }
+
+    const Statement rows = sql.prepare("SELECT key, type, value FROM ramwave_save");
+    found.values.reserve(static_cast<std::size_t>(sql.query_int("SELECT count(*) FROM ramwave_save")));
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(rows.get())) == SQLITE_ROW) {
+        sqlite3_stmt* row = rows.get();
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, 0));
+        const std::string_view key(text != nullptr ? text : "",
+                                   static_cast<std::size_t>(sqlite3_column_bytes(row, 0)));
+        const std::int64_t type = sqlite3_column_int64(row, 1);
+        const std::int64_t value = sqlite3_column_int64(row, 2);
+        const bool well_formed = sqlite3_column_type(row, 0) == SQLITE_TEXT &&
+                                 sqlite3_column_type(row, 1) == SQLITE_INTEGER &&
+                                 sqlite3_column_type(row, 2) == SQLITE_INTEGER;
+        if (well_formed && type == k_type_int && value >= std::numeric_limits<std::int32_t>::min() &&
+            value <= std::numeric_limits<std::int32_t>::max()) {
+            found.values.set_int(key, static_cast<std::int32_t>(value));
+        } else if (well_formed && type == k_type_float && value >= 0 &&
+                   value <= std::numeric_limits<std::uint32_t>::max()) {
+            found.values.set_float(key, std::bit_cast<float>(static_cast<std::uint32_t>(value)));
+        } else {
+            throw damaged(path, "key \"" + std::string(key) + "\" holds no valid integer or float");
+        }
+    }
+    if (rc != SQLITE_DONE) sql.fail(rc);
+    return found;
+}
+
+// A private folder in the temporary folder for copies of a save, removed with them.
+class Scratch {
+public:
+    explicit Scratch(const fs::path& path) : m_path(path) {
+        std::error_code error;
+        std::string pattern = (fs::temp_directory_path(error) / "ramwave-save-XXXXXX").string();
+        if (!error && mkdtemp(pattern.data()) == nullptr)
+            error = std::error_code(errno, std::generic_category());
+        if (error) {
+            throw SaveFileError(SaveProblem::Unavailable, path,
+                                describe(path) +
+                                    " cannot be checked: no private folder can be made in the "
+                                    "temporary folder (" +
+                                    error.message() + ")");
+        }
+        m_dir = pattern;
+    }
+    ~Scratch() {
+        std::error_code error;
+        fs::remove_all(m_dir, error);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+
+    // Copies `from` (the save or its journal) to `name` in the folder, writable whatever `from` was.
+    fs::path copy(const fs::path& from, const char* name) const {
+        fs::path to = m_dir / name;
+        std::error_code error;
+        fs::copy_file(from, to, error);
+        if (!error) fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write, error);
+        if (error) {
+            const bool denied =
+                error == std::errc::permission_denied || error == std::errc::operation_not_permitted;
+            const std::string what =
+                from == m_path ? describe(m_path) : describe(m_path) + ": its journal " + from.string();
+            throw SaveFileError(denied ? SaveProblem::NoPermission : SaveProblem::Unavailable, m_path,
+                                what + " cannot be read (" + error.message() + ")");
+        }
+        return to;
+    }
+
+private:
+    fs::path m_path;
+    fs::path m_dir;
+};
+
+// The id in a copy of the database file alone, when it has one; any trouble reading it means none (a
+// run killed in the middle of a checkpoint can leave the file alone unreadable until its journal is
+// replayed).
+std::optional<std::string> id_of_file_alone(const fs::path& copy) {
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(copy.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    Database db(raw);
+    if (rc != SQLITE_OK) return std::nullopt;
+    sqlite3_stmt* query = nullptr;
+    std::optional<std::string> id;
+    if (sqlite3_prepare_v2(db.get(), "SELECT id FROM ramwave_id", -1, &query, nullptr) == SQLITE_OK &&
+        sqlite3_step(query) == SQLITE_ROW && sqlite3_column_type(query, 0) == SQLITE_TEXT) {
+        id = reinterpret_cast<const char*>(sqlite3_column_text(query, 0));
+    }
+    sqlite3_finalize(query);
+    return id;
+}
+
+// The save at `path` with its journal replayed, read from private copies, so that nothing at the path
+// is written or created. SQLite cannot tell whose journal it replays: when the database file alone has
+// an id, the replayed copy must be a sound save with the same id, or the journal is refused.
+Inspection inspect_copy(const fs::path& path) {
+    check_header(path, path);
+    const Scratch scratch(path);
+    const bool journal = has_journal(path);
+    const std::optional<std::string> own_id =
+        journal ? id_of_file_alone(scratch.copy(path, "alone.db")) : std::nullopt;
+    const fs::path copy = scratch.copy(path, "save.db");
+    if (journal) scratch.copy(journal_of(path), "save.db-wal");
+    const Database db = open_database(copy, path, true);
+    if (!own_id) return inspect(db.get(), path);
+
+    const std::string refused = describe(path) + ": its journal " + journal_of(path).string();
+    std::optional<Inspection> replayed;
+    try {
+        replayed = inspect(db.get(), path);
+    } catch (const SaveFileError& problem) {
+        if (problem.problem() != SaveProblem::NotASave) throw;
+        throw SaveFileError(SaveProblem::ForeignJournal, path,
+                            refused + " does not fit it (replayed onto it: " + problem.what() + ")");
+    }
+    if (replayed->id != own_id)
+        throw SaveFileError(SaveProblem::ForeignJournal, path, refused + " belongs to another save");
+    return std::move(*replayed);
+}
+
+// A directory, a device or a FIFO at the path is no save, and is never opened (a FIFO would block).
+void require_regular_file(const fs::file_status& status, const std::error_code& error, const fs::path& path) {
+    if (status.type() == fs::file_type::regular) return;
+    if (status.type() == fs::file_type::directory)
+        throw SaveFileError(SaveProblem::NotAFile, path, describe(path) + " is a directory, not a save file");
+    if (error) {
+        throw SaveFileError(SaveProblem::Unavailable, path,
+                            describe(path) + " cannot be reached (" + error.message() + ")");
+    }
+    throw SaveFileError(SaveProblem::NotAFile, path, describe(path) + " is not a regular file");
+}
+
+// WAL mode keeps its journal beside the save: without the right to write the folder the save cannot be
+// used, and SQLite would only say "unable to open database file" or "No such file or directory".
+void check_folder_writable(const fs::path& path, bool existed) {
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return;
+    const int error = errno;
+    const std::string why = error == EACCES || error == EPERM || error == EROFS
+                                ? " is read-only"
+                                : std::string(" cannot be written (") + std::strerror(error) + ")";
+    throw SaveFileError(
+        SaveProblem::Unavailable, path,
+        describe(path) + (existed ? " cannot be written: its folder " : " cannot be created: the folder ") +
+            folder.string() + why);
 }
 
 void bind_key(sqlite3_stmt* statement, std::string_view key) {
@@ -114,6 +402,9 @@ void bind_key(sqlite3_stmt* statement, std::string_view key) {
 // Members are destroyed in reverse order: the statements are finalized before the database closes.
 struct SqliteStore::Connection {
     Database db;
+    Statement begin;
+    Statement count_commit;
+    Statement commit;
     Statement upsert;
     Statement erase_one;
     Statement erase_every;
@@ -126,11 +417,10 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& path, StoreReport
     if (!existed) {
         // A journal without its database holds pages of a save that is gone; SQLite would replay them into
         // the new file.
-        const fs::path journal = path.string() + "-wal";
-        if (fs::is_regular_file(journal, error) && fs::file_size(journal, error) > 0 && !error) {
-            throw SaveFileError(
-                SaveProblem::NotASave, path,
-                describe(path) + " is missing, but its journal " + journal.string() + " was left behind");
+        if (has_journal(path)) {
+            throw SaveFileError(SaveProblem::NotASave, path,
+                                describe(path) + " is missing, but its journal " + journal_of(path).string() +
+                                    " was left behind");
         }
         const fs::path parent = path.parent_path();
         if (!parent.empty() && !fs::is_directory(parent, error)) {
@@ -141,103 +431,39 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& path, StoreReport
                                         " cannot be made (" + error.message() + ")");
             }
         }
-    } else if (status.type() == fs::file_type::directory) {
-        throw SaveFileError(SaveProblem::NotAFile, path, describe(path) + " is a directory, not a save file");
-    } else if (status.type() != fs::file_type::regular) {
-        if (error) {
-            throw SaveFileError(SaveProblem::Unavailable, path,
-                                describe(path) + " cannot be reached (" + error.message() + ")");
-        }
-        throw SaveFileError(SaveProblem::NotAFile, path, describe(path) + " is not a regular file");
+    } else {
+        require_regular_file(status, error, path);
     }
+    check_folder_writable(path, existed);
+    // Opening the save itself would replay its journal into it: check the journal on copies first.
+    if (existed && has_journal(path)) inspect_copy(path);
 
-    sqlite3* raw = nullptr;
-    const int open_rc = sqlite3_open_v2(
-        path.c_str(), &raw,
-        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE, nullptr);
-    Database db(raw);
-    if (open_rc != SQLITE_OK) {
-        const int system_error = db ? sqlite3_system_errno(db.get()) : 0;
-        const std::string reason = system_error != 0 ? std::strerror(system_error)
-                                                     : (db ? sqlite3_errmsg(db.get()) : "out of memory");
-        // Denied on a file that is there is the file's own permission; denied creating one is the
-        // directory's.
-        const bool denied = existed && (system_error == EACCES || system_error == EPERM);
-        throw SaveFileError(denied ? SaveProblem::NoPermission : SaveProblem::Unavailable, path,
-                            describe(path) + " cannot be opened (" + reason + ")");
-    }
-    if (sqlite3_db_readonly(db.get(), "main") == 1) {
-        throw SaveFileError(SaveProblem::NoPermission, path, describe(path) + " is read-only");
-    }
-    sqlite3_busy_timeout(db.get(), k_busy_timeout_ms);
+    Database db = open_database(path, path, existed);
+    Inspection found = inspect(db.get(), path);
 
-    // Identify the file before changing anything in it: setting the journal mode rewrites the header.
-    const std::int64_t application_id = query_int(db.get(), "PRAGMA application_id", path);
-    const std::int64_t format_version = query_int(db.get(), "PRAGMA user_version", path);
-    const std::int64_t schema_objects = query_int(db.get(), "SELECT count(*) FROM sqlite_schema", path);
-    // An empty database is what a run killed while creating its save leaves behind: nothing to lose.
-    const bool fresh = application_id == 0 && format_version == 0 && schema_objects == 0;
-    if (!fresh) {
-        if (application_id != k_application_id) {
-            throw SaveFileError(
-                SaveProblem::NotASave, path,
-                describe(path) + " is not a ramwave save (it is another program's SQLite database)");
-        }
-        if (format_version > k_format_version) {
-            throw SaveFileError(SaveProblem::NewerFormat, path,
-                                describe(path) + " was written by a newer ramwave (save format " +
-                                    std::to_string(format_version) + ", this build reads up to " +
-                                    std::to_string(k_format_version) + ")");
-        }
-        if (format_version < 1) {
-            throw SaveFileError(
-                SaveProblem::NotASave, path,
-                describe(path) + " is damaged (unknown save format " + std::to_string(format_version) + ")");
-        }
-        check_integrity(db.get(), path);
-    }
-
+    const Sql sql{db.get(), path, false};
     // WAL with synchronous=NORMAL: a commit is in the OS's hands when it returns (kill -9 safe) without an
     // fsync per write; the fsync happens at checkpoints.
-    execute(db.get(), "PRAGMA journal_mode = WAL", path);
-    execute(db.get(), "PRAGMA synchronous = NORMAL", path);
-    if (fresh) execute(db.get(), k_create_schema, path);
+    sql.execute("PRAGMA journal_mode = WAL");
+    sql.execute("PRAGMA synchronous = NORMAL");
+    if (found.fresh || !found.id) {
+        sql.execute("BEGIN IMMEDIATE");
+        if (found.fresh) {
+            sql.execute(k_header);
+            sql.execute(k_save_table);
+        }
+        sql.execute(k_id_table);
+        sql.execute("COMMIT");
+    }
 
     auto connection = std::make_unique<Connection>();
-    MemoryStore cache;
-    {
-        const Statement rows = prepare(db.get(), "SELECT key, type, value FROM ramwave_save", path);
-        cache.reserve(
-            static_cast<std::size_t>(query_int(db.get(), "SELECT count(*) FROM ramwave_save", path)));
-        int rc = SQLITE_ROW;
-        while ((rc = sqlite3_step(rows.get())) == SQLITE_ROW) {
-            sqlite3_stmt* row = rows.get();
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, 0));
-            const std::string_view key(text != nullptr ? text : "",
-                                       static_cast<std::size_t>(sqlite3_column_bytes(row, 0)));
-            const std::int64_t type = sqlite3_column_int64(row, 1);
-            const std::int64_t value = sqlite3_column_int64(row, 2);
-            const bool well_formed = sqlite3_column_type(row, 0) == SQLITE_TEXT &&
-                                     sqlite3_column_type(row, 1) == SQLITE_INTEGER &&
-                                     sqlite3_column_type(row, 2) == SQLITE_INTEGER;
-            if (well_formed && type == k_type_int && value >= std::numeric_limits<std::int32_t>::min() &&
-                value <= std::numeric_limits<std::int32_t>::max()) {
-                cache.set_int(key, static_cast<std::int32_t>(value));
-            } else if (well_formed && type == k_type_float && value >= 0 &&
-                       value <= std::numeric_limits<std::uint32_t>::max()) {
-                cache.set_float(key, std::bit_cast<float>(static_cast<std::uint32_t>(value)));
-            } else {
-                throw SaveFileError(SaveProblem::NotASave, path,
-                                    describe(path) + " is damaged (key \"" + std::string(key) +
-                                        "\" holds no valid integer or float)");
-            }
-        }
-        if (rc != SQLITE_DONE) fail(db.get(), rc, path);
-    }
+    connection->begin = sql.prepare("BEGIN IMMEDIATE");
+    connection->count_commit = sql.prepare("UPDATE ramwave_id SET commits = commits + 1");
+    connection->commit = sql.prepare("COMMIT");
     connection->upsert =
-        prepare(db.get(), "INSERT OR REPLACE INTO ramwave_save (key, type, value) VALUES (?1, ?2, ?3)", path);
-    connection->erase_one = prepare(db.get(), "DELETE FROM ramwave_save WHERE key = ?1", path);
-    connection->erase_every = prepare(db.get(), "DELETE FROM ramwave_save", path);
+        sql.prepare("INSERT OR REPLACE INTO ramwave_save (key, type, value) VALUES (?1, ?2, ?3)");
+    connection->erase_one = sql.prepare("DELETE FROM ramwave_save WHERE key = ?1");
+    connection->erase_every = sql.prepare("DELETE FROM ramwave_save");
     connection->db = std::move(db);
 
     struct stat identity {};
@@ -249,10 +475,18 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& path, StoreReport
 
     auto store =
         std::unique_ptr<SqliteStore>(new SqliteStore(path, std::move(report), std::move(connection)));
-    store->m_cache = std::move(cache);
+    store->m_cache = std::move(found.values);
     store->m_device = identity.st_dev;
     store->m_inode = identity.st_ino;
     return store;
+}
+
+std::optional<MemoryStore> SqliteStore::read(const fs::path& path) {
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (status.type() == fs::file_type::not_found) return std::nullopt;
+    require_regular_file(status, error, path);
+    return std::move(inspect_copy(path).values);
 }
 
 SqliteStore::SqliteStore(fs::path path, StoreReporter report, std::unique_ptr<Connection> connection)
@@ -293,37 +527,73 @@ void SqliteStore::erase_all() {
     write(m_connection->erase_every.get());
 }
 
+void SqliteStore::atomic_group(const std::function<void()>& writes) {
+    if (m_group_depth == 0 && m_persisting) begin();
+    ++m_group_depth;
+    // Leaving by an exception commits too: what the group wrote so far is in memory, and the file follows
+    // what the game sees.
+    const auto leave = [this] {
+        if (--m_group_depth == 0 && m_persisting) commit();
+    };
+    try {
+        writes();
+    } catch (...) {
+        leave();
+        throw;
+    }
+    leave();
+}
+
 bool SqliteStore::file_in_place() const {
     struct stat now {};
     return ::stat(m_path.c_str(), &now) == 0 && now.st_dev == m_device && now.st_ino == m_inode;
 }
 
-// One statement in autocommit mode is one committed transaction.
+// One write: a transaction of its own, or a part of the atomic group that is open.
 void SqliteStore::write(sqlite3_stmt* statement) {
-    sqlite3* db = m_connection->db.get();
+    const bool alone = m_group_depth == 0;
+    if (alone && !begin()) return;
+    if (step(statement) && alone) commit();
+}
+
+bool SqliteStore::begin() {
     // In WAL mode SQLite does not notice that its file was deleted or renamed: commits would land in a
     // journal that belongs to no file, or to the next file put at the path.
     if (!file_in_place()) {
         // Bring the moved file up to date with every write so far and empty the journal at the old name.
-        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-        sqlite3_clear_bindings(statement);
+        sqlite3_wal_checkpoint_v2(m_connection->db.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr,
+                                  nullptr);
         stop_persisting("it was moved or deleted");
-        return;
+        return false;
     }
+    return step(m_connection->begin.get());
+}
+
+// Every transaction updates the id row, so that each one in the journal carries the save's id.
+void SqliteStore::commit() {
+    if (step(m_connection->count_commit.get())) step(m_connection->commit.get());
+}
+
+bool SqliteStore::step(sqlite3_stmt* statement) {
+    sqlite3* db = m_connection->db.get();
     const int rc = sqlite3_step(statement);
     if (rc == SQLITE_DONE) {
         sqlite3_reset(statement);
-        return;
+        return true;
     }
     const std::string reason = sqlite3_extended_errcode(db) == SQLITE_READONLY_DBMOVED
                                    ? "it was moved or deleted"
                                    : sqlite3_errmsg(db);
     sqlite3_reset(statement);
     stop_persisting(reason);
+    return false;
 }
 
-// Stopping at the first failure keeps the file a consistent record of every write up to it.
+// Stopping at the first failure keeps the file a consistent record of every write up to it; a group cut
+// off halfway is undone, so the file has all of it or none.
 void SqliteStore::stop_persisting(const std::string& reason) {
+    sqlite3* db = m_connection->db.get();
+    if (sqlite3_get_autocommit(db) == 0) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     m_persisting = false;
     if (m_report)
         m_report("cannot write " + describe(m_path) + " (" + reason +

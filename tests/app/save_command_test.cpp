@@ -5,6 +5,10 @@
 #include <bit>
 #include <charconv>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +16,7 @@
 #include "app/save_command.h"
 #include "runtime/store/sqlite_store.h"
 #include "tests/runtime/store/store_test_support.h"
+#include "tests/support/unprivileged.h"
 
 namespace rw::app {
 namespace {
@@ -30,10 +35,16 @@ struct Outcome {
     std::string err;
 };
 
-Outcome save_command(const std::vector<std::string>& args) {
+/// A person at a terminal answers `reset`'s question with `answer`; without one, nobody is asked.
+struct Terminal {
+    std::string answer;
+};
+
+Outcome save_command(const std::vector<std::string>& args, const std::optional<Terminal>& terminal = {}) {
+    std::istringstream in(terminal ? terminal->answer + "\n" : "");
     std::ostringstream out;
     std::ostringstream err;
-    const int code = run_save_command(args, out, err);
+    const int code = run_save_command(args, SaveConsole{in, out, err, terminal.has_value()});
     return {code, out.str(), err.str()};
 }
 
@@ -58,9 +69,9 @@ protected:
         store->set_int("Currency", 300);
         store->set_float("MusicVolume", 0.5f);
     }
-    Outcome run(std::vector<std::string> args) {
+    Outcome run(std::vector<std::string> args, const std::optional<Terminal>& terminal = {}) {
         args.insert(args.begin(), {"save", "--save", path_.string()});
-        return save_command(args);
+        return save_command(args, terminal);
     }
 
     TempDir dir_;
@@ -84,10 +95,10 @@ TEST_F(SaveCommand, ListPrintsEveryKeySortedWithTypeAndARoundTrippingValue) {
               "SoundsVolume float 0.1\n"
               "Sports Car Owned int 1\n");
     // The printed float is the exact value, not a rounding of it.
-    EXPECT_EQ(run({"set-float", "Copy", "0.1"}).code, 0);
-    EXPECT_EQ(
-        std::bit_cast<std::uint32_t>(runtime::SqliteStore::open(path_, report.reporter())->get_float("Copy")),
-        std::bit_cast<std::uint32_t>(0.1f));
+    EXPECT_EQ(run({"set-float", "SteerSenstivity", "0.1"}).code, 0);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(
+                  runtime::SqliteStore::open(path_, report.reporter())->get_float("SteerSenstivity")),
+              std::bit_cast<std::uint32_t>(0.1f));
 }
 
 struct CommandCase {
@@ -137,15 +148,75 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     "",
                     "Currency int 2147483647\nMusicVolume float 0.500000\n"},
-        CommandCase{"SetFloatReplacesAnInt",
+        CommandCase{"SetFloatAtAnIntKey",
                     {"set-float", "Currency", "2.5"},
+                    2,
+                    "",
+                    "the game keeps an integer under \"Currency\", not a float; use set-int",
+                    k_unchanged},
+        CommandCase{"SetIntAtAFloatKey",
+                    {"set-int", "MusicVolume", "1"},
+                    2,
+                    "",
+                    "the game keeps a float under \"MusicVolume\", not an integer; use set-float",
+                    k_unchanged},
+        CommandCase{"ForcedOtherType",
+                    {"set-float", "--force", "Currency", "2.5"},
                     0,
                     "",
                     "",
                     "Currency float 2.500000\nMusicVolume float 0.500000\n"},
+        CommandCase{
+            "UnknownKey",
+            {"set-int", "Curency", "5000"},
+            2,
+            "",
+            "the game has no key \"Curency\" (pass --force to write it anyway); its keys are CalledByNext "
+            "(int), ConsentValue (int), Currency (int), MusicVolume (float),",
+            k_unchanged},
+        CommandCase{"ForcedUnknownKey",
+                    {"set-int", "Curency", "5000", "--force"},
+                    0,
+                    "",
+                    "",
+                    "Curency int 5000\n" + k_unchanged},
+        CommandCase{"CarOwnershipKey",
+                    {"set-int", "SandviperShowcase(Clone)Owned", "1"},
+                    0,
+                    "",
+                    "",
+                    k_unchanged + "SandviperShowcase(Clone)Owned int 1\n"},
+        CommandCase{"FloatKey",
+                    {"set-float", "SoundsVolume", "0.25"},
+                    0,
+                    "",
+                    "",
+                    k_unchanged + "SoundsVolume float 0.250000\n"},
+        CommandCase{"NegativeInfinity",
+                    {"set-float", "MusicVolume", "-inf"},
+                    2,
+                    "",
+                    "X: must be a finite number (infinities and NaN are refused), got '-inf'",
+                    k_unchanged},
+        CommandCase{"NotANumberAtAll", {"set-float", "MusicVolume", "nan"}, 2, "", "got 'nan'", k_unchanged},
+        CommandCase{"IntNegativeInfinity", {"set-int", "Currency", "-inf"}, 2, "", "got '-inf'", k_unchanged},
+        CommandCase{
+            "EmptyKey", {"set-int", "", "1", "--force"}, 2, "", "KEY: must not be empty", k_unchanged},
+        CommandCase{"KeyWithANewline",
+                    {"set-int", "Currency 1\nUnlockedLevels", "9", "--force"},
+                    2,
+                    "",
+                    "KEY: must not contain control characters (byte 0x0A at position 11)",
+                    k_unchanged},
+        CommandCase{"ResetWithYes", {"reset", "--yes"}, 0, "", "", ""},
+        CommandCase{"ResetUnconfirmedWithoutATerminal",
+                    {"reset"},
+                    2,
+                    "",
+                    "confirm with --yes (there is no terminal to ask on)",
+                    k_unchanged},
         CommandCase{"Erase", {"erase", "Currency"}, 0, "", "", "MusicVolume float 0.500000\n"},
         CommandCase{"EraseAbsent", {"erase", "Nope"}, 0, "", "", k_unchanged},
-        CommandCase{"Reset", {"reset"}, 0, "", "", ""},
         CommandCase{"IntOutOfRange",
                     {"set-int", "Currency", "2147483648"},
                     2,
@@ -179,14 +250,146 @@ TEST_F(SaveCommand, FileThatIsNotASaveIsReportedAndLeftUntouched) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1);
 }
 
-TEST_F(SaveCommand, ReadingASaveThatDoesNotExistCreatesNothing) {
-    const fs::path missing = dir_ / "none" / "save.db";
-    const Outcome list = save_command({"save", "--save", missing.string(), "list"});
-    EXPECT_EQ(list.code, 0);
+// Nothing at the path, or a link to nothing: a mistyped path is named, and nothing is created there.
+TEST_F(SaveCommand, NoSaveAtThePathIsSaidAndNothingIsCreated) {
+    fs::create_symlink(dir_ / "elsewhere" / "save.db", dir_ / "link.db");
+    for (const fs::path& missing : {dir_ / "none" / "save.db", dir_ / "link.db"}) {
+        for (const std::vector<std::string>& action : {std::vector<std::string>{"list"},
+                                                       {"get", "Currency"},
+                                                       {"erase", "Currency"},
+                                                       {"reset", "--yes"}}) {
+            SCOPED_TRACE(missing.string() + " " + action.front());
+            std::vector<std::string> args{"save", "--save", missing.string()};
+            args.insert(args.end(), action.begin(), action.end());
+            const Outcome result = save_command(args);
+            EXPECT_EQ(result.code, 1);
+            EXPECT_EQ(result.out, "");
+            EXPECT_EQ(result.err, "ramwave save: no save at " + missing.string() + "\n");
+        }
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "none"));
+    EXPECT_FALSE(fs::exists(dir_ / "elsewhere"));
+}
+
+// Keys come from object names and other programs too; `list` keeps one key to one line whatever they hold.
+TEST_F(SaveCommand, ListQuotesKeysThatCouldBeMisread) {
+    {
+        auto store = runtime::SqliteStore::open(path_, {});
+        store->erase_all();
+        store->set_int("Currency 1\nUnlockedLevels", 9);
+        store->set_int("", 1);
+        store->set_int(" Padded", 2);
+        store->set_int("\"Quoted\" \\ \x01", 3);
+        store->set_int("Sports Car Owned", 4);
+    }
+    const Outcome result = run({"list"});
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(result.out,
+              "\"\" int 1\n"
+              "\" Padded\" int 2\n"
+              "\"\\\"Quoted\\\" \\\\ \\x01\" int 3\n"
+              "\"Currency 1\\nUnlockedLevels\" int 9\n"
+              "Sports Car Owned int 4\n");
+}
+
+TEST_F(SaveCommand, ResetOnATerminalAsksFirst) {
+    const Outcome declined = run({"reset"}, Terminal{"n"});
+    EXPECT_EQ(declined.code, 1);
+    EXPECT_NE(declined.err.find("Remove every key from " + path_.string() + "? [y/N]"), std::string::npos)
+        << declined.err;
+    EXPECT_EQ(listing(path_), k_unchanged);
+    EXPECT_EQ(run({"reset"}, Terminal{""}).code, 1);
+    EXPECT_EQ(listing(path_), k_unchanged);
+    const Outcome accepted = run({"reset"}, Terminal{"yes"});
+    EXPECT_EQ(accepted.code, 0) << accepted.err;
+    EXPECT_EQ(listing(path_), "");
+}
+
+// A run killed mid-write leaves its last writes in the journal: `list` shows them and writes nothing,
+// not the save, not the journal, not a file beside them.
+TEST_F(SaveCommand, InspectionShowsTheJournalsWritesAndChangesNoFile) {
+    runtime::testing::leave_as_killed(path_, [](Store& store) { store.set_int("Currency", 450); });
+    const auto before = runtime::testing::files_in(dir_.path());
+    const Outcome list = run({"list"});
+    EXPECT_EQ(list.code, 0) << list.err;
+    EXPECT_EQ(list.out, "Currency int 450\nMusicVolume float 0.5\n");
+    EXPECT_EQ(run({"get", "Currency"}).out, "450\n");
+    EXPECT_EQ(runtime::testing::files_in(dir_.path()), before);
+}
+
+TEST_F(SaveCommand, InspectionRefusesTheJournalOfAnotherSaveAndChangesNoFile) {
+    const fs::path other = dir_ / "other.db";
+    runtime::SqliteStore::open(other, {})->set_int("Currency", 1);
+    runtime::testing::leave_as_killed(other, [](Store& store) { store.set_int("Currency", 999999); });
+    fs::rename(other.string() + "-wal", path_.string() + "-wal");
+    fs::remove(other);
+    const auto before = runtime::testing::files_in(dir_.path());
+    const Outcome list = run({"list"});
+    EXPECT_EQ(list.code, 2);
     EXPECT_EQ(list.out, "");
-    EXPECT_EQ(save_command({"save", "--save", missing.string(), "get", "Currency"}).code, 1);
-    EXPECT_EQ(save_command({"save", "--save", missing.string(), "reset"}).code, 0);
-    EXPECT_FALSE(fs::exists(missing.parent_path()));
+    EXPECT_NE(list.err.find("its journal " + path_.string() + "-wal belongs to another save"),
+              std::string::npos)
+        << list.err;
+    EXPECT_EQ(runtime::testing::files_in(dir_.path()), before);
+}
+
+// The keys the setters accept are the ones docs/save-file.md lists, each with the same type.
+TEST_F(SaveCommand, EveryKeyTheSettersAcceptIsDocumentedWithItsType) {
+    const Outcome refused = run({"set-int", "NoSuchKey", "1"});
+    const std::size_t list = refused.err.find("its keys are ");
+    ASSERT_NE(list, std::string::npos) << refused.err;
+    std::ifstream file(fs::path(RAMWAVE_CONTENT_DIR).parent_path() / "docs" / "save-file.md");
+    const std::string docs{std::istreambuf_iterator<char>(file), {}};
+    static const std::regex key(R"(([^ ,()]+(\(Clone\)Owned)?) \((int|float)\))");
+    const std::string keys = refused.err.substr(list);
+    int found = 0;
+    for (auto it = std::sregex_iterator(keys.begin(), keys.end(), key); it != std::sregex_iterator(); ++it) {
+        const std::string row = "| `" + (*it)[1].str() + "` | " + (*it)[3].str() + " |";
+        EXPECT_NE(docs.find(row), std::string::npos) << row;
+        ++found;
+    }
+    EXPECT_GT(found, 0) << keys;
+}
+
+// Permissions: run as a user they stop, also when the tests run as root.
+TEST(SaveCommandPermissions, ListInAReadOnlyFolderWorks) {
+    rw::test::run_unprivileged([] {
+        TempDir dir;
+        const fs::path path = dir / "save.db";
+        runtime::SqliteStore::open(path, {})->set_int("Currency", 300);
+        fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+        const Outcome list = save_command({"save", "--save", path.string(), "list"});
+        EXPECT_EQ(list.code, 0) << list.err;
+        EXPECT_EQ(list.out, "Currency int 300\n");
+    });
+}
+
+TEST(SaveCommandPermissions, NewSaveInAReadOnlyFolderSaysSo) {
+    rw::test::run_unprivileged([] {
+        TempDir dir;
+        fs::create_directory(dir / "locked");
+        fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+        const fs::path path = dir / "locked" / "save.db";
+        const Outcome set = save_command({"save", "--save", path.string(), "set-int", "Currency", "1"});
+        EXPECT_EQ(set.code, 1);
+        EXPECT_EQ(set.err, "ramwave save: save file " + path.string() + " cannot be created: the folder " +
+                               (dir / "locked").string() + " is read-only\n");
+        EXPECT_FALSE(fs::exists(path));
+    });
+}
+
+TEST(SaveCommandPermissions, UnreadableSaveIsReportedAndLeftAlone) {
+    rw::test::run_unprivileged([] {
+        TempDir dir;
+        const fs::path path = dir / "save.db";
+        runtime::SqliteStore::open(path, {})->set_int("Currency", 300);
+        fs::permissions(path, fs::perms::none);
+        const Outcome list = save_command({"save", "--save", path.string(), "list"});
+        EXPECT_EQ(list.code, 2);
+        EXPECT_NE(list.err.find(path.string() + " cannot be read (Permission denied)"), std::string::npos)
+            << list.err;
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+    });
 }
 
 TEST_F(SaveCommand, WithoutSaveOptionUsesTheSaveInTheDataDirectory) {

@@ -5,6 +5,7 @@
 #include "menu/player_cars.h"
 #include "menu_fixture.h"
 #include "platform/store.h"
+#include "tests/support/group_recording_store.h"
 
 namespace menu::test {
 namespace {
@@ -88,6 +89,24 @@ TEST_F(GarageTest, BuyingNeedsAtLeastThePrice) {
         EXPECT_EQ(active("/Garage/Select"), c.bought);
         EXPECT_EQ(buy_label(), c.bought ? "" : "BUY FOR\n250");
     }
+}
+
+// Killed between the two writes, a save would keep the money spent without the car.
+TEST_F(GarageTest, APurchaseReachesTheSaveAsOneGroup) {
+    write_content();
+    store.set_int("Currency", 400);
+    rw::test::GroupRecordingStore saved(store);
+    rw::runtime::WorldOptions options;
+    options.content_root = content.root();
+    options.store = &saved;
+    start(std::move(options));
+    world->set_audio_device(&audio);
+    PL_MainMenuHandler& menu = reenter();
+    menu.NegativeCarIndex();  // Dear, 250
+    saved.units.clear();
+    menu.BuyCar();
+    EXPECT_EQ(saved.units, (std::vector<std::vector<std::string>>{{"Currency", "DearShowcase(Clone)Owned"}}));
+    EXPECT_EQ(store.get_int("Currency"), 150);
 }
 
 TEST_F(GarageTest, UnlockAllCarsOwnsEveryCarFromTheNextDisplayAndHidesItsButtonOnTheNextEntry) {

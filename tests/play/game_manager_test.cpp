@@ -15,6 +15,7 @@
 #include "play/image_handler.h"
 #include "play/ui_manager.h"
 #include "runtime/core/scheduler.h"
+#include "tests/support/group_recording_store.h"
 
 namespace play::test {
 namespace {
@@ -44,6 +45,24 @@ TEST_F(GameManagerTest, FreshInstallWinsLevelZeroWithOneDestruction) {
     EXPECT_EQ(stored(keys::Currency), 300);
     EXPECT_EQ(stored(keys::UnlockedLevels), 1);
     EXPECT_EQ(sent("level_completed_Success_0"), 1);
+}
+
+// Killed between the pay and the unlock, a save would keep one without the other.
+TEST_F(GameManagerTest, TheWinningReportReachesTheSaveAsOneGroup) {
+    write_level(content);
+    rw::test::GroupRecordingStore saved(store);
+    rw::runtime::WorldOptions options;
+    options.content_root = content.root();
+    options.store = &saved;
+    start(std::move(options));
+    ASSERT_TRUE(world->load_scene_now("GamePlay")) << capture->last();
+    frames(1);
+    saved.units.clear();
+    GameManager::instance->Enemy_Count();
+    EXPECT_EQ(saved.units,
+              (std::vector<std::vector<std::string>>{{"Currency", "Currency", "UnlockedLevels"}}));
+    EXPECT_EQ(stored(keys::Currency), 300);
+    EXPECT_EQ(stored(keys::UnlockedLevels), 1);
 }
 
 TEST_F(GameManagerTest, PayAtTheLargestBalanceStaysThereInsteadOfWrappingNegative) {

@@ -22,6 +22,8 @@ public:
     }
     ~TempDir() {
         std::error_code error;
+        std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, error);
         for (const auto& entry : std::filesystem::recursive_directory_iterator(m_path, error))
             std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
                                          std::filesystem::perm_options::add, error);

@@ -1,13 +1,18 @@
 // The analytics event log: one JSON line per event, appended, with a UTC timestamp.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 
 #include <nlohmann/json.hpp>
 
 #include "runtime/services/event_log.h"
+#include "runtime/store/memory_store.h"
+#include "runtime/store/open_save.h"
 #include "tests/support/temp_dir.h"
 
 namespace rw::runtime {
@@ -34,14 +39,18 @@ TEST(UtcTimestamp, IsIsoUtcWithMilliseconds) {
               "2026-01-02T13:54:00.123Z");
 }
 
-TEST(EventLogBesideSave, IsNamedAfterTheSaveInItsFolder) {
+TEST(EventLogPath, IsNamedAfterItsSaveInItsFolder) {
     const std::pair<const char*, const char*> cases[] = {
         {"a.db", "a.analytics.jsonl"},
         {"/data/ramwave/save.db", "/data/ramwave/save.analytics.jsonl"},
+        {"/tmp/a.db", "/tmp/a.analytics.jsonl"},
+        {"/tmp/b.db", "/tmp/b.analytics.jsonl"},
+        {"/tmp/plain", "/tmp/plain.analytics.jsonl"},
         {"saves/plain", "saves/plain.analytics.jsonl"},
         {"saves/two.dots.db", "saves/two.dots.analytics.jsonl"},
+        {"relative.save.db", "relative.save.analytics.jsonl"},
     };
-    for (const auto& [save, log] : cases) EXPECT_EQ(EventLog::beside_save(save), fs::path(log)) << save;
+    for (const auto& [save, log] : cases) EXPECT_EQ(EventLog::path_for_save(save), fs::path(log)) << save;
 }
 
 TEST_F(EventLogTest, AppendsOneLinePerEventCreatingItsFolder) {
@@ -79,6 +88,46 @@ TEST_F(EventLogTest, ALogThatCannotBeWrittenThrowsAnalyticsErrorNamingIt) {
                 << error.what();
         }
     }
+}
+
+// A link is not followed and a FIFO is not waited on: the log writes only to a regular file of its own.
+TEST_F(EventLogTest, ALinkOrAFifoAtTheLogsPathIsRefusedAndLeftAlone) {
+    std::ofstream(dir / "elsewhere.txt") << "somebody's file\n";
+    fs::create_symlink(dir / "elsewhere.txt", dir / "link.jsonl");
+    fs::create_symlink(dir / "nowhere.txt", dir / "dangling.jsonl");
+    ASSERT_EQ(mkfifo((dir / "fifo.jsonl").c_str(), 0644), 0);
+    const struct {
+        const char* file;
+        const char* reason;
+    } cases[] = {{"link.jsonl", "symbolic link"},
+                 {"dangling.jsonl", "symbolic link"},
+                 {"fifo.jsonl", "not a regular file"}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.file);
+        EventLog log(dir / row.file);
+        try {
+            log.send("level_started_OnPlay_MainMenu");
+            ADD_FAILURE() << "no error";
+        } catch (const analytics::AnalyticsError& error) {
+            EXPECT_NE(std::string(error.what()).find(row.reason), std::string::npos) << error.what();
+        }
+    }
+    std::ifstream in(dir / "elsewhere.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "somebody's file\n");
+    EXPECT_FALSE(fs::exists(dir / "nowhere.txt"));
+}
+
+// A save path that was refused (here a device) leaves the run on memory; its events go nowhere, not into
+// the device's folder.
+TEST_F(EventLogTest, ARunWithoutASaveFileHasNoLog) {
+    const std::unique_ptr<Store> refused = open_save("/dev/null", {});
+    EXPECT_EQ(EventLog::for_save(*refused), nullptr);
+    EXPECT_EQ(EventLog::for_save(MemoryStore{}), nullptr);
+
+    const std::unique_ptr<Store> saved = open_save(dir / "a.db", {});
+    const std::unique_ptr<EventLog> log = EventLog::for_save(*saved);
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(log->file(), dir / "a.analytics.jsonl");
 }
 
 }  // namespace

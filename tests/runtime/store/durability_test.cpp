@@ -2,99 +2,33 @@
 // after set_int returned; it is killed at random moments and the save must open cleanly and hold at
 // least the last reported value every time.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "runtime/store/open_save.h"
 #include "tests/runtime/store/store_test_support.h"
-
-extern char** environ;
+#include "tests/support/child_process.h"
 
 namespace rw::runtime {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using Clock = test::ChildProcess::Clock;
 
 constexpr int k_rounds = 50;
 
-class Writer {
-public:
-    explicit Writer(const fs::path& save) {
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        std::string program = RAMWAVE_STORE_WRITER_CHILD;
-        std::string argument = save.string();
-        char* argv[] = {program.data(), argument.data(), nullptr};
-        const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        output_fd_ = fds[0];
-        if (rc != 0) throw std::runtime_error("cannot start " + program);
-    }
-    ~Writer() {
-        if (output_fd_ >= 0) close(output_fd_);
-    }
-    Writer(const Writer&) = delete;
-    Writer& operator=(const Writer&) = delete;
-
-    // Collects output until `deadline`, or until the first complete line when `until_first_line`.
-    void read_until(Clock::time_point deadline, bool until_first_line) {
-        while (!(until_first_line && last_reported())) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0) return;
-            pollfd poll_fd{output_fd_, POLLIN, 0};
-            if (poll(&poll_fd, 1, static_cast<int>(left)) <= 0) continue;
-            if (!read_some()) return;
-        }
-    }
-
-    // Returns true when the child died of the signal (not of its own accord).
-    bool kill_and_reap() {
-        kill(pid_, SIGKILL);
-        while (read_some()) {
-        }
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-    }
-
-    // The last value printed on a complete line; a line cut off by the kill does not count.
-    std::optional<std::int32_t> last_reported() const {
-        const std::size_t end = output_.rfind('\n');
-        if (end == std::string::npos) return std::nullopt;
-        const std::size_t start = output_.rfind('\n', end - 1);
-        return std::stoi(output_.substr(start == std::string::npos ? 0 : start + 1, end));
-    }
-
-private:
-    bool read_some() {
-        char buffer[4096];
-        const ssize_t count = read(output_fd_, buffer, sizeof buffer);
-        if (count <= 0) return false;
-        output_.append(buffer, static_cast<std::size_t>(count));
-        return true;
-    }
-
-    pid_t pid_ = -1;
-    int output_fd_ = -1;
-    std::string output_;
-};
+// The last value the writer printed on a complete line.
+std::optional<std::int32_t> last_reported(const test::ChildProcess& writer) {
+    const std::vector<std::string> lines = writer.lines();
+    if (lines.empty()) return std::nullopt;
+    return std::stoi(lines.back());
+}
 
 TEST(Durability, WriteThatReturnedSurvivesKillNine) {
     testing::TempDir dir;
@@ -108,14 +42,14 @@ TEST(Durability, WriteThatReturnedSurvivesKillNine) {
     float stored_half = 0.0f;
     for (int round = 0; round < k_rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        Writer writer(path);
+        test::ChildProcess writer(RAMWAVE_STORE_WRITER_CHILD, {path.string()});
         // Even rounds count from the start, so some kills land while the save is being opened or created;
         // odd rounds count from the first reported write.
         const bool from_first_write = round % 2 == 1;
         if (from_first_write) writer.read_until(Clock::now() + std::chrono::seconds(10), true);
         writer.read_until(Clock::now() + std::chrono::microseconds(delay_us(random)), false);
         ASSERT_TRUE(writer.kill_and_reap()) << "the writer stopped before it was killed";
-        const std::optional<std::int32_t> reported = writer.last_reported();
+        const std::optional<std::int32_t> reported = last_reported(writer);
         if (from_first_write) {
             ASSERT_TRUE(reported.has_value()) << "the writer never reported a write";
         }

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -19,28 +20,32 @@
 #include "runtime/store/open_save.h"
 #include "runtime/store/sqlite_store.h"
 #include "tests/runtime/store/store_test_support.h"
+#include "tests/support/unprivileged.h"
 
 namespace rw::runtime {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::files_in;
+using testing::leave_as_killed;
 using testing::read_bytes;
 using testing::RecordingReporter;
+using testing::run_sql;
 using testing::TempDir;
 using testing::write_bytes;
-
-void run_sql(const fs::path& path, const char* sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    sqlite3_close(db);
-}
 
 void make_save(const fs::path& path, int keys) {
     RecordingReporter report;
     auto store = SqliteStore::open(path, report.reporter());
     for (int i = 0; i < keys; ++i)
         store->set_int("SomeRatherLongKeyNameForCar" + std::to_string(i) + "Owned", i);
+}
+
+// Overwrites bytes of a file in place, as a disk error or a hand edit would.
+void patch(const fs::path& path, std::streamoff offset, const std::string& bytes) {
+    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(offset);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 // Names given to moved-aside saves in the directory (a journal moved alone counts under its save's name).
@@ -63,9 +68,10 @@ struct BadFile {
     // Puts the bad thing in `dir` and returns the save path to open.
     std::function<fs::path(const fs::path& dir)> make;
     bool moved_aside;
-    const char* reason;           // part of the error line
-    const char* preserved = "";   // suffix of the file whose bytes must survive ("-wal": the journal)
-    bool needs_non_root = false;  // root ignores file permissions
+    const char* reason;                // part of the error line
+    const char* preserved = "";        // suffix of the file whose bytes must survive ("-wal": the journal)
+    bool permissions = false;          // a permission case: run as a user that permissions stop
+    const char* misleading = nullptr;  // must not be part of the error line
 };
 
 void PrintTo(const BadFile& row, std::ostream* out) {
@@ -74,9 +80,7 @@ void PrintTo(const BadFile& row, std::ostream* out) {
 
 class BadSaveFile : public ::testing::TestWithParam<BadFile> {};
 
-TEST_P(BadSaveFile, IsReportedOnceNeverOverwrittenAndTheGameStartsFromDefaults) {
-    const BadFile& row = GetParam();
-    if (row.needs_non_root && geteuid() == 0) GTEST_SKIP() << "root is not stopped by file permissions";
+void open_bad_file(const BadFile& row) {
     TempDir dir;
     const fs::path path = row.make(dir.path());
     const fs::path preserved = path.string() + row.preserved;
@@ -92,6 +96,9 @@ TEST_P(BadSaveFile, IsReportedOnceNeverOverwrittenAndTheGameStartsFromDefaults) 
     const std::string& line = report.lines[0];
     EXPECT_NE(line.find(path.string()), std::string::npos) << line;
     EXPECT_NE(line.find(row.reason), std::string::npos) << line;
+    if (row.misleading != nullptr) {
+        EXPECT_EQ(line.find(row.misleading), std::string::npos) << line;
+    }
     EXPECT_TRUE(store->entries().empty());
     EXPECT_EQ(store->get_int("Currency"), 0);
     EXPECT_EQ(store->get_float("MusicVolume", 1.0f), 1.0f);
@@ -118,6 +125,15 @@ TEST_P(BadSaveFile, IsReportedOnceNeverOverwrittenAndTheGameStartsFromDefaults) 
         if (was_file) {
             EXPECT_EQ(read_bytes(preserved), original);
         }
+    }
+}
+
+TEST_P(BadSaveFile, IsReportedOnceNeverOverwrittenAndTheGameStartsFromDefaults) {
+    const BadFile& row = GetParam();
+    if (row.permissions) {
+        rw::test::run_unprivileged([&] { open_bad_file(row); });
+    } else {
+        open_bad_file(row);
     }
 }
 
@@ -207,7 +223,45 @@ const BadFile k_bad_files[] = {
          fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
          return dir / "locked" / "save.db";
      },
-     false, "cannot be opened", "", true},
+     false, "locked is read-only", "", true, "No such file"},
+    // Damage SQLite opens without complaint, but that leaves the file unusable as a save.
+    {"SchemaFormatByte",
+     [](const fs::path& dir) {
+         make_save(dir / "save.db", 3);
+         patch(dir / "save.db", 44, std::string("\0\0\0\x09", 4));
+         return dir / "save.db";
+     },
+     true, "unsupported file format"},
+    {"WriteVersionByte",
+     [](const fs::path& dir) {
+         make_save(dir / "save.db", 3);
+         patch(dir / "save.db", 18, "\x09");
+         return dir / "save.db";
+     },
+     true, "file format 9 for writing", "", false, "readonly"},
+    {"SchemaTextWithoutAColumn",
+     [](const fs::path& dir) {
+         make_save(dir / "save.db", 3);
+         run_sql(dir / "save.db",
+                 "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = 'CREATE TABLE ramwave_save ("
+                 "key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL) WITHOUT ROWID' "
+                 "WHERE name = 'ramwave_save';");
+         return dir / "save.db";
+     },
+     true, "has the columns key (primary key), type;"},
+    {"RenamedColumn",
+     [](const fs::path& dir) {
+         make_save(dir / "save.db", 3);
+         run_sql(dir / "save.db", "ALTER TABLE ramwave_save RENAME COLUMN value TO amount;");
+         return dir / "save.db";
+     },
+     true, "has the columns key (primary key), type, amount;"},
+    {"ApplicationIdWithoutTheTable",
+     [](const fs::path& dir) {
+         run_sql(dir / "save.db", "PRAGMA application_id = 1381454678; PRAGMA user_version = 1;");
+         return dir / "save.db";
+     },
+     true, "has no table ramwave_save"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, BadSaveFile, ::testing::ValuesIn(k_bad_files),
@@ -231,6 +285,83 @@ TEST(OpenSave, EveryBrokenFileIsKept) {
     EXPECT_EQ(contents,
               (std::vector<std::string>{"first broken save", "second broken save", "third broken save"}));
     EXPECT_EQ(report.lines.size(), 3u);
+}
+
+// A journal copied in from another save (two machines' files mixed, a restore of one file of the two):
+// SQLite would replay it into this save, which would then hold the other save's progress, or be damaged.
+struct OtherSave {
+    const char* name;
+    int own_keys;
+    bool own_made_before_ids;  // its id was added later, where the other save's pages hold no id
+    int other_keys;
+    const char* verdict;
+};
+
+void PrintTo(const OtherSave& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class ForeignJournal : public ::testing::TestWithParam<OtherSave> {};
+
+TEST_P(ForeignJournal, IsMovedAsideAndTheSaveKeepsItsOwnProgress) {
+    TempDir dir;
+    const fs::path path = dir / "save.db";
+    const OtherSave& row = GetParam();
+    make_save(path, row.own_keys);
+    if (row.own_made_before_ids) run_sql(path, "DROP TABLE ramwave_id; VACUUM;");
+    SqliteStore::open(path, {})->set_int("Currency", 300);
+    const fs::path other = dir / "other.db";
+    make_save(other, row.other_keys);
+    leave_as_killed(other, [](Store& store) { store.set_int("Currency", 999); });
+    const std::string journal = read_bytes(other.string() + "-wal");
+    write_bytes(path.string() + "-wal", journal);
+    const std::string database = read_bytes(path);
+
+    RecordingReporter report;
+    auto store = open_save(path, report.reporter());
+
+    ASSERT_EQ(report.lines.size(), 1u);
+    const std::string& line = report.lines[0];
+    EXPECT_NE(line.find("its journal " + path.string() + "-wal " + row.verdict), std::string::npos) << line;
+    EXPECT_NE(line.find("kept the save as it was"), std::string::npos) << line;
+    EXPECT_EQ(store->get_int("Currency"), 300);
+    EXPECT_EQ(read_bytes(path), database);
+    const std::vector<fs::path> broken = broken_files(dir.path());
+    ASSERT_EQ(broken.size(), 1u);
+    EXPECT_NE(line.find(broken[0].string() + "-wal"), std::string::npos) << line;
+    EXPECT_EQ(read_bytes(broken[0].string() + "-wal"), journal);
+    EXPECT_FALSE(fs::exists(broken[0]));
+
+    store->set_int("UnlockedLevels", 2);
+    store.reset();
+    auto next_run = open_save(path, report.reporter());
+    EXPECT_EQ(next_run->get_int("Currency"), 300);
+    EXPECT_EQ(next_run->get_int("UnlockedLevels"), 2);
+    EXPECT_EQ(report.lines.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ForeignJournal,
+    ::testing::Values(OtherSave{"OfTheSameShape", 1, false, 1, "belongs to another save"},
+                      OtherSave{"OfAnotherShape", 1, false, 400, "belongs to another save"},
+                      OtherSave{"ThatDamagesIt", 400, true, 1, "does not fit it"}),
+    [](const ::testing::TestParamInfo<OtherSave>& row) { return row.param.name; });
+
+// The journal of a run killed mid-write is the save's own: it is replayed, silently.
+TEST(OpenSave, JournalOfAKilledRunIsReplayed) {
+    TempDir dir;
+    const fs::path path = dir / "save.db";
+    SqliteStore::open(path, {})->set_int("Currency", 300);
+    leave_as_killed(path, [](Store& store) {
+        store.set_int("Currency", 450);
+        store.set_int("UnlockedLevels", 1);
+    });
+    RecordingReporter report;
+    auto store = open_save(path, report.reporter());
+    EXPECT_TRUE(report.lines.empty()) << report.lines.front();
+    EXPECT_EQ(store->get_int("Currency"), 450);
+    EXPECT_EQ(store->get_int("UnlockedLevels"), 1);
+    EXPECT_TRUE(broken_files(dir.path()).empty());
 }
 
 TEST(OpenSave, CleanOpenReportsNothingAndKeepsProgress) {

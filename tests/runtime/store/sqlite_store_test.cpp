@@ -1,9 +1,9 @@
 // What the SQLite store writes, and how it behaves when the file goes away under it.
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "runtime/store/sqlite_store.h"
@@ -14,19 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string query_text(const fs::path& path, const char* sql) {
-    sqlite3* db = nullptr;
-    EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    sqlite3_stmt* statement = nullptr;
-    std::string result = "<error>";
-    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
-        sqlite3_step(statement) == SQLITE_ROW) {
-        result = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-    }
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return result;
-}
+using testing::query_text;
 
 TEST(SqliteStore, NewSaveIsAVersionedWalDatabaseInNewDirectories) {
     testing::TempDir dir;
@@ -39,6 +27,57 @@ TEST(SqliteStore, NewSaveIsAVersionedWalDatabaseInNewDirectories) {
     EXPECT_EQ(query_text(path, "PRAGMA journal_mode"), "wal");
     EXPECT_EQ(query_text(path, "SELECT type || ' ' || value FROM ramwave_save WHERE key = 'Currency'"),
               "0 300");
+}
+
+// The id tells a save's own journal from another save's: it is random, and it stays.
+TEST(SqliteStore, EverySaveGetsItsOwnRandomIdWhenItIsCreated) {
+    testing::TempDir dir;
+    SqliteStore::open(dir / "a.db", {})->set_int("Currency", 1);
+    SqliteStore::open(dir / "b.db", {})->set_int("Currency", 1);
+    const std::string id = query_text(dir / "a.db", "SELECT id FROM ramwave_id");
+    EXPECT_EQ(id.size(), 32u) << id;
+    EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos) << id;
+    EXPECT_NE(query_text(dir / "b.db", "SELECT id FROM ramwave_id"), id);
+    SqliteStore::open(dir / "a.db", {})->set_int("Currency", 2);
+    EXPECT_EQ(query_text(dir / "a.db", "SELECT id FROM ramwave_id"), id);
+}
+
+TEST(SqliteStore, SaveFromBeforeIdsKeepsItsKeysAndGetsAnIdWhenOpenedForWriting) {
+    testing::TempDir dir;
+    const fs::path path = dir / "save.db";
+    SqliteStore::open(path, {})->set_int("Currency", 300);
+    testing::run_sql(path, "DROP TABLE ramwave_id;");
+    const std::string before = testing::read_bytes(path);
+
+    const std::optional<MemoryStore> read = SqliteStore::read(path);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->get_int("Currency"), 300);
+    EXPECT_EQ(testing::read_bytes(path), before) << "reading wrote the save";
+
+    testing::RecordingReporter report;
+    EXPECT_EQ(SqliteStore::open(path, report.reporter())->get_int("Currency"), 300);
+    EXPECT_TRUE(report.lines.empty());
+    EXPECT_EQ(query_text(path, "SELECT length(id) FROM ramwave_id"), "32");
+}
+
+// Nobody reading the file, not even another process, sees part of a group.
+TEST(SqliteStore, AtomicGroupReachesTheFileAsOneTransaction) {
+    testing::TempDir dir;
+    const fs::path path = dir / "save.db";
+    testing::RecordingReporter report;
+    auto store = SqliteStore::open(path, report.reporter());
+    store->set_int("Currency", 1000);
+    store->atomic_group([&] {
+        store->set_int("Currency", 400);
+        store->atomic_group([&] { store->set_int("SandviperShowcase(Clone)Owned", 1); });
+        EXPECT_EQ(query_text(path, "SELECT value FROM ramwave_save WHERE key = 'Currency'"), "1000");
+        EXPECT_EQ(query_text(path, "SELECT count(*) FROM ramwave_save"), "1");
+        EXPECT_EQ(store->get_int("Currency"), 400);
+    });
+    EXPECT_EQ(query_text(path, "SELECT value FROM ramwave_save WHERE key = 'Currency'"), "400");
+    EXPECT_EQ(query_text(path, "SELECT value FROM ramwave_save WHERE key = 'SandviperShowcase(Clone)Owned'"),
+              "1");
+    EXPECT_TRUE(report.lines.empty());
 }
 
 // A run killed while creating its save leaves an empty database file; so does `touch`.

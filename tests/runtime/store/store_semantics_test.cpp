@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "runtime/store/memory_store.h"
@@ -149,6 +150,35 @@ TEST_P(StoreSemantics, FloatsReadBackBitForBit) {
         EXPECT_EQ(std::bit_cast<std::uint32_t>(store.get_float("F" + std::to_string(bits), 1.0f)), bits)
             << std::hex << bits;
     }
+}
+
+// A group changes nothing about what reads see; only how the writes reach the file.
+TEST_P(StoreSemantics, AtomicGroupWritesAreSeenAtOnceAndKept) {
+    writer().set_int("Currency", 1000);
+    writer().atomic_group([&] {
+        writer().set_int("Currency", writer().get_int("Currency") - 600);
+        EXPECT_EQ(writer().get_int("Currency"), 400);
+        writer().atomic_group([&] { writer().set_int("SandviperShowcase(Clone)Owned", 1); });
+        writer().erase("SessionCurrency");
+        writer().set_float("MusicVolume", 0.5f);
+    });
+    Store& store = reader();
+    EXPECT_EQ(store.get_int("Currency"), 400);
+    EXPECT_EQ(store.get_int("SandviperShowcase(Clone)Owned"), 1);
+    EXPECT_EQ(store.get_float("MusicVolume"), 0.5f);
+}
+
+// An exception leaves a group: the writes before it stay, as they do in memory, and the store goes on.
+TEST_P(StoreSemantics, AtomicGroupLeftByAnExceptionKeepsItsWrites) {
+    EXPECT_THROW(writer().atomic_group([&] {
+        writer().set_int("Currency", 150);
+        throw std::runtime_error("a hook failed");
+    }),
+                 std::runtime_error);
+    writer().set_int("UnlockedLevels", 1);
+    Store& store = reader();
+    EXPECT_EQ(store.get_int("Currency"), 150);
+    EXPECT_EQ(store.get_int("UnlockedLevels"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StoreSemantics,
