@@ -14,15 +14,12 @@ std::string tilt_key(std::size_t piece) {
 }
 
 void write_ramp(std::span<const std::int32_t> steps) {
-    std::vector<std::pair<std::string, std::int32_t>> writes;
-    writes.reserve(steps.size() + 1);
-    for (std::size_t i = 0; i < steps.size(); ++i) writes.emplace_back(tilt_key(i), steps[i]);
-    // The count goes last: a run cut short between the writes below leaves the earlier count, and every
-    // step that count covers is a valid one (old or new).
-    writes.emplace_back(k_pieces_key, static_cast<std::int32_t>(steps.size()));
-    // One by one until the store offers a group of writes made at once; then this is that one call.
+    // One atomic group: a run cut short leaves the old ramp or the new one, never a mix.
     rw::Store& store = rw::store();
-    for (const auto& [key, value] : writes) store.set_int(key, value);
+    store.atomic_group([&] {
+        for (std::size_t i = 0; i < steps.size(); ++i) store.set_int(tilt_key(i), steps[i]);
+        store.set_int(k_pieces_key, static_cast<std::int32_t>(steps.size()));
+    });
 }
 
 std::optional<std::vector<std::int32_t>> read_stored_ramp() {
