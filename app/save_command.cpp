@@ -51,6 +51,7 @@ constexpr KnownKey k_known_keys[] = {
     {keys::SoundsVolume, StoreType::Float},
     {keys::SteerSenstivity, StoreType::Float},
     {keys::UnlockedLevels, StoreType::Int},
+    {keys::CustomRampPieces, StoreType::Int},
 };
 /// A car's ownership flag is its garage showcase copy's name followed by "Owned"; a copy's name is its
 /// template's root name followed by "(Clone)".
@@ -139,6 +140,9 @@ std::optional<StoreType> type_the_game_keeps(std::string_view key) {
     for (const KnownKey& known : k_known_keys)
         if (known.name == key) return known.type;
     if (key.size() > k_ownership_suffix.size() && key.ends_with(k_ownership_suffix)) return StoreType::Int;
+    if (key.size() > keys::CustomRampTilt.size() && key.starts_with(keys::CustomRampTilt) &&
+        key.find_first_not_of("0123456789", keys::CustomRampTilt.size()) == std::string_view::npos)
+        return StoreType::Int;
     return std::nullopt;
 }
 
@@ -146,7 +150,10 @@ std::string known_key_list() {
     std::string list;
     for (const KnownKey& known : k_known_keys)
         list += std::string(known.name) + (known.type == StoreType::Int ? " (int), " : " (float), ");
-    return list + "and NAME(Clone)Owned (int) for each car, e.g. SandviperShowcase(Clone)Owned";
+    return list +
+           "CustomRampTiltN (int) for each piece of the stored ramp, and NAME(Clone)Owned (int) for each "
+           "car, "
+           "e.g. SandviperShowcase(Clone)Owned";
 }
 
 const char* type_name(StoreType type) {

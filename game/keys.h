@@ -34,5 +34,9 @@ inline constexpr std::string_view SteerSenstivity = "SteerSenstivity";
 inline constexpr std::string_view RecomendedTiltSenstivity = "RecomendedTiltSenstivity";
 /// Analytics consent. Integer, default 0.
 inline constexpr std::string_view ConsentValue = "ConsentValue";
+/// The ramp editor's finished ramp: how many editable pieces (1 to 30), and each piece's tilt step under
+/// this prefix followed by its index ("CustomRampTilt0", ...). Integers; absent until a ramp is done.
+inline constexpr std::string_view CustomRampPieces = "CustomRampPieces";
+inline constexpr std::string_view CustomRampTilt = "CustomRampTilt";
 
 }  // namespace game::keys

@@ -9,15 +9,16 @@
 #include <string_view>
 #include <vector>
 
+#include "game/keys.h"
 #include "platform/engine.h"
 
 namespace ramp {
 
-/// Save keys: the number of editable pieces (1 to 30), and one tilt step (0 to 23) per piece under
-/// "CustomRampTilt0", "CustomRampTilt1", ... Integers. Keys past the count are left from longer ramps
-/// and never read.
-inline constexpr std::string_view k_pieces_key = "CustomRampPieces";
-inline constexpr std::string_view k_tilt_key_prefix = "CustomRampTilt";
+/// Save keys (game/keys.h): the number of editable pieces (1 to 30), and one tilt step (0 to 23) per piece
+/// under "CustomRampTilt0", "CustomRampTilt1", ... Keys past the count are left from longer ramps and
+/// never read.
+inline constexpr std::string_view k_pieces_key = game::keys::CustomRampPieces;
+inline constexpr std::string_view k_tilt_key_prefix = game::keys::CustomRampTilt;
 std::string tilt_key(std::size_t piece);
 
 /// Writes the ramp's piece count and tilt steps to the save together.
