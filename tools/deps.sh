@@ -7,6 +7,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   libbullet-dev libsqlite3-dev nlohmann-json3-dev libglm-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libsdl2-mixer-dev timgm6mb-soundfont
 )
 if [ "${1:-}" = clang ]; then
   packages+=(clang clang-format clang-tidy)

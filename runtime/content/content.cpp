@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -247,6 +248,23 @@ Asset& Content::load_asset(std::string_view path_view, const std::string& referr
     Asset& ref = *asset;
     m_assets.emplace(path, std::move(asset));
     return ref;
+}
+
+std::vector<std::uint8_t> Content::read_bytes(std::string_view path, std::size_t max_size,
+                                              const std::string& referrer, const std::string& pointer) const {
+    const std::filesystem::path file = checked_path(m_canonical_root, path, referrer, pointer);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec))
+        throw ContentError(referrer, pointer, "content file '" + std::string(path) + "' does not exist");
+    if (const auto size = std::filesystem::file_size(file, ec); ec || size > max_size)
+        throw ContentError(
+            referrer, pointer,
+            "content file '" + std::string(path) + "' is larger than " + std::to_string(max_size) + " bytes");
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        throw ContentError(referrer, pointer, "content file '" + std::string(path) + "' cannot be read");
+    return bytes;
 }
 
 Object* Content::load_resource(std::string_view name) {
