@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "platform/audio.h"
+#include "runtime/audio/car_sounds.h"
 #include "runtime/audio/synth.h"
 #include "runtime/content/content.h"
 #include "runtime/core/fixture.h"
@@ -174,7 +175,7 @@ TEST(Engine, VoiceGlidesToItsFiringRateTheSameWayEveryTime) {
 
 class ShippedClips : public WorldTest {};
 
-TEST_F(ShippedClips, LoadAndGenerateQuietAtBothEnds) {
+TEST_F(ShippedClips, LoadAndGenerateQuietAtBothEndsAndTheCarSoundsAreComplete) {
     start(RAMWAVE_CONTENT_DIR);
     int checked = 0;
     for (const auto& entry :
@@ -196,6 +197,11 @@ TEST_F(ShippedClips, LoadAndGenerateQuietAtBothEnds) {
         EXPECT_LT(std::abs(samples.back()), 0.05f);
     }
     EXPECT_GT(checked, 0);
+    auto* sounds = dynamic_cast<runtime::CarSounds*>(world->content().load_resource("CarSounds"));
+    ASSERT_NE(sounds, nullptr);
+    ASSERT_TRUE(sounds->engine);
+    EXPECT_EQ(sounds->engine->waveform, "engine");
+    EXPECT_TRUE(sounds->impact);
 }
 
 }  // namespace
