@@ -1,21 +1,42 @@
 #pragma once
 // Audio: clips, sources and the global listener.
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/engine.h"
 
 namespace rw {
 
-/// A sound. Content describes it as generated samples (tone, noise or silence, with a length).
+/// A sound. Content describes it either by a generator and its parameters (the samples are made when
+/// the clip first plays, the same every time) or by a MIDI or WAV file under content/. The format and
+/// what each parameter does are in docs/content.md, "Audio clips".
 class AudioClip final : public Asset {
 public:
-    float length = 0.0f;  ///< seconds
-    int frequency = 44100;
-    /// What the samples are made of: "tone", "noise", "chord" or "silence".
+    float length = 0.0f;    ///< seconds
+    int frequency = 44100;  ///< sample rate of generated samples
+    /// The generator: "tone", "noise", "chord", "silence", "effect" or "engine".
     std::string waveform = "tone";
-    float pitch = 440.0f;  ///< Hz, for tones
+    float pitch = 440.0f;  ///< Hz: the tone's, the effect's starting pitch, the engine's idle firing rate
     float gain = 0.5f;
+    // Parameters of the "effect" and "engine" generators.
+    float sweep = 0.0f;  ///< octaves the pitch moves over the clip (the engine: up to its top speed)
+    int harmonics = 1;   ///< partials of the tonal part (1: a pure tone)
+    float noise = 0.0f;  ///< share of filtered noise in the sound, 0..1
+    std::string filter = "lowpass";  ///< the noise filter: "lowpass", "bandpass" or "highpass"
+    float cutoff = 2000.0f;          ///< the noise filter's frequency at the start, Hz
+    float cutoff_sweep = 0.0f;       ///< octaves the filter frequency moves over the clip
+    float resonance = 0.7f;          ///< the filter's quality, 0.5 (soft) to 20 (ringing)
+    float attack = 0.005f;           ///< seconds to full level
+    float decay = 0.0f;              ///< seconds for the level to fall to about a third (0: it holds)
+    float release = 0.01f;           ///< seconds of fade at the end
+    float roughness = 0.0f;          ///< flutter and crackle, 0..1
+    int seed = 1;                    ///< the noise's seed
+    /// A MIDI (".mid", plays as music) or WAV (".wav") file under content/ instead of a generator.
+    std::string file;
+    /// The file's contents, read when the clip loads.
+    std::vector<std::uint8_t> file_data;
 
     static void reflect(Reflect<AudioClip>& r);
 };

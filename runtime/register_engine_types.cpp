@@ -8,10 +8,10 @@
 #include "platform/health_bar.h"
 #include "platform/render.h"
 #include "platform/ui.h"
-#include "runtime/content/content.h"
 
 namespace rw::runtime {
 
+void register_audio_content();
 void register_render_content();
 void register_physics_types();
 void register_service_types();
@@ -35,7 +35,8 @@ void register_engine_types() {
     reg.object_class<Material>("Material", ClassKind::Asset);
     reg.object_class<Mesh>("Mesh", ClassKind::Asset);
     reg.data_asset<Texture>("Texture");
-    reg.data_asset<AudioClip>("AudioClip");
+    // Not a data asset: clips load only through their own kind, which checks them.
+    reg.object_class<AudioClip>("AudioClip", ClassKind::Asset);
 
     reg.component<Text>("Text");
     reg.component<Image>("Image");
@@ -54,7 +55,7 @@ void register_engine_types() {
     register_physics_types();
     register_render_content();
     register_service_types();
-    Content::register_reflected_kind("audio_clip", class_info_of<AudioClip>());
+    register_audio_content();
 }
 
 }  // namespace rw::runtime

@@ -13,6 +13,8 @@ packages=(
   libsdl2-dev libsdl2-mixer-dev libimgui-dev libstb-dev fonts-dejavu-core
   libgl1-mesa-dri libegl1 libegl-mesa0 libegl-dev libgl-dev libopengl-dev
   xvfb xauth
+  # Sound: SDL2_mixer plays MIDI through FluidSynth with a small General MIDI soundfont.
+  timgm6mb-soundfont
 )
 if [ "${1:-}" = clang ]; then
   packages+=(clang clang-format clang-tidy)

@@ -294,6 +294,15 @@ std::unique_ptr<Asset> Content::read_asset(const std::string& path, const json& 
     return asset;
 }
 
+std::vector<std::uint8_t> Content::read_bytes(std::string_view path, std::size_t max_size,
+                                              const std::string& referrer, const std::string& pointer) const {
+    const std::filesystem::path file = checked_path(m_canonical_root, path, referrer, pointer);
+    std::string why;
+    const std::optional<std::string> bytes = read_text_file(file, max_size, why);
+    if (!bytes) throw ContentError(referrer, pointer, "content file '" + std::string(path) + "' " + why);
+    return {bytes->begin(), bytes->end()};
+}
+
 Object* Content::load_resource(std::string_view name) {
     const std::string key(name);
     if (auto it = m_resources.find(key);

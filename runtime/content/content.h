@@ -3,6 +3,7 @@
 // A wrong file is rejected with its path, the JSON pointer of the offending value and what was
 // expected; nothing of it goes live. The format is documented in docs/content.md.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -71,6 +72,10 @@ public:
     /// ContentError; a path that is wrong or names no file is reported at `referrer`'s `pointer`.
     Asset& load_asset(std::string_view path, const std::string& referrer = {},
                       const std::string& pointer = {});
+    /// The bytes of a file under the content folder that is not JSON (a sound). Throws ContentError at
+    /// `referrer`'s `pointer` when the path is wrong, names no file or the file is over `max_size` bytes.
+    std::vector<std::uint8_t> read_bytes(std::string_view path, std::size_t max_size,
+                                         const std::string& referrer, const std::string& pointer) const;
     /// A resource by name (resources/NAME.json), or null with an error line; a failure is not cached.
     Object* load_resource(std::string_view name) override;
     /// Keeps an asset made at run time alive as long as the world.

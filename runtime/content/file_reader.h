@@ -23,6 +23,7 @@ public:
     FileReader(Content& content, std::string file);
 
     const std::string& file() const { return m_file; }
+    Content& content() const { return m_content; }
     [[noreturn]] void fail(const std::string& pointer, const std::string& message) const;
 
     /// Reads a JSON value into data of a reflected type.

@@ -120,8 +120,8 @@ void World::send_analytics_event(std::string_view name) {
 
 // ---------------------------------------------------------------------------------------------------
 // The frame. The order is part of the engine's contract (docs/frame.md):
-//   1 clock, 2 physics steps, 3 start, 4 update, 5 delayed calls and routines, 6 render and overlay,
-//   7 end of frame (destructions, then a pending scene load).
+//   1 clock, 2 physics steps, 3 start, 4 update, 5 delayed calls and routines, 6 render, overlay and
+//   audio, 7 end of frame (destructions, then a pending scene load).
 
 void World::frame(float unscaled_dt) {
     ++m_frame;
@@ -135,6 +135,7 @@ void World::frame(float unscaled_dt) {
     run_update();
     m_scheduler.run();
     run_render();
+    if (m_audio_device != nullptr) guarded(nullptr, "audio", [this] { m_audio_device->frame(); });
     end_of_frame();
 }
 

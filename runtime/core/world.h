@@ -48,6 +48,9 @@ public:
     virtual ~AudioDevice() = default;
     virtual void play(const Component& source, const Asset& clip, float volume, bool loop) = 0;
     virtual void stop(const Component& source) = 0;
+    /// Once a frame, after the render step: follows what changes without a call (the sources' volumes,
+    /// the listener, the cars).
+    virtual void frame() {}
 };
 
 /// Where analytics events go (an event log, a network service). `send` throws

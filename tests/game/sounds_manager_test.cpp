@@ -82,5 +82,25 @@ TEST_F(SoundsManagerTest, StopNitroSoundStopsOnlyTheNitro) {
     EXPECT_EQ(audio.calls[2].what, "stop");
 }
 
+// The shipped play scenes hold the binding that switches the music to a race track when they start.
+class ShippedPlayScene : public GameTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ShippedPlayScene, StartsARaceTrack) {
+    start(RAMWAVE_CONTENT_DIR);
+    world->set_audio_device(&audio);
+    SoundsManager& sounds = rw::deref(SoundsManager::Instance());
+    sounds.Init();
+    frames(1);
+    ASSERT_TRUE(world->load_scene_now(GetParam()));
+    frames(1);
+    ASSERT_TRUE(sounds.SourceAudio_music->clip);
+    EXPECT_EQ(sounds.SourceAudio_music->clip->name().rfind("RaceTheme", 0), 0u)
+        << sounds.SourceAudio_music->clip->name();
+    EXPECT_TRUE(sounds.SourceAudio_music->is_playing());
+    EXPECT_EQ(audio.calls.back().clip, sounds.SourceAudio_music->clip->name());
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, ShippedPlayScene, ::testing::Values("GamePlay", "FreeModeScene"));
+
 }  // namespace
 }  // namespace game::test

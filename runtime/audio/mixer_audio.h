@@ -1,0 +1,68 @@
+#pragma once
+// The audio device of the window game: SDL2_mixer plays the sources' clips, MIDI music through
+// FluidSynth with a General MIDI soundfont, and an engine voice for every car. Nothing of SDL shows
+// here; only this folder's mixer library links it.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/core/log.h"
+#include "runtime/core/world.h"
+
+namespace rw::runtime {
+
+struct MixerOptions {
+    /// Soundfonts for MIDI music, the first that exists is used. None: music stays silent.
+    std::vector<std::filesystem::path> soundfonts = default_soundfonts();
+
+    /// Debian's General MIDI soundfonts: TimGM6mb (timgm6mb-soundfont, small and quick to load), then
+    /// FluidR3 (fluid-soundfont-gm), then the system's default-GM alternative.
+    static std::vector<std::filesystem::path> default_soundfonts();
+};
+
+/// Plays a world's audio. Each playing source has a mixer channel at its volume times the listener's;
+/// a MIDI clip plays on the one music stream (a later one replaces it). The listener's pause pauses
+/// everything. Every frame, each car (VehicleController) in the scene gets an engine voice whose
+/// firing rate follows its speed and whose loudness follows its throttle and its distance from the
+/// camera tagged "MainCamera", and a velocity jump plays the impact clip (resource "CarSounds"). Engine
+/// voices fall silent while the game's time stands still.
+class MixerAudio final : public AudioDevice {
+public:
+    /// A device that plays nothing (no output could be opened).
+    explicit MixerAudio(Log& log);
+    ~MixerAudio() override;
+    MixerAudio(const MixerAudio&) = delete;
+    MixerAudio& operator=(const MixerAudio&) = delete;
+
+    void play(const Component& source, const Asset& clip, float volume, bool loop) override;
+    void stop(const Component& source) override;
+    void frame() override;
+
+    /// False when no output could be opened: the device then stays silent.
+    bool is_open() const;
+    /// The soundfont in use; empty when none was found (music is silent).
+    const std::filesystem::path& soundfont() const;
+    /// How many times a clip of this name has started to sound.
+    int started(std::string_view clip_name) const;
+    /// Cars whose engine is sounding now.
+    int engine_voices() const;
+    /// The firing rate, in Hz, the engine voice of this car is heading for; 0 when it has none.
+    float engine_frequency(const Component& car) const;
+
+    struct State;
+
+private:
+    friend std::unique_ptr<MixerAudio> open_mixer_audio(Log& log, const MixerOptions& options);
+    std::unique_ptr<State> m;
+};
+
+/// Opens the default audio output through SDL2_mixer (SDL_AUDIODRIVER chooses the driver; "dummy"
+/// consumes the sound in real time and serves tests). Without an output, or when another mixer device
+/// is open, it writes one log line and returns a device that stays silent: the game plays on. `log`
+/// must outlive the device.
+std::unique_ptr<MixerAudio> open_mixer_audio(Log& log, const MixerOptions& options = {});
+
+}  // namespace rw::runtime
