@@ -1,5 +1,5 @@
-// `ramwave play` on the shipped game: the bot reaches the level scene and plays it to its end, and the
-// free-drive driver drives among the enemies the store asks for.
+// `ramwave play` on the shipped game: the bot reaches the level scene and plays it to its end (level 0
+// falls to its first rocket), and the free-drive driver drives among the enemies the store asks for.
 
 #include <gtest/gtest.h>
 
@@ -23,9 +23,9 @@ TEST_F(Autoplay, PlayReachesTheLevelSceneAndReportsItsHudEventsAndEnd) {
     EXPECT_EQ(rw::app::run_play(options, out, err), 0) << err.str();
     const std::string log = out.str();
     for (const char* line :
-         {"scene \"GamePlay\" (build index 3)", "level 0: enemies 1, coins 0, time 01:30", "message: \"",
-          "analytics event level_started_PauseGame_0", "analytics event level_failed_Fail_0",
-          "level 0 timed out; HUD: enemies 1, coins 0, time 00:00", "outcome:     level 0 timed out"})
+         {"scene \"GamePlay\" (build index 3)", "level 0: enemies 1, coins 0, time 01:30",
+          "press /Canvas/HUD/Fire", "time scale 0.007", "analytics event level_completed_Success_0",
+          "level 0 won; HUD: enemies 1", "balance 300, unlocked levels 1", "outcome:     level 0 won"})
         EXPECT_NE(log.find(line), std::string::npos) << "missing: " << line << "\n" << log;
 }
 
@@ -42,7 +42,8 @@ TEST_F(Autoplay, FreeDriveDriverDrivesAmongTheStoredNumberOfEnemies) {
         frames(1);
         drive(bot);
     }
-    EXPECT_EQ(bot.outcome(), "free drive: drove 30 s among 3 enemies");
+    // Rammed enemies are destroyed in free drive too: fewer may be left at the end.
+    EXPECT_EQ(bot.outcome().rfind("free drive: drove 30 s among ", 0), 0u) << bot.outcome();
     ASSERT_FALSE(said.empty());
     EXPECT_EQ(said.front(), "free drive: Rustbucket(Clone) among 3 enemies");
     EXPECT_NE(std::find(said.begin(), said.end(), "press /Canvas/PausePanel/Resume"), said.end());

@@ -111,7 +111,7 @@ inline void write_arena(const rw::test::ContentDir& content) {
                {"tag", "tank"},
                {"position", {0, 2.6, 0}},
                {"components",
-                json::array({box_body(1, true), {{"$type", "BoxCollider"}, {"size", {3.0, 2.0, 5.0}}}})}}})}};
+                json::array({box_body(1, true), {{"$type", "BoxCollider"}, {"size", {2.0, 2.0, 4.0}}}})}}})}};
     content.write("templates/Enemy.json", json{{"kind", "template"}, {"root", enemy}}.dump());
 
     json hud = {
