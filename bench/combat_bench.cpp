@@ -101,34 +101,40 @@ struct BenchWorld {
     }
 };
 
-// The contact handler of the player's car, called directly: a contact at 30 units per second with an
-// enemy whose health never runs out.
-void BM_RammingContactHandler(benchmark::State& state) {
+/// The player's car and an enemy nose to nose, with their ramming components, and the contact between
+/// them at 30 units per second as each of them hears it. Neither health ever runs out.
+struct Duel {
     BenchWorld bench;
     SceneObject& player = bench.car("Player", "Player", {0.0f, 0.5f, 0.0f}, 0.0f);
     SceneObject& enemy = bench.car("Enemy", "EnemyCollider", {0.0f, 0.5f, 4.0f}, 180.0f);
-    auto& ramming = player.add_component<EnemyCollision>();
-    auto& rammed = enemy.add_component<PlayerCollision>();
-    player.add_component<DoublePowerHit>();
-    bench.world->frame(k_frame);
-    Contact on_player{&enemy,
-                      enemy.get_component<Collider>(),
-                      player.get_component<Collider>(),
-                      {0.0f, 0.0f, 30.0f},
-                      {0.0f, 0.5f, 2.0f},
-                      {0.0f, 0.0f, -1.0f}};
-    Contact on_enemy{&player,
-                     player.get_component<Collider>(),
-                     enemy.get_component<Collider>(),
-                     {0.0f, 0.0f, -30.0f},
-                     {0.0f, 0.5f, 2.0f},
-                     {0.0f, 0.0f, 1.0f}};
+    EnemyCollision& ramming = player.add_component<EnemyCollision>();
+    PlayerCollision& rammed = enemy.add_component<PlayerCollision>();
+    Contact on_player = heard_by(player, enemy, 1.0f);
+    Contact on_enemy = heard_by(enemy, player, -1.0f);
+
+    Duel() {
+        player.add_component<DoublePowerHit>();
+        bench.world->frame(k_frame);
+    }
+    static Contact heard_by(SceneObject& self, SceneObject& other, float towards) {
+        return {&other,
+                other.get_component<Collider>(),
+                self.get_component<Collider>(),
+                Vec3{0.0f, 0.0f, 30.0f * towards},
+                Vec3{0.0f, 0.5f, 2.0f},
+                Vec3{0.0f, 0.0f, -towards}};
+    }
+};
+
+// The contact handlers, called directly.
+void BM_RammingContactHandler(benchmark::State& state) {
+    Duel duel;
     const bool enemy_side = state.range(0) == 1;
     for (auto _ : state) {
         if (enemy_side)
-            rammed.on_contact_begin(on_enemy);
+            duel.rammed.on_contact_begin(duel.on_enemy);
         else
-            ramming.on_contact_begin(on_player);
+            duel.ramming.on_contact_begin(duel.on_player);
     }
     state.SetItemsProcessed(state.iterations());
     state.SetLabel(enemy_side ? "PlayerCollision" : "EnemyCollision");
@@ -137,28 +143,10 @@ BENCHMARK(BM_RammingContactHandler)->Arg(0)->Arg(1)->Unit(benchmark::kNanosecond
 
 // The same contact as the engine hands it to both parties: each party's hooks, guarded.
 void BM_RammingContactDelivered(benchmark::State& state) {
-    BenchWorld bench;
-    SceneObject& player = bench.car("Player", "Player", {0.0f, 0.5f, 0.0f}, 0.0f);
-    SceneObject& enemy = bench.car("Enemy", "EnemyCollider", {0.0f, 0.5f, 4.0f}, 180.0f);
-    player.add_component<EnemyCollision>();
-    enemy.add_component<PlayerCollision>();
-    player.add_component<DoublePowerHit>();
-    bench.world->frame(k_frame);
-    Contact on_player{&enemy,
-                      enemy.get_component<Collider>(),
-                      player.get_component<Collider>(),
-                      {0.0f, 0.0f, 30.0f},
-                      {0.0f, 0.5f, 2.0f},
-                      {0.0f, 0.0f, -1.0f}};
-    Contact on_enemy{&player,
-                     player.get_component<Collider>(),
-                     enemy.get_component<Collider>(),
-                     {0.0f, 0.0f, -30.0f},
-                     {0.0f, 0.5f, 2.0f},
-                     {0.0f, 0.0f, 1.0f}};
+    Duel duel;
     for (auto _ : state) {
-        bench.world->deliver_contact(player, on_player);
-        bench.world->deliver_contact(enemy, on_enemy);
+        duel.bench.world->deliver_contact(duel.player, duel.on_player);
+        duel.bench.world->deliver_contact(duel.enemy, duel.on_enemy);
     }
     state.SetItemsProcessed(state.iterations());
 }

@@ -3,8 +3,6 @@
 // (doubled while the power boost runs); an enemy brought to zero is destroyed and reported as a kill 3 s
 // of game time later.
 
-#include <string_view>
-
 #include "platform/engine.h"
 #include "platform/physics.h"
 
