@@ -1,7 +1,9 @@
 #pragma once
-// A bomb fuse that also re-arms the rocket fire button when it is lit. The level controller's fire
-// handler reaches the fire button through `inst`.
+// A bomb fuse that also re-arms the rocket fire button when it is lit ("Player", "EnemyCollider" or
+// "Bomb"): one rocket per lighting. It burns and goes off as BombDetection does. The level controller's
+// fire handler reaches the fire button through `inst`.
 
+#include "combat/bomb_detection.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
 
@@ -23,6 +25,9 @@ public:
         bombActivate = false;
         inst = this;
     }
+    /// Lights the fuse and makes the fire button usable again at once.
+    void on_trigger_enter(rw::Collider& other) override;
+    void on_update() override { combat::burn_fuse(*this, bombActivate, bombImg, bombBar, bombObj); }
 
     static void reflect(rw::Reflect<BombDetection1>& r) {
         r.field("bombObj", &BombDetection1::bombObj).field("bombImg", &BombDetection1::bombImg);

@@ -1,6 +1,7 @@
 #include "game/register.h"
 
 #include "game/custom_analytics.h"
+#include "game/level_host.h"
 #include "game/level_music.h"
 #include "game/sounds_manager.h"
 #include "platform/reflect.h"
@@ -10,6 +11,7 @@ namespace game {
 void register_types() {
     rw::TypeRegistry& registry = rw::TypeRegistry::instance();
     registry.record<CustomAnalytics>("CustomAnalytics");
+    registry.object_class<LevelHost>("LevelHost", rw::ClassKind::Component);
     registry.component<SoundsManager>("SoundsManager");
     registry.component<LevelMusic>("LevelMusic");
 }

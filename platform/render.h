@@ -157,6 +157,16 @@ private:
     bool m_instanced = false;
 };
 
+/// A flat image in the world, facing along its object's forward axis and tinted by `color` (a crosshair,
+/// a marker).
+class SpriteRenderer final : public Component {
+public:
+    Ref<Texture> sprite;
+    Color color{1.0f, 1.0f, 1.0f, 1.0f};
+
+    static void reflect(Reflect<SpriteRenderer>& r);
+};
+
 /// A light; the ocean reads the sun's direction from its transform (the light shines along forward).
 class Light final : public Component {
 public:

@@ -7,15 +7,25 @@
 #include "play/support.h"
 
 void Free_Mode_GameManager::on_create() {
+    game::LevelHost::instance = this;
     Selected_Vehicles = rw::store().get_int(game::keys::SelectedPlayerCarIndex, 0);
     Selected_Enemy_vehicles = rw::store().get_int(game::keys::Seleced_Vehicle_cars, 0);
+    spawn_player();
+    GamePlay();
+}
+
+void Free_Mode_GameManager::spawn_player() {
     // A car index the catalog does not have drives the first car.
     const auto* car = play::entry_or_first(Player_Vehicles, Selected_Vehicles);
     if (car != nullptr && *car && !Player_Spawn.empty() && Player_Spawn.front()) {
         const rw::Transform& pose = Player_Spawn.front()->transform();
         rw::spawn(**car, pose.position(), pose.rotation());
     }
-    GamePlay();
+}
+
+void Free_Mode_GameManager::OnFail() {
+    if (rw::find_with_tag("Player") != nullptr) return;
+    spawn_player();
 }
 
 void Free_Mode_GameManager::GamePlay() {
@@ -31,6 +41,7 @@ void Free_Mode_GameManager::GamePlay() {
 }
 
 void Free_Mode_GameManager::reflect(rw::Reflect<Free_Mode_GameManager>& r) {
+    r.base<game::LevelHost>();
     r.field("Enemy_Spawn", &Free_Mode_GameManager::Enemy_Spawn)
         .field("Player_Spawn", &Free_Mode_GameManager::Player_Spawn);
     r.field("Player_Vehicles", &Free_Mode_GameManager::Player_Vehicles);

@@ -67,6 +67,7 @@ void set_show_hud(bool shown) {
 
 void GameManager::on_create() {
     instance = this;
+    game::LevelHost::instance = this;
     Level_Index = rw::store().get_int(game::keys::SelectedLevelIndex, 0);
     // An index past the level lists (10 after the last level's next-level button, or an edited save) plays
     // the first level's entries; the log says so.
@@ -249,6 +250,7 @@ void GameManager::ButtonClip() {
 }
 
 void GameManager::reflect(rw::Reflect<GameManager>& r) {
+    r.base<game::LevelHost>();
     r.field("Enemy_Spawn", &GameManager::Enemy_Spawn).field("Player_Spawn", &GameManager::Player_Spawn);
     r.field("Player_Vehicles", &GameManager::Player_Vehicles)
         .field("Player_Vehicle", &GameManager::Player_Vehicle);
@@ -262,14 +264,10 @@ void GameManager::reflect(rw::Reflect<GameManager>& r) {
     r.field("Count", &GameManager::Count).field("Total", &GameManager::Total);
     r.field("Mini_Map", &GameManager::Mini_Map).field("Boat_controls", &GameManager::Boat_controls);
     r.field("Messages", &GameManager::Messages).field("Tutorial_Text", &GameManager::Tutorial_Text);
-    r.field("fail", &GameManager::fail)
-        .field("success", &GameManager::success)
-        .field("pause", &GameManager::pause);
     r.field("Level_Index", &GameManager::Level_Index)
         .field("Selected_Vehicles", &GameManager::Selected_Vehicles);
     r.op("GameStart", &GameManager::GameStart).op("setMyValues", &GameManager::setMyValues);
-    r.op("Controls", &GameManager::Controls).op("Enemy_Count", &GameManager::Enemy_Count);
-    r.op("OnSuccess", &GameManager::OnSuccess).op("OnFail", &GameManager::OnFail);
+    r.op("Controls", &GameManager::Controls).op("OnSuccess", &GameManager::OnSuccess);
     r.op("OnTimesUp", &GameManager::OnTimesUp).op("PauseGame", &GameManager::PauseGame);
     r.op("ResumeGame", &GameManager::ResumeGame).op("RestrtGame", &GameManager::RestrtGame);
     r.op("NextLevel", &GameManager::NextLevel).op("MainMenuPannel", &GameManager::MainMenuPannel);

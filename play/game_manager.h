@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "game/level_host.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
 
-class GameManager : public rw::Component {
+/// The level flags `fail`, `success` and `pause`, and the two reports, come from game::LevelHost.
+class GameManager : public game::LevelHost {
 public:
     /// The live controller; set on creation, read by the combat components and the countdown.
     static inline rw::Ref<GameManager> instance;
@@ -41,9 +43,6 @@ public:
     std::vector<std::string> Messages;
     /// The label carrying the typewriter.
     rw::Ref<rw::Text> Tutorial_Text;
-    bool fail = false;
-    bool success = false;
-    bool pause = false;
     /// Level index and catalog index of the car, copied from the store on creation.
     std::int32_t Level_Index = 0;
     std::int32_t Selected_Vehicles = 0;
@@ -55,9 +54,9 @@ public:
     void GameStart();
     void setMyValues();
     void Controls();
-    void Enemy_Count();
+    void Enemy_Count() override;
     void OnSuccess();
-    void OnFail();
+    void OnFail() override;
     void OnTimesUp();
     void PauseGame();
     void ResumeGame();

@@ -47,6 +47,7 @@ void register_engine_types() {
     reg.component<AudioSource>("AudioSource");
     reg.component<MeshFilter>("MeshFilter");
     reg.component<MeshRenderer>("MeshRenderer");
+    reg.component<SpriteRenderer>("SpriteRenderer");
     reg.enumeration<Light::Type>("LightType", {{"Directional", Light::Type::Directional},
                                                {"Point", Light::Type::Point},
                                                {"Spot", Light::Type::Spot}});

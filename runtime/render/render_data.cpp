@@ -173,6 +173,10 @@ void MeshRenderer::reflect(Reflect<MeshRenderer>& r) {
     r.field("materials", &MeshRenderer::materials);
 }
 
+void SpriteRenderer::reflect(Reflect<SpriteRenderer>& r) {
+    r.field("sprite", &SpriteRenderer::sprite).field("color", &SpriteRenderer::color);
+}
+
 void Light::reflect(Reflect<Light>& r) {
     r.field("type", &Light::type).field("color", &Light::color).field("intensity", &Light::intensity);
 }

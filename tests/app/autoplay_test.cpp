@@ -1,6 +1,7 @@
-// `ramwave autoplay` on the shipped game: the bot reaches the level scene and plays it to its end, and the
-// free-drive driver drives among the enemies the store asks for; the exit code says whether the run
-// reached an outcome; the seed changes what a user sees; a run touches no save it was not given.
+// `ramwave autoplay` on the shipped game: the bot reaches the level scene and plays it to its end (level 0
+// falls to its first rocket), and the free-drive driver drives among the enemies the store asks for; the
+// exit code says whether the run reached an outcome; the seed changes what a user sees; a run touches no
+// save it was not given.
 
 #include <gtest/gtest.h>
 
@@ -42,9 +43,9 @@ TEST_F(Autoplay, PlayReachesTheLevelSceneAndReportsItsHudEventsAndEnd) {
     const Played r = autoplay(options);
     EXPECT_EQ(r.code, 0) << r.err;
     for (const std::string& line : std::vector<std::string>{
-             "scene \"GamePlay\" (build index 3)", "level 0: enemies 1, coins 0, time 01:30", "message: \"",
-             "analytics event level_started_PauseGame_0", "analytics event level_failed_Fail_0",
-             "level 0 timed out; HUD: enemies 1, coins 0, time 00:00", "outcome:     level 0 timed out",
+             "scene \"GamePlay\" (build index 3)", "level 0: enemies 1, coins 0, time 01:30",
+             "press /Canvas/HUD/Fire", "time scale 0.007", "analytics event level_completed_Success_0",
+             "level 0 won; HUD: enemies 1", "balance 300, unlocked levels 1", "outcome:     level 0 won",
              "seed:        1", " s wall, ", "x real time",
              "events, appended to " + (content.root() / "save.analytics.jsonl").string()})
         EXPECT_NE(r.out.find(line), std::string::npos) << "missing: " << line << "\n" << r.out;
@@ -63,7 +64,8 @@ TEST_F(Autoplay, FreeDriveDriverDrivesAmongTheStoredNumberOfEnemies) {
         frames(1);
         drive(bot);
     }
-    EXPECT_EQ(bot.outcome(), "free drive: drove 30 s among 3 enemies");
+    // Rammed enemies are destroyed in free drive too: fewer may be left at the end.
+    EXPECT_EQ(bot.outcome().rfind("free drive: drove 30 s among ", 0), 0u) << bot.outcome();
     ASSERT_FALSE(said.empty());
     EXPECT_EQ(said.front(), "free drive: Rustbucket(Clone) among 3 enemies");
     EXPECT_NE(std::find(said.begin(), said.end(), "press /Canvas/PausePanel/Resume"), said.end());
@@ -86,7 +88,7 @@ TEST(AutoplayExit, SaysWhetherTheRunReachedAnOutcome) {
         R"({"kind": "scene", "objects": [{"name": "X", "components": [{"$type": "Nope"}]}]})";
     const ExitCase cases[] = {
         {"no outcome in time", nullptr, nullptr, 5.0, 1, "no outcome within 5 s (stuck)", 6.0},
-        {"errors logged on the way", "ads.json", nullptr, 300.0, 1, "level 0 timed out", 300.0},
+        {"errors logged on the way", "resources/SoundsManager.json", nullptr, 300.0, 1, "level 0 won", 300.0},
         {"a level that cannot be loaded", "scenes/GamePlay.json", broken, 1200.0, 2,
          "scene \"GamePlay\" could not be loaded: <root>/scenes/GamePlay.json: "
          "/objects/0/components/0/$type: "

@@ -30,7 +30,8 @@ protected:
     void copy_template(const std::string& from, const std::string& to, const std::string& old_name,
                        const std::string& new_name) const {
         std::string text = read(from).dump();
-        for (const std::string& pattern : {"\"" + old_name + "\"", "/" + old_name + "/"}) {
+        for (const std::string& pattern :
+             {"\"" + old_name + "\"", "/" + old_name + "/", "/" + old_name + ":"}) {
             std::string replacement = pattern;
             replacement.replace(replacement.find(old_name), old_name.size(), new_name);
             for (auto at = text.find(pattern); at != std::string::npos; at = text.find(pattern, at + 1))

@@ -1,10 +1,11 @@
 // Free drive: the chosen car at the first start point and the enemies of slots 0 through the stored count,
-// as far as the scene has slots.
+// as far as the scene has slots; a destroyed car comes back at the start point.
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
+#include "game/level_host.h"
 #include "level_fixture.h"
 #include "play/free_mode_game_manager.h"
 
@@ -75,6 +76,30 @@ TEST_F(FreeDriveScene, DrivesTheStoredCarFromTheFirstStartPoint) {
         EXPECT_EQ(car->transform().position(), object("/Spawns/P3").transform().position());
         EXPECT_EQ(rw::find_all_with_tag("Player").size(), 1u);
     }
+}
+
+// Free drive has no outcome: the report of the player's destruction brings the car back, once however
+// many reports the crash made.
+TEST_F(FreeDriveScene, ADestroyedCarComesBackOnceAtTheFirstStartPoint) {
+    store.set_int(keys::SelectedPlayerCarIndex, 1);
+    load_free_drive();
+    frames(1);
+    ASSERT_TRUE(game::LevelHost::instance);
+    game::LevelHost& free_drive = *game::LevelHost::instance;
+    free_drive.OnFail();
+    EXPECT_EQ(rw::find_all_with_tag("Player").size(), 1u) << "a car still driving is not doubled";
+
+    rw::destroy(*rw::find_with_tag("Player"));
+    frames(1);
+    free_drive.OnFail();
+    free_drive.OnFail();
+    free_drive.Enemy_Count();
+    frames(1);
+    ASSERT_EQ(rw::find_all_with_tag("Player").size(), 1u);
+    rw::SceneObject& car = *rw::find_with_tag("Player");
+    EXPECT_EQ(car.name(), "Car1(Clone)");
+    EXPECT_EQ(car.transform().position(), object("/Spawns/P3").transform().position());
+    EXPECT_FALSE(free_drive.fail);
 }
 
 }  // namespace
