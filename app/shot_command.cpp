@@ -1,0 +1,181 @@
+#include "app/shot_command.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+#include "app/register_all_types.h"
+#include "platform/render.h"
+#include "runtime/content/content.h"
+#include "runtime/core/frame_driver.h"
+#include "runtime/core/world.h"
+#include "runtime/script/ast.h"
+#include "runtime/script/session.h"
+#include "runtime/store/memory_store.h"
+#include "runtime/window/gl_context.h"
+#include "runtime/window/gl_renderer.h"
+#include "runtime/window/ui_painter.h"
+
+#ifndef RAMWAVE_CONTENT_DIR
+#define RAMWAVE_CONTENT_DIR "content"
+#endif
+
+namespace rw::app {
+
+bool parse_size(const std::string& text, int& width, int& height) {
+    const auto x = text.find('x');
+    if (x == std::string::npos || x == 0 || x + 1 >= text.size()) return false;
+    try {
+        std::size_t used_w = 0;
+        std::size_t used_h = 0;
+        const int w = std::stoi(text.substr(0, x), &used_w);
+        const int h = std::stoi(text.substr(x + 1), &used_h);
+        if (used_w != x || used_h != text.size() - x - 1) return false;
+        if (w < 16 || h < 16 || w > 8192 || h > 8192) return false;
+        width = w;
+        height = h;
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+int render_shot(const ShotOptions& options, window::Pixels& pixels, std::ostream& out, std::ostream& err) {
+    register_all_types();
+    // Mesa's software renderer draws the same picture on every machine; a GPU may not.
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+
+    runtime::script::Script script;
+    if (!options.script.empty()) {
+        std::ifstream in(options.script, std::ios::binary);
+        std::stringstream source;
+        if (in) source << in.rdbuf();
+        if (!in || in.bad()) {
+            err << "ramwave: " << options.script << ": cannot read the file\n";
+            return 2;
+        }
+        try {
+            script = runtime::script::parse_script(source.str());
+        } catch (const runtime::script::ScriptError& error) {
+            err << "ramwave: " << options.script << ":" << error.line() << ": " << error.what() << "\n";
+            return 2;
+        }
+    }
+
+    // The picture never touches a save: an empty store in memory.
+    runtime::MemoryStore store;
+    runtime::WorldOptions world_options;
+    world_options.content_root = options.content.empty() ? std::string(RAMWAVE_CONTENT_DIR) : options.content;
+    world_options.store = &store;
+    world_options.seed = 1;
+    std::unique_ptr<runtime::World> world;
+    try {
+        world = std::make_unique<runtime::World>(std::move(world_options));
+    } catch (const runtime::ContentError& error) {
+        err << "ramwave: " << error.what() << "\n";
+        return 2;
+    }
+    world->screen_width = options.width;
+    world->screen_height = options.height;
+    int errors = 0;
+    world->log().attach([&](const runtime::LogLine& line) {
+        if (line.level == runtime::LogLevel::Error) {
+            ++errors;
+            err << "ramwave: " << line.text << "\n";
+        }
+    });
+
+    window::ContextOptions context_options;
+    context_options.visible = false;
+    context_options.width = options.width;
+    context_options.height = options.height;
+    std::string error;
+    auto context = window::GlContext::open(context_options, error);
+    if (!context) {
+        err << "ramwave: " << error << "\n";
+        return 1;
+    }
+    runtime::HeadlessDriver driver(*world);
+    if (options.script.empty()) {
+        const auto& build = world->content().build_list();
+        const std::string scene = !options.scene.empty() ? options.scene
+                                  : build.empty()        ? ""
+                                                         : build.front().name;
+        if (scene.empty() || !world->load_scene_now(scene)) {
+            err << "ramwave: the scene \"" << scene << "\" cannot be loaded\n";
+            return 2;
+        }
+    } else {
+        // The script plays headless; only the frames of the picture are drawn.
+        runtime::script::Session session(*world, driver, options.script, out, false);
+        try {
+            session.run(script);
+        } catch (const runtime::script::ScriptError& script_error) {
+            err << "ramwave: " << options.script << ":" << script_error.line() << ": " << script_error.what()
+                << "\n";
+            return 2;
+        }
+    }
+    if (options.quality >= 0) quality::set_level(options.quality);
+
+    auto renderer = window::GlRenderer::create(*world, error);
+    if (!renderer) {
+        err << "ramwave: " << error << "\n";
+        return 1;
+    }
+    renderer->use_offscreen(options.width, options.height);
+    window::UiPainter ui(*renderer);
+    for (int i = 0; i < options.frames; ++i) {
+        driver.step();
+        ui.paint(*world);
+    }
+    pixels = renderer->read_screen();
+    renderer.reset();
+    return 0;
+}
+
+int run_shot(const ShotOptions& options, std::ostream& out, std::ostream& err) {
+    window::Pixels pixels;
+    if (const int code = render_shot(options, pixels, out, err); code != 0) return code;
+    std::string error;
+    if (!window::write_png(options.out, pixels, error)) {
+        err << "ramwave: " << error << "\n";
+        return 1;
+    }
+    out << "wrote " << options.out << " (" << pixels.width << "x" << pixels.height << ")\n";
+    return 0;
+}
+
+void add_shot_command(CLI::App& root, CommandRunner& runner) {
+    auto options = std::make_shared<ShotOptions>();
+    auto size = std::make_shared<std::string>("1280x720");
+    CLI::App* shot = root.add_subcommand(
+        "shot", "Render a scene offscreen (Mesa's software renderer, no display needed) and write a PNG");
+    auto* scene =
+        shot->add_option("--scene", options->scene, "Scene of the build list (default: the start-up scene)")
+            ->type_name("NAME");
+    shot->add_option("script", options->script, "A scenario script to play first (docs/scripting.md)")
+        ->type_name("SCRIPT")
+        ->check(CLI::ExistingFile)
+        ->excludes(scene);
+    shot->add_option("--frames", options->frames, "Frames to draw before the picture (default 3)")
+        ->check(CLI::Range(1, 100000));
+    shot->add_option("--size", *size, "Picture size in pixels (default 1280x720)")->type_name("WxH");
+    shot->add_option("--out", options->out, "The PNG file to write")->type_name("FILE.png")->required();
+    shot->add_option("--content", options->content, "Content folder (default: the shipped content)")
+        ->type_name("DIR")
+        ->check(CLI::ExistingDirectory);
+    shot->add_option("--quality", options->quality,
+                     "Quality level to draw at (0 = lowest; default: the game's)")
+        ->check(CLI::Range(0, 5));
+    shot->callback([&runner, options, size] {
+        if (!parse_size(*size, options->width, options->height))
+            throw CLI::ValidationError("--size", "expected WxH with each from 16 to 8192, got " + *size);
+        runner = [options] { return run_shot(*options, std::cout, std::cerr); };
+    });
+}
+
+}  // namespace rw::app

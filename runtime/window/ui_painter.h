@@ -1,0 +1,82 @@
+#pragma once
+// Draws the UI widgets (text, image, button, slider, toggle) of every canvas, the floating widgets of
+// scene objects (health bars) and the overlay's draw calls on top of the rendered frame, and takes the
+// mouse: a click presses the button, toggle or slider under it. docs/rendering.md gives the layout.
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine.h"
+#include "platform/render.h"
+#include "platform/types.h"
+#include "runtime/core/world.h"
+#include "runtime/window/font.h"
+#include "runtime/window/gl.h"
+
+namespace rw::window {
+
+class GlRenderer;
+
+class UiPainter {
+public:
+    explicit UiPainter(GlRenderer& renderer);
+    ~UiPainter();
+    UiPainter(const UiPainter&) = delete;
+    UiPainter& operator=(const UiPainter&) = delete;
+
+    /// Draws the UI of the world's last frame onto the renderer's screen and notes where the widgets are.
+    void paint(runtime::World& world);
+
+    /// The mouse, in screen pixels from the top-left. A button or toggle is pressed when the button goes
+    /// down and comes up over it; a slider follows the pointer while the button is down on it.
+    void pointer_move(float x, float y);
+    void pointer_down(float x, float y);
+    void pointer_up(float x, float y);
+
+    /// Where the last paint put a widget: its screen rectangle and its component.
+    struct Placed {
+        Rect rect;
+        Ref<Component> widget;
+    };
+    const std::vector<Placed>& placed() const { return m_placed; }
+    /// The rectangle of the widget on that object in the last paint, if it was drawn.
+    const Rect* rect_of(const SceneObject& object) const;
+
+private:
+    struct Vertex {
+        float x, y, u, v, r, g, b, a;
+    };
+    enum class Align { Left, Center };
+
+    void quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Color c);
+    void rect(const Rect& r, Color c);
+    void text(std::string_view s, const Rect& area, float size, Color c, Align align, bool shadow);
+    void use_texture(GLuint texture, bool coverage);
+    void flush();
+
+    void layout_group(SceneObject& group, Rect area);
+    void place_panel(SceneObject& panel, Rect area, float& bottom);
+    void draw_widget(SceneObject& object, const Rect& r, Align align);
+    void draw_floating(SceneObject& root, const Camera& camera);
+    void note(const Rect& r, Component& widget);
+    Component* hit(float x, float y) const;
+
+    GlRenderer& m_renderer;
+    std::unique_ptr<Font> m_font;
+    bool m_font_reported = false;
+    GLuint m_vao = 0;
+    GLuint m_vbo = 0;
+    std::vector<Vertex> m_vertices;
+    GLuint m_texture = 0;
+    bool m_coverage = false;
+    float m_scale = 1.0f;
+    runtime::World* m_world = nullptr;
+
+    std::vector<Placed> m_placed;
+    Vec2 m_pointer{-1.0f};
+    bool m_down = false;
+    Ref<Component> m_pressed;
+};
+
+}  // namespace rw::window
