@@ -229,8 +229,8 @@ void main() {
     vec3 sun = rw_SunDir.w > 0.5 ? rw_SunColor.rgb : vec3(1.0);
     color += sun * pow(max(dot(r, l), 0.0), 180.0) * 1.5;
     float foam = texture(tw_FoamMap, uv * tw_FoamMap_ST.xy + tw_FoamMap_ST.zw).r;
-    foam *= smoothstep(0.55, 0.95, v_crest);
-    color = mix(color, vec3(0.92, 0.95, 0.97) * (0.6 + 0.4 * max(l.y, 0.0)), foam * 0.85);
+    foam *= smoothstep(0.7, 1.0, v_crest);
+    color = mix(color, vec3(0.92, 0.95, 0.97) * (0.6 + 0.4 * max(l.y, 0.0)), foam * 0.7);
     o_color = vec4(rw_fog(color, v_world), 1.0);
     o_normal = rw_encode_normal(n);
 }

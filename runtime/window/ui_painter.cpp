@@ -82,17 +82,6 @@ Text* label_of(const SceneObject& o) {
     return nullptr;
 }
 
-float row_height(const SceneObject& o) {
-    if (o.get_component<Button>() != nullptr) return 52.0f;
-    if (o.get_component<Slider>() != nullptr) return 44.0f;
-    if (o.get_component<Toggle>() != nullptr) return 40.0f;
-    if (const Text* t = o.get_component<Text>()) {
-        const auto lines = static_cast<float>(std::count(t->text.begin(), t->text.end(), '\n') + 1);
-        return static_cast<float>(std::max(t->font_size, 8)) * 1.3f * lines;
-    }
-    return 26.0f;
-}
-
 Color dim(Color c, float a) {
     return {c.r, c.g, c.b, c.a * a};
 }
@@ -160,25 +149,9 @@ void UiPainter::rect(const Rect& r, Color c) {
 }
 
 void UiPainter::text(std::string_view s, const Rect& area, float size, Color c, Align align, bool shadow) {
-    if (s.empty()) return;
-    if (!m_font) {
-        if (!m_font_reported && m_world != nullptr) {
-            std::string error;
-            m_font = Font::load(Font::default_file(), error);
-            if (!m_font) m_world->log().write(runtime::LogLevel::Error, error + "; text is not drawn");
-            m_font_reported = true;
-        }
-        if (!m_font) return;
-    }
-    // One line per '\n', centred vertically in the area.
-    std::vector<std::string_view> lines;
-    for (std::size_t start = 0;;) {
-        const std::size_t end = s.find('\n', start);
-        lines.push_back(
-            s.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-        if (end == std::string_view::npos) break;
-        start = end + 1;
-    }
+    if (s.empty() || font() == nullptr) return;
+    // Lines broken at '\n' and between words to fit the width, centred vertically in the area.
+    const std::vector<std::string_view> lines = wrap(s, size, area.width);
     // Shrink to fit the area's height and width.
     const float line = m_font->line_height(size);
     float fit = size;
@@ -206,6 +179,53 @@ void UiPainter::text(std::string_view s, const Rect& area, float size, Color c, 
     }
 }
 
+Font* UiPainter::font() {
+    if (!m_font && !m_font_reported && m_world != nullptr) {
+        std::string error;
+        m_font = Font::load(Font::default_file(), error);
+        if (!m_font) m_world->log().write(runtime::LogLevel::Error, error + "; text is not drawn");
+        m_font_reported = true;
+    }
+    return m_font.get();
+}
+
+std::vector<std::string_view> UiPainter::wrap(std::string_view s, float size, float width) {
+    std::vector<std::string_view> lines;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = s.find('\n', start);
+        std::string_view paragraph =
+            s.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        // Take as many words as fit; a single word too long for the line stands alone (and shrinks).
+        while (width > 0.0f && m_font && m_font->width(paragraph, size) > width) {
+            std::size_t cut = std::string_view::npos;
+            for (std::size_t space = paragraph.find(' '); space != std::string_view::npos;
+                 space = paragraph.find(' ', space + 1)) {
+                if (m_font->width(paragraph.substr(0, space), size) > width) break;
+                cut = space;
+            }
+            if (cut == std::string_view::npos) break;
+            lines.push_back(paragraph.substr(0, cut));
+            paragraph = paragraph.substr(cut + 1);
+        }
+        lines.push_back(paragraph);
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+float UiPainter::row_height(const SceneObject& o, float width) {
+    if (o.get_component<Button>() != nullptr) return 52.0f;
+    if (o.get_component<Slider>() != nullptr) return 44.0f;
+    if (o.get_component<Toggle>() != nullptr) return 40.0f;
+    if (const Text* t = o.get_component<Text>()) {
+        const float size = static_cast<float>(std::max(t->font_size, 8));
+        const std::size_t lines = font() != nullptr ? wrap(t->text, size, width).size() : 1;
+        return size * 1.3f * static_cast<float>(lines);
+    }
+    return 26.0f;
+}
+
 void UiPainter::note(const Rect& r, Component& widget) {
     m_placed.push_back(Placed{r, Ref<Component>(widget)});
 }
@@ -226,6 +246,7 @@ void UiPainter::paint(runtime::World& world) {
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
     Camera* camera = Camera::main();
+    m_world_in_view = camera != nullptr;
     auto each_root = [&](auto&& visit) {
         for (SceneObject* root : world.scene_roots()) visit(*root);
         for (SceneObject* root : world.persistent_roots()) visit(*root);
@@ -289,32 +310,36 @@ void UiPainter::layout_group(SceneObject& group, Rect area) {
 void UiPainter::place_panel(SceneObject& panel, Rect area, float& bottom) {
     const float s = m_scale;
     std::vector<SceneObject*> rows;
-    bool interactive = false;
+    int controls = 0;
     for (SceneObject* child : panel.children())
         if (child->active_in_hierarchy()) {
             rows.push_back(child);
-            interactive = interactive || is_interactive(*child);
+            controls += is_interactive(*child) ? 1 : 0;
         }
     if (rows.empty()) return;
-    if (interactive) {
+    // Two controls or more make a menu; fewer (a HUD's pause button, a hint's "Ok") a strip.
+    if (controls >= 2) {
         // A menu: a centred column on a dark backing.
         float height = k_gap * s;
-        for (SceneObject* o : rows) height += (row_height(*o) + k_gap) * s;
+        const float inner = k_panel_width - k_gap * 4.0f;
+        for (SceneObject* o : rows) height += (row_height(*o, inner) + k_gap) * s;
         const float width = k_panel_width * s;
-        const Rect back{area.x + (area.width - width) * 0.5f, area.y + (area.height - height) * 0.5f, width,
-                        height};
+        // Over a 3D view the column keeps to the left, so the world (a car in the garage) stays in sight.
+        const float x = m_world_in_view ? area.x + 3.0f * k_gap * s : area.x + (area.width - width) * 0.5f;
+        const Rect back{x, area.y + (area.height - height) * 0.5f, width, height};
         rect(back, k_panel_back);
         float y = back.y + k_gap * s;
         for (SceneObject* o : rows) {
-            const float rh = row_height(*o) * s;
+            const float rh = row_height(*o, inner) * s;
             draw_widget(*o, {back.x + k_gap * 2.0f * s, y, width - k_gap * 4.0f * s, rh}, Align::Center);
             y += rh + k_gap * s;
         }
     } else {
-        // Read-only panels (messages, bars): a strip above the ones below it, items side by side.
+        // Other panels (messages, bars, a lone button): a strip above the ones below it, side by side.
         float height = 0.0f;
-        for (SceneObject* o : rows) height = std::max(height, row_height(*o) * s);
         const float width = std::min(area.width - 2.0f * k_gap * s, 900.0f * s);
+        for (SceneObject* o : rows)
+            height = std::max(height, row_height(*o, width / s / static_cast<float>(rows.size())) * s);
         const Rect strip{area.x + (area.width - width) * 0.5f, bottom - height, width, height};
         const float cell = width / static_cast<float>(rows.size());
         for (std::size_t i = 0; i < rows.size(); ++i)

@@ -53,6 +53,12 @@ private:
     void rect(const Rect& r, Color c);
     void text(std::string_view s, const Rect& area, float size, Color c, Align align, bool shadow);
     void use_texture(GLuint texture, bool coverage);
+    /// The UI font, loaded on first use (null, reported once, when it cannot be).
+    Font* font();
+    /// Text broken into lines at '\n' and between words so each fits `width` at `size`.
+    std::vector<std::string_view> wrap(std::string_view s, float size, float width);
+    /// The height of a widget's row in reference pixels, for a row `width` reference pixels wide.
+    float row_height(const SceneObject& o, float width);
     void flush();
 
     void layout_group(SceneObject& group, Rect area);
@@ -71,6 +77,7 @@ private:
     GLuint m_texture = 0;
     bool m_coverage = false;
     float m_scale = 1.0f;
+    bool m_world_in_view = false;
     runtime::World* m_world = nullptr;
 
     std::vector<Placed> m_placed;
