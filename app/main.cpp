@@ -1,5 +1,6 @@
 #include "app/command.h"
 #include "app/shot_command.h"
+#include "app/window_play_command.h"
 
 #include <CLI/CLI.hpp>
 #include <iostream>
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
             rw::app::add_save_command(root, runner);
             rw::app::add_script_command(root, runner);
             rw::app::add_shot_command(root, runner);
+            rw::app::add_window_play_command(root, runner);
             try {
                 root.parse(argc, argv);
             } catch (const CLI::ParseError& error) {

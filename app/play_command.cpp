@@ -138,7 +138,7 @@ int run_play(const PlayOptions& options, std::ostream& out, std::ostream& err) {
 void add_play_command(CLI::App& root, CommandRunner& runner) {
     auto options = std::make_shared<PlayOptions>();
     CLI::App* play = root.add_subcommand(
-        "play", "Play the game: headless, driven by the autoplay bot, with a play-by-play");
+        "autoplay", "Play the game headless, driven by the autoplay bot, with a play-by-play");
     add_save_option(*play, options->save);
     play->add_option("--content", options->content, "Content folder (default: the shipped content)");
     play->add_option("--seed", options->seed, "Random seed (the same seed replays the same game)");

@@ -1,6 +1,7 @@
 #include "app/shot_command.h"
 
 #include <CLI/CLI.hpp>
+#include <charconv>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -26,21 +27,22 @@
 namespace rw::app {
 
 bool parse_size(const std::string& text, int& width, int& height) {
-    const auto x = text.find('x');
-    if (x == std::string::npos || x == 0 || x + 1 >= text.size()) return false;
-    try {
-        std::size_t used_w = 0;
-        std::size_t used_h = 0;
-        const int w = std::stoi(text.substr(0, x), &used_w);
-        const int h = std::stoi(text.substr(x + 1), &used_h);
-        if (used_w != x || used_h != text.size() - x - 1) return false;
-        if (w < 16 || h < 16 || w > 8192 || h > 8192) return false;
-        width = w;
-        height = h;
-        return true;
-    } catch (const std::exception&) {
+    // Digits, 'x', digits: no signs, spaces or other separators.
+    auto number = [](std::string_view digits, int& value) {
+        const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        return !digits.empty() && digits.front() != '+' && digits.front() != '-' && ec == std::errc() &&
+               end == digits.data() + digits.size();
+    };
+    const std::string_view t(text);
+    const auto x = t.find('x');
+    int w = 0;
+    int h = 0;
+    if (x == std::string_view::npos || !number(t.substr(0, x), w) || !number(t.substr(x + 1), h))
         return false;
-    }
+    if (w < 16 || h < 16 || w > 8192 || h > 8192) return false;
+    width = w;
+    height = h;
+    return true;
 }
 
 int render_shot(const ShotOptions& options, window::Pixels& pixels, std::ostream& out, std::ostream& err) {

@@ -10,6 +10,7 @@
 #include "platform/render.h"
 #include "runtime/render/render_system.h"
 #include "runtime/render/texture_pixels.h"
+#include "runtime/window/gl_context.h"
 
 namespace rw::window {
 
@@ -174,6 +175,17 @@ void GlRenderer::use_offscreen(int width, int height) {
     m_offscreen = true;
     m_world.screen_width = width;
     m_world.screen_height = height;
+}
+
+void GlRenderer::present_to_window(const GlContext& context) {
+    int w = 0;
+    int h = 0;
+    context.drawable_size(w, h);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_screen.framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glViewport(0, 0, w, h);
+    glBlitFramebuffer(0, 0, m_screen.width, m_screen.height, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 Pixels GlRenderer::read_screen() const {

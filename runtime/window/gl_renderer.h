@@ -21,6 +21,8 @@
 
 namespace rw::window {
 
+class GlContext;
+
 /// A framebuffer with colour, view-space normals and depth textures (or the window's, id 0).
 struct RenderTarget {
     GLuint framebuffer = 0;
@@ -49,6 +51,8 @@ public:
     void use_offscreen(int width, int height);
     int width() const { return m_screen.width; }
     int height() const { return m_screen.height; }
+    /// Copies the offscreen screen into the window's framebuffer (scaled to its drawable size).
+    void present_to_window(const GlContext& context);
     /// The screen as it is now, rows from the top.
     Pixels read_screen() const;
 

@@ -56,7 +56,7 @@ vec3 rw_sky(vec3 dir) {
     float h = dir.y;
     vec3 c = h >= 0.0 ? mix(horizon, zenith, pow(h, 0.45)) : mix(horizon, below, pow(min(-h, 1.0), 0.5));
     float s = max(dot(dir, rw_SunDir.xyz), 0.0);
-    c += rw_SunColor.rgb * (pow(s, 900.0) * 6.0 + pow(s, 10.0) * 0.18);
+    c += rw_SunColor.rgb * (pow(s, 2400.0) * 4.0 + pow(s, 10.0) * 0.16);
     return c;
 }
 
@@ -216,7 +216,9 @@ void main() {
     vec2 uv = v_world.xz;
     vec3 t0 = texture(tw_NormalMap0, uv * tw_NormalMap0_ST.xy + tw_NormalMap0_ST.zw).xyz * 2.0 - 1.0;
     vec3 t1 = texture(tw_NormalMap1, uv * tw_NormalMap1_ST.xy + tw_NormalMap1_ST.zw).xyz * 2.0 - 1.0;
-    vec2 ripple = (t0.xy + t1.xy) * 0.5;
+    // Ripples and foam fade with distance, where they would shimmer finer than a pixel.
+    float near = clamp(80.0 / length(rw_CameraPos.xyz - v_world), 0.15, 1.0);
+    vec2 ripple = (t0.xy + t1.xy) * 0.5 * near;
     vec3 n = normalize(normalize(v_normal) + vec3(ripple.x, 0.0, ripple.y) * 0.6);
     vec3 v = normalize(rw_CameraPos.xyz - v_world);
     vec3 l = normalize(tw_LightDir.xyz);
@@ -229,7 +231,7 @@ void main() {
     vec3 sun = rw_SunDir.w > 0.5 ? rw_SunColor.rgb : vec3(1.0);
     color += sun * pow(max(dot(r, l), 0.0), 180.0) * 1.5;
     float foam = texture(tw_FoamMap, uv * tw_FoamMap_ST.xy + tw_FoamMap_ST.zw).r;
-    foam *= smoothstep(0.7, 1.0, v_crest);
+    foam *= smoothstep(0.7, 1.0, v_crest) * near;
     color = mix(color, vec3(0.92, 0.95, 0.97) * (0.6 + 0.4 * max(l.y, 0.0)), foam * 0.7);
     o_color = vec4(rw_fog(color, v_world), 1.0);
     o_normal = rw_encode_normal(n);
@@ -296,7 +298,7 @@ void main() {
     float p1 = texture(tw_Pattern1, world.xz * tw_Pattern1_ST.xy + tw_Pattern1_ST.zw).r;
     float light = min(p0, p1) * up * up * rw_GlobalScalars.y;
     float fade = 1.0 - clamp(length(world.xyz - rw_CameraPos.xyz) / rw_Clip.y, 0.0, 1.0);
-    o_color = vec4(source.rgb * (1.0 + 0.9 * light * fade) + vec3(0.05, 0.07, 0.08) * light * fade, source.a);
+    o_color = vec4(source.rgb * (1.0 + 0.6 * light * fade) + vec3(0.04, 0.05, 0.06) * light * fade, source.a);
 }
 )";
 
