@@ -211,6 +211,16 @@ Pixels GlRenderer::read_screen() const {
     return p;
 }
 
+std::vector<float> GlRenderer::read_screen_depth() const {
+    std::vector<float> depth;
+    if (!m_offscreen) return depth;
+    depth.resize(static_cast<std::size_t>(m_screen.width) * static_cast<std::size_t>(m_screen.height));
+    glBindFramebuffer(GL_FRAMEBUFFER, m_screen.framebuffer);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, m_screen.width, m_screen.height, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+    return depth;
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Resources.
 

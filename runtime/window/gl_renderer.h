@@ -55,6 +55,9 @@ public:
     void present_to_window(const GlContext& context);
     /// The screen as it is now, rows from the top.
     Pixels read_screen() const;
+    /// The offscreen screen's depth (0 near .. 1 far), rows from the bottom: what a camera without
+    /// full-screen passes left there. Empty when drawing into the window.
+    std::vector<float> read_screen_depth() const;
 
     /// The texture of a content texture (uploaded on first use); for the UI.
     GLuint texture_of(const Texture& texture);
