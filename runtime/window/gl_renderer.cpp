@@ -267,9 +267,9 @@ GlRenderer::GpuMesh& GlRenderer::mesh_of(const Mesh& mesh) {
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(3 * sizeof(float)));
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, buffer_offset(3 * sizeof(float)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(6 * sizeof(float)));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, buffer_offset(6 * sizeof(float)));
     glBindVertexArray(0);
     g.positions = mesh.positions.data();
     g.vertices = n;
@@ -529,7 +529,7 @@ void GlRenderer::draw_renderers(const Camera& camera) {
                 glUniformMatrix4fv(program->normal_matrix, 1, GL_FALSE, glm::value_ptr(normal_matrix));
             apply_material(*program, *material);
             glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT,
-                           reinterpret_cast<const void*>(first * sizeof(std::uint32_t)));
+                           buffer_offset(first * sizeof(std::uint32_t)));
             ++m_stats.draws;
             m_stats.triangles += count / 3;
         }

@@ -33,7 +33,7 @@ TEST_F(OceanDrawn, LiesWhereTheHeightQuerySaysFromEveryViewpoint) {
     int sky = 0;
     for (int y = 0; y < 120; ++y)
         for (int x = 0; x < 200; ++x) {
-            const float d = depth[static_cast<std::size_t>(y * 200 + x)];
+            const float d = depth[static_cast<std::size_t>(y) * 200 + static_cast<std::size_t>(x)];
             if (d >= 1.0f) {
                 ++sky;
                 continue;

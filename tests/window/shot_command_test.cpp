@@ -49,12 +49,14 @@ int run(const std::vector<std::string>& args, std::string& err) {
     return runner ? runner() : 2;
 }
 
+const std::string content = std::string(RAMWAVE_TEST_WINDOW_DIR) + "/content";
+
 TEST(ShotCommand, WritesThePictureOfTheScene) {
     test::TempDir dir;
     const std::string out = (dir / "menu.png").string();
     std::string err;
-    ASSERT_EQ(run({"shot", "--content", RAMWAVE_TEST_WINDOW_DIR "/content", "--scene", "MenuPanel", "--size",
-                   "64x36", "--frames", "1", "--out", out},
+    ASSERT_EQ(run({"shot", "--content", content, "--scene", "MenuPanel", "--size", "64x36", "--frames", "1",
+                   "--out", out},
                   err),
               0)
         << err;
@@ -67,7 +69,6 @@ TEST(ShotCommand, WritesThePictureOfTheScene) {
 TEST(ShotCommand, RejectsBadInputWithExitCodeTwo) {
     test::TempDir dir;
     const std::string out = (dir / "x.png").string();
-    const std::string content = RAMWAVE_TEST_WINDOW_DIR "/content";
     std::string err;
     EXPECT_EQ(run({"shot", "--size", "0x0", "--out", out}, err), 2);
     EXPECT_NE(err.find("expected WxH"), std::string::npos) << err;
