@@ -1,18 +1,23 @@
 #include "app/shot_command.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 #include "app/register_all_types.h"
 #include "platform/render.h"
 #include "runtime/content/content.h"
 #include "runtime/core/frame_driver.h"
 #include "runtime/core/world.h"
+#include "runtime/render/render_system.h"
 #include "runtime/script/ast.h"
 #include "runtime/script/session.h"
 #include "runtime/store/memory_store.h"
@@ -44,6 +49,50 @@ bool parse_size(const std::string& text, int& width, int& height) {
     height = h;
     return true;
 }
+
+namespace {
+
+double median_ms(std::vector<double> seconds) {
+    if (seconds.empty()) return 0.0;
+    std::sort(seconds.begin(), seconds.end());
+    return seconds[seconds.size() / 2] * 1000.0;
+}
+
+/// Times frames as drawn (submitted, then finished by the GL), then the same frames without drawing.
+void bench(runtime::World& world, runtime::HeadlessDriver& driver, window::GlRenderer& renderer,
+           window::UiPainter& ui, const ShotOptions& options, std::ostream& out) {
+    using Clock = std::chrono::steady_clock;
+    auto since = [](Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); };
+    std::vector<double> submitted;
+    std::vector<double> total;
+    for (int i = 0; i < options.bench; ++i) {
+        const auto start = Clock::now();
+        driver.step();
+        ui.paint(world);
+        submitted.push_back(since(start));
+        renderer.finish();
+        total.push_back(since(start));
+    }
+    const window::GlRenderer::Stats stats = renderer.stats();
+    runtime::RenderSystem::of(world).set_backend(nullptr);
+    std::vector<double> logic;
+    for (int i = 0; i < options.bench; ++i) {
+        const auto start = Clock::now();
+        driver.step();
+        logic.push_back(since(start));
+    }
+    runtime::RenderSystem::of(world).set_backend(&renderer);
+    char line[256];
+    std::snprintf(
+        line, sizeof line,
+        "bench: %d frames at %dx%d, quality %d: median %.2f ms a frame (%.2f ms to submit, the rest "
+        "waiting for the GL); logic and physics alone %.2f ms; %d draws, %lld triangles\n",
+        options.bench, options.width, options.height, quality::level(), median_ms(total),
+        median_ms(submitted), median_ms(logic), stats.draws, static_cast<long long>(stats.triangles));
+    out << line;
+}
+
+}  // namespace
 
 int render_shot(const ShotOptions& options, window::Pixels& pixels, std::ostream& out, std::ostream& err) {
     register_all_types();
@@ -135,6 +184,7 @@ int render_shot(const ShotOptions& options, window::Pixels& pixels, std::ostream
         ui.paint(*world);
     }
     pixels = renderer->read_screen();
+    if (options.bench > 0) bench(*world, driver, *renderer, ui, options, out);
     renderer.reset();
     return 0;
 }
@@ -170,6 +220,9 @@ void add_shot_command(CLI::App& root, CommandRunner& runner) {
     shot->add_option("--content", options->content, "Content folder (default: the shipped content)")
         ->type_name("DIR")
         ->check(CLI::ExistingDirectory);
+    shot->add_option("--bench", options->bench,
+                     "After the picture, time this many more frames and print the median frame time")
+        ->check(CLI::Range(1, 100000));
     shot->add_option("--quality", options->quality,
                      "Quality level to draw at (0 = lowest; default: the game's)")
         ->check(CLI::Range(0, 5));

@@ -19,6 +19,7 @@ struct ShotOptions {
     std::string out;      ///< the PNG to write
     std::string content;  ///< content folder; empty for the shipped content
     int quality = -1;     ///< a quality level to switch to first; -1 keeps the default
+    int bench = 0;        ///< after the picture, time this many more frames and print the figures
 };
 
 /// Parses "WxH" (each 16 to 8192); false when it is not that.

@@ -177,6 +177,10 @@ void GlRenderer::use_offscreen(int width, int height) {
     m_world.screen_height = height;
 }
 
+void GlRenderer::finish() const {
+    glFinish();
+}
+
 void GlRenderer::present_to_window(const GlContext& context) {
     int w = 0;
     int h = 0;
@@ -467,26 +471,29 @@ void GlRenderer::draw_camera(Camera& camera) {
 
     upload_camera_block(&camera, w, h);
     upload_globals();
-    // The first camera of the frame (and any with an image of its own) starts from the sky.
-    if (m_cameras_this_frame == 0 || m_drew_camera_image) {
-        if (normals) {
-            const float none[4] = {0.5f, 0.5f, 0.5f, 0.0f};
-            glClearBufferfv(GL_COLOR, 1, none);
-        }
-        draw_sky();
+    // The first camera of the frame (and any with an image of its own) has the sky behind everything;
+    // it is drawn last, only where nothing else was.
+    const bool sky = m_cameras_this_frame == 0 || m_drew_camera_image;
+    if (sky && normals) {
+        const float none[4] = {0.5f, 0.5f, 0.5f, 0.0f};
+        glClearBufferfv(GL_COLOR, 1, none);
     }
     ++m_cameras_this_frame;
     ++m_stats.cameras;
     draw_renderers(camera);
+    if (sky) draw_sky();
 }
 
 void GlRenderer::draw_sky() {
+    // At the far plane: it passes where the depth is still clear.
     const Program* sky = m_shaders.find("rw/Sky");
-    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glUseProgram(sky->id);
     full_screen_triangle();
     glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
 }
 
 void GlRenderer::full_screen_triangle() {
@@ -496,13 +503,9 @@ void GlRenderer::full_screen_triangle() {
 }
 
 void GlRenderer::draw_renderers(const Camera& camera) {
+    // What this camera sees, one item per sub-mesh with a material of our set.
     const Mat4 view_proj = camera.projection_matrix() * camera.world_to_camera_matrix();
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
-    glFrontFace(GL_CCW);
-    glDisable(GL_BLEND);
+    m_draws.clear();
     for (MeshRenderer* renderer : find_all<MeshRenderer>()) {
         if (!renderer->is_active_and_enabled()) continue;
         const MeshFilter* filter = renderer->get_component<MeshFilter>();
@@ -511,28 +514,43 @@ void GlRenderer::draw_renderers(const Camera& camera) {
         const Mat4 model = renderer->transform().local_to_world();
         if (outside_view(mesh->bounds, view_proj * model)) continue;
         GpuMesh& gpu = mesh_of(*mesh);
-        const Mat4 normal_matrix = glm::transpose(glm::inverse(model));
-        glBindVertexArray(gpu.vao);
         for (std::size_t s = 0; s < gpu.submeshes.size() && s < renderer->materials.size(); ++s) {
             const Material* material = renderer->materials[s].get();
-            const auto [first, count] = gpu.submeshes[s];
-            if (material == nullptr || count == 0) continue;
+            if (material == nullptr || gpu.submeshes[s].second == 0) continue;
             const Program* program = program_for(*material);
             if (program == nullptr || program->full_screen) continue;
-            glUseProgram(program->id);
-            if (program->two_sided)
-                glDisable(GL_CULL_FACE);
-            else
-                glEnable(GL_CULL_FACE);
-            if (program->model >= 0) glUniformMatrix4fv(program->model, 1, GL_FALSE, glm::value_ptr(model));
-            if (program->normal_matrix >= 0)
-                glUniformMatrix4fv(program->normal_matrix, 1, GL_FALSE, glm::value_ptr(normal_matrix));
-            apply_material(*program, *material);
-            glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT,
-                           buffer_offset(first * sizeof(std::uint32_t)));
-            ++m_stats.draws;
-            m_stats.triangles += count / 3;
+            m_draws.push_back(DrawItem{program, material, &gpu, s, model});
         }
+    }
+    // Solid things first, then what covers large areas behind them (the ocean), so hidden water is
+    // never shaded.
+    std::stable_partition(m_draws.begin(), m_draws.end(),
+                          [](const DrawItem& d) { return !d.program->two_sided; });
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CCW);
+    glDisable(GL_BLEND);
+    for (const DrawItem& d : m_draws) {
+        const Program& program = *d.program;
+        glUseProgram(program.id);
+        if (program.two_sided)
+            glDisable(GL_CULL_FACE);
+        else
+            glEnable(GL_CULL_FACE);
+        if (program.model >= 0) glUniformMatrix4fv(program.model, 1, GL_FALSE, glm::value_ptr(d.model));
+        if (program.normal_matrix >= 0) {
+            const Mat4 normal_matrix = glm::transpose(glm::inverse(d.model));
+            glUniformMatrix4fv(program.normal_matrix, 1, GL_FALSE, glm::value_ptr(normal_matrix));
+        }
+        apply_material(program, *d.material);
+        const auto [first, count] = d.mesh->submeshes[d.submesh];
+        glBindVertexArray(d.mesh->vao);
+        glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, buffer_offset(first * sizeof(std::uint32_t)));
+        ++m_stats.draws;
+        m_stats.triangles += count / 3;
     }
     glBindVertexArray(0);
     glDisable(GL_CULL_FACE);

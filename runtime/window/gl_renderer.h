@@ -67,6 +67,9 @@ public:
     /// drawing (the UI).
     void bind_screen_for_overlay();
 
+    /// Waits until everything drawn so far is finished (for timing frames).
+    void finish() const;
+
     /// What the last frame drew.
     struct Stats {
         int cameras = 0;
@@ -103,6 +106,14 @@ private:
         std::int64_t used = 0;
     };
 
+    struct DrawItem {
+        const Program* program;
+        const Material* material;
+        const GpuMesh* mesh;
+        std::size_t submesh;
+        Mat4 model;
+    };
+
     explicit GlRenderer(runtime::World& world);
     GpuMesh& mesh_of(const Mesh& mesh);
     void upload_camera_block(const Camera* camera, int width, int height);
@@ -132,6 +143,7 @@ private:
     std::unordered_map<std::uint64_t, GpuMesh> m_meshes;
     std::unordered_map<std::uint64_t, GpuTexture> m_textures;
     std::set<std::string, std::less<>> m_reported;
+    std::vector<DrawItem> m_draws;  // this camera's, reused
     std::int64_t m_frame = 0;
     Stats m_stats;
     Stats m_last_stats;
