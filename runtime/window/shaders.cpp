@@ -91,7 +91,8 @@ void main() {
 }
 )";
 
-constexpr const char* k_standard_fs = R"(
+// What the mesh shaders' fragment stages take and give.
+constexpr const char* k_mesh_fs_interface = R"(
 in vec3 v_world;
 in vec3 v_normal;
 in vec2 v_uv;
@@ -100,6 +101,9 @@ uniform sampler2D _MainTex;
 uniform vec4 _MainTex_ST;
 layout(location = 0) out vec4 o_color;
 layout(location = 1) out vec4 o_normal;
+)";
+
+constexpr const char* k_standard_fs = R"(
 void main() {
     vec3 n = normalize(v_normal);
     if (!gl_FrontFacing) n = -n;
@@ -126,14 +130,6 @@ void main() {
 )";
 
 constexpr const char* k_unlit_fs = R"(
-in vec3 v_world;
-in vec3 v_normal;
-in vec2 v_uv;
-uniform vec4 _Color;
-uniform sampler2D _MainTex;
-uniform vec4 _MainTex_ST;
-layout(location = 0) out vec4 o_color;
-layout(location = 1) out vec4 o_normal;
 void main() {
     o_color = vec4(_Color.rgb * texture(_MainTex, v_uv * _MainTex_ST.xy + _MainTex_ST.zw).rgb, 1.0);
     o_normal = vec4(0.5, 0.5, 1.0, 0.0);
@@ -333,24 +329,25 @@ struct Source {
     const char* name;
     const char* vertex;
     const char* fragment;
+    const char* fragment_interface;  ///< declarations the fragment stage shares with others, or ""
     bool full_screen;
     bool material;  ///< a material may name it
 };
 
 constexpr std::array<Source, 7> k_sources{{
-    {"Standard", k_mesh_vs, k_standard_fs, false, true},
-    {"Unlit", k_mesh_vs, k_unlit_fs, false, true},
-    {"Tidewright/Ocean", k_ocean_vs, k_ocean_fs, false, true},
-    {"Tidewright/Caustics", k_full_screen_vs, k_caustics_fs, true, true},
-    {"rw/Sky", k_full_screen_vs, k_sky_fs, true, false},
-    {"rw/Copy", k_full_screen_vs, k_copy_fs, true, false},
-    {"rw/UI", k_ui_vs, k_ui_fs, false, false},
+    {"Standard", k_mesh_vs, k_standard_fs, k_mesh_fs_interface, false, true},
+    {"Unlit", k_mesh_vs, k_unlit_fs, k_mesh_fs_interface, false, true},
+    {"Tidewright/Ocean", k_ocean_vs, k_ocean_fs, "", false, true},
+    {"Tidewright/Caustics", k_full_screen_vs, k_caustics_fs, "", true, true},
+    {"rw/Sky", k_full_screen_vs, k_sky_fs, "", true, false},
+    {"rw/Copy", k_full_screen_vs, k_copy_fs, "", true, false},
+    {"rw/UI", k_ui_vs, k_ui_fs, "", false, false},
 }};
 
-GLuint compile(GLenum stage, const char* body, std::string& log) {
+GLuint compile(GLenum stage, const char* interface, const char* body, std::string& log) {
     const GLuint shader = glCreateShader(stage);
-    const char* parts[2] = {k_prelude, body};
-    glShaderSource(shader, 2, parts, nullptr);
+    const char* parts[3] = {k_prelude, interface, body};
+    glShaderSource(shader, 3, parts, nullptr);
     glCompileShader(shader);
     GLint ok = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -436,8 +433,9 @@ ShaderLibrary::~ShaderLibrary() {
 bool ShaderLibrary::build(std::string& error) {
     for (const Source& source : k_sources) {
         std::string log;
-        const GLuint vs = compile(GL_VERTEX_SHADER, source.vertex, log);
-        const GLuint fs = vs != 0 ? compile(GL_FRAGMENT_SHADER, source.fragment, log) : 0;
+        const GLuint vs = compile(GL_VERTEX_SHADER, "", source.vertex, log);
+        const GLuint fs =
+            vs != 0 ? compile(GL_FRAGMENT_SHADER, source.fragment_interface, source.fragment, log) : 0;
         if (vs == 0 || fs == 0) {
             if (vs != 0) glDeleteShader(vs);
             error = std::string("shader ") + source.name + " does not compile: " + log;
