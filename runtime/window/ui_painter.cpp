@@ -236,6 +236,7 @@ void UiPainter::note(const Rect& r, Component& widget) {
 void UiPainter::paint(runtime::World& world) {
     m_world = &world;
     m_placed.clear();
+    m_focusable.clear();
     m_renderer.bind_screen_for_overlay();
     const float w = static_cast<float>(m_renderer.width());
     const float h = static_cast<float>(m_renderer.height());
@@ -273,6 +274,10 @@ void UiPainter::paint(runtime::World& world) {
     }
     flush();
     glDisable(GL_BLEND);
+    // Focus stays on its control while that is in an open menu, else it goes to the first one.
+    const bool kept = std::any_of(m_focusable.begin(), m_focusable.end(),
+                                  [&](const Ref<Component>& c) { return c == m_focus; });
+    if (!kept) m_focus = m_focusable.empty() ? Ref<Component>() : m_focusable.front();
 }
 
 void UiPainter::layout_group(SceneObject& group, Rect area) {
@@ -331,7 +336,19 @@ void UiPainter::place_panel(SceneObject& panel, Rect area, float& bottom) {
         float y = back.y + k_gap * s;
         for (SceneObject* o : rows) {
             const float rh = row_height(*o, inner) * s;
-            draw_widget(*o, {back.x + k_gap * 2.0f * s, y, width - k_gap * 4.0f * s, rh}, Align::Center);
+            const Rect row{back.x + k_gap * 2.0f * s, y, width - k_gap * 4.0f * s, rh};
+            draw_widget(*o, row, Align::Center);
+            if (Component* control = focusable(*o)) {
+                m_focusable.emplace_back(*control);
+                if (m_show_focus && m_focus.get() == control) {
+                    const float t = std::max(2.0f, 3.0f * s);
+                    const Color ring{1.0f, 0.85f, 0.3f, 1.0f};
+                    rect({row.x - t, row.y - t, row.width + 2 * t, t}, ring);
+                    rect({row.x - t, row.y + row.height, row.width + 2 * t, t}, ring);
+                    rect({row.x - t, row.y, t, row.height}, ring);
+                    rect({row.x + row.width, row.y, t, row.height}, ring);
+                }
+            }
             y += rh + k_gap * s;
         }
     } else {
@@ -462,6 +479,51 @@ void UiPainter::draw_floating(SceneObject& object, const Camera& camera) {
 // ---------------------------------------------------------------------------------------------------
 // The mouse.
 
+Component* UiPainter::focusable(const SceneObject& o) {
+    if (Button* b = active<Button>(o); b != nullptr && b->interactable) return b;
+    if (Slider* s = active<Slider>(o); s != nullptr && s->interactable) return s;
+    if (Toggle* t = active<Toggle>(o); t != nullptr && t->interactable) return t;
+    return nullptr;
+}
+
+void UiPainter::move_focus(int step) {
+    m_show_focus = true;
+    if (m_focusable.empty()) return;
+    const auto n = static_cast<int>(m_focusable.size());
+    int at = 0;
+    for (int i = 0; i < n; ++i)
+        if (m_focusable[static_cast<std::size_t>(i)] == m_focus) at = i;
+    m_focus = m_focusable[static_cast<std::size_t>(((at + step) % n + n) % n)];
+}
+
+void UiPainter::activate_focus() {
+    m_show_focus = true;
+    Component* focus = m_focus.get();
+    if (focus == nullptr || m_world == nullptr) return;
+    if (auto* button = dynamic_cast<Button*>(focus))
+        m_world->guarded(button, "click", [&] { button->click(); });
+    else if (auto* toggle = dynamic_cast<Toggle*>(focus))
+        m_world->guarded(toggle, "press", [&] { toggle->press(); });
+}
+
+void UiPainter::adjust_focus(int step) {
+    m_show_focus = true;
+    auto* slider = dynamic_cast<Slider*>(m_focus.get());
+    if (slider == nullptr || m_world == nullptr) return;
+    const float tenth = (slider->max_value - slider->min_value) * 0.1f;
+    m_world->guarded(slider, "slide",
+                     [&] { slider->slide(slider->value() + tenth * static_cast<float>(step)); });
+}
+
+Button* UiPainter::button_calling(std::string_view operation) {
+    for (Button* button : find_all<Button>()) {
+        if (!button->is_active_and_enabled()) continue;
+        for (const Listener& l : button->on_click)
+            if (l.operation == operation) return button;
+    }
+    return nullptr;
+}
+
 Component* UiPainter::hit(float x, float y) const {
     for (auto it = m_placed.rbegin(); it != m_placed.rend(); ++it) {
         const Rect& r = it->rect;
@@ -478,6 +540,7 @@ const Rect* UiPainter::rect_of(const SceneObject& object) const {
 
 void UiPainter::pointer_move(float x, float y) {
     m_pointer = {x, y};
+    m_show_focus = false;
     if (!m_down) return;
     if (auto* slider = dynamic_cast<Slider*>(m_pressed.get())) {
         for (const Placed& p : m_placed)

@@ -10,6 +10,7 @@
 #include "platform/engine.h"
 #include "platform/render.h"
 #include "platform/types.h"
+#include "platform/ui.h"
 #include "runtime/core/world.h"
 #include "runtime/window/font.h"
 #include "runtime/window/gl.h"
@@ -33,6 +34,19 @@ public:
     void pointer_move(float x, float y);
     void pointer_down(float x, float y);
     void pointer_up(float x, float y);
+
+    /// Keyboard and gamepad focus, on the controls of the menus drawn last (docs/rendering.md).
+    bool menu_open() const { return !m_focusable.empty(); }
+    /// Moves the focus by `step` controls (wrapping), and shows it.
+    void move_focus(int step);
+    /// Presses the focused button or toggle.
+    void activate_focus();
+    /// Moves the focused slider by `step` tenths of its range.
+    void adjust_focus(int step);
+    /// The focused control, if any.
+    Component* focused() const { return m_focus.get(); }
+    /// The first active button that calls an operation of that name ("PauseGame", "Fire1").
+    static Button* button_calling(std::string_view operation);
 
     /// Where the last paint put a widget: its screen rectangle and its component.
     struct Placed {
@@ -67,6 +81,7 @@ private:
     void draw_floating(SceneObject& root, const Camera& camera);
     void note(const Rect& r, Component& widget);
     Component* hit(float x, float y) const;
+    static Component* focusable(const SceneObject& o);
 
     GlRenderer& m_renderer;
     std::unique_ptr<Font> m_font;
@@ -84,6 +99,9 @@ private:
     Vec2 m_pointer{-1.0f};
     bool m_down = false;
     Ref<Component> m_pressed;
+    std::vector<Ref<Component>> m_focusable;
+    Ref<Component> m_focus;
+    bool m_show_focus = false;
 };
 
 }  // namespace rw::window
