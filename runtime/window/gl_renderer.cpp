@@ -443,6 +443,7 @@ void GlRenderer::apply_material(const Program& program, const Material& material
 void GlRenderer::begin_frame() {
     ++m_frame;
     m_stats = Stats{};
+    m_frame_start = std::chrono::steady_clock::now();
     m_cameras_this_frame = 0;
     glBindFramebuffer(GL_FRAMEBUFFER, m_screen.framebuffer);
     glViewport(0, 0, m_screen.width, m_screen.height);
@@ -599,6 +600,8 @@ void GlRenderer::blit(const RenderImage& source, RenderImage& destination, const
 }
 
 void GlRenderer::end_frame() {
+    m_stats.submit_ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_frame_start).count();
     m_last_stats = m_stats;
     forget_unused();
 }

@@ -4,6 +4,7 @@
 // full-screen passes between images; global shader values uploaded once per camera (and again only
 // when a pass changes them). It draws into a window's framebuffer or into an offscreen one.
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -75,6 +76,7 @@ public:
         int cameras = 0;
         int draws = 0;
         std::int64_t triangles = 0;
+        double submit_ms = 0.0;  ///< from the first camera to the end of the render step
     };
     const Stats& stats() const { return m_last_stats; }
 
@@ -146,6 +148,7 @@ private:
     std::vector<DrawItem> m_draws;  // this camera's, reused
     std::int64_t m_frame = 0;
     Stats m_stats;
+    std::chrono::steady_clock::time_point m_frame_start;
     Stats m_last_stats;
 };
 

@@ -2,12 +2,14 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
 #include <thread>
 #include <vector>
 
+#include "runtime/window/dev_overlay.h"
 #include "runtime/window/frame_pacer.h"
 #include "runtime/window/window_input.h"
 
@@ -177,6 +179,8 @@ void run_window_game(runtime::World& world, GlContext& context, GlRenderer& rend
 
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     Controls controls(world, ui);
+    DevOverlay overlay(context);
+    FrameTimes times;
     int rate = world.target_frame_rate();
     FramePacer pacer(rate, context.vsync() && display_matches(window, rate));
     const Clock::time_point start = Clock::now();
@@ -186,6 +190,11 @@ void run_window_game(runtime::World& world, GlContext& context, GlRenderer& rend
     while (open && !world.quit_requested()) {
         SDL_Event e;
         while (SDL_PollEvent(&e) != 0) {
+            if (e.type == SDL_KEYDOWN && e.key.keysym.scancode == SDL_SCANCODE_F1 && e.key.repeat == 0) {
+                overlay.toggle();
+                continue;
+            }
+            if (overlay.event(e)) continue;
             switch (e.type) {
                 case SDL_QUIT:
                     open = false;
@@ -247,6 +256,9 @@ void run_window_game(runtime::World& world, GlContext& context, GlRenderer& rend
             controls.apply();
             const double now = seconds_since(start);
             world.frame(static_cast<float>(now - last));
+            times.frame_ms = (now - last) * 1000.0;
+            times.render_ms = renderer.stats().submit_ms;
+            times.logic_ms = std::max(0.0, (seconds_since(start) - now) * 1000.0 - times.render_ms);
             last = now;
             ui.paint(world);
         } else {
@@ -254,6 +266,7 @@ void run_window_game(runtime::World& world, GlContext& context, GlRenderer& rend
             last = seconds_since(start);
         }
         renderer.present_to_window(context);
+        overlay.draw(world, times);
         context.swap();
         if (options.after_frame && !options.after_frame()) break;
 

@@ -96,6 +96,14 @@ TEST_F(WindowGame, WhileAMenuIsOpenTheArrowsMoveTheFocusAndEnterPressesIt) {
     EXPECT_EQ(ControlsProbe::calls(), (std::vector<std::string>{"PauseGame", "Home"}));
 }
 
+TEST_F(WindowGame, TheDeveloperOverlayOpensOnF1AndLeavesTheGameItsKeys) {
+    const auto before = world->frame_count();
+    play({[] { tap(SDL_SCANCODE_F1); }, [] {}, [] { tap(SDL_SCANCODE_F); }, [] {},
+          [] { tap(SDL_SCANCODE_F1); }, [] {}});
+    EXPECT_EQ(world->frame_count() - before, 6) << "the game ran on under the overlay";
+    EXPECT_EQ(ControlsProbe::calls(), (std::vector<std::string>{"Fire1"}));
+}
+
 TEST_F(WindowGame, AGameControllerPluggedInDrivesFiresAndPauses) {
     // The offscreen window never has the input focus, which SDL otherwise asks of controller input.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
