@@ -302,6 +302,10 @@ void UiPainter::layout_group(SceneObject& group, Rect area) {
     float bottom = area.y + area.height - k_gap * s;
     for (SceneObject* child : group.children()) {
         if (!child->active_in_hierarchy() || is_widget_object(*child)) continue;
+        if (child->name() == "MiniMap" || child->name() == "Mini_Map") {
+            draw_minimap(area);
+            continue;
+        }
         bool panel = !child->children().empty();
         for (const SceneObject* c : child->children())
             if (c->active_in_hierarchy() && !is_widget_object(*c)) panel = false;
@@ -443,6 +447,39 @@ void UiPainter::draw_widget(SceneObject& o, const Rect& r, Align align) {
     }
     if (Text* t = active<Text>(o))
         text(t->text, r, static_cast<float>(t->font_size) * s, t->color, align, true);
+}
+
+void UiPainter::draw_minimap(const Rect& area) {
+    // A top view around the player, north (world +z) up: the player green with its heading, enemies red.
+    const float s = m_scale;
+    const float size = 190.0f * s;
+    const Rect map{area.x + area.width - size - k_gap * s, area.y + (k_bar_height + 2.0f * k_gap) * s, size,
+                   size};
+    rect(map, Color{0.03f, 0.10f, 0.16f, 0.75f});
+    const float t = std::max(1.0f, 2.0f * s);
+    const Color edge{0.8f, 0.85f, 0.9f, 0.8f};
+    rect({map.x, map.y, map.width, t}, edge);
+    rect({map.x, map.y + map.height - t, map.width, t}, edge);
+    rect({map.x, map.y, t, map.height}, edge);
+    rect({map.x + map.width - t, map.y, t, map.height}, edge);
+    const SceneObject* player = find_with_tag("Player");
+    const Vec3 centre = player != nullptr ? player->transform().position() : Vec3(0.0f);
+    constexpr float k_range = 100.0f;  // world units from the centre to the map's edge
+    const float half = size * 0.5f;
+    auto mark = [&](Vec3 at, float dot, Color c) {
+        const float x = (at.x - centre.x) / k_range * half;
+        const float y = -(at.z - centre.z) / k_range * half;
+        if (std::abs(x) > half - dot || std::abs(y) > half - dot) return;
+        rect({map.x + half + x - dot * 0.5f, map.y + half + y - dot * 0.5f, dot, dot}, c);
+    };
+    for (const SceneObject* enemy : find_all_with_tag("EnemyCollider"))
+        mark(enemy->transform().position(), 7.0f * s, {0.95f, 0.25f, 0.2f, 1.0f});
+    if (player != nullptr) {
+        const Vec3 forward = player->transform().forward();
+        for (int i = 1; i <= 3; ++i)
+            mark(centre + forward * (2.5f * static_cast<float>(i)), 3.0f * s, {0.5f, 1.0f, 0.5f, 1.0f});
+        mark(centre, 9.0f * s, {0.3f, 0.95f, 0.4f, 1.0f});
+    }
 }
 
 void UiPainter::draw_floating(SceneObject& object, const Camera& camera) {

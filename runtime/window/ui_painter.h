@@ -79,6 +79,7 @@ private:
     void place_panel(SceneObject& panel, Rect area, float& bottom);
     void draw_widget(SceneObject& object, const Rect& r, Align align);
     void draw_floating(SceneObject& root, const Camera& camera);
+    void draw_minimap(const Rect& area);
     void note(const Rect& r, Component& widget);
     Component* hit(float x, float y) const;
     static Component* focusable(const SceneObject& o);
