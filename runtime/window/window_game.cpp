@@ -255,7 +255,8 @@ void run_window_game(runtime::World& world, GlContext& context, GlRenderer& rend
         if (focused) {
             controls.apply();
             const double now = seconds_since(start);
-            world.frame(static_cast<float>(now - last));
+            world.frame(options.fixed_frame_time > 0.0f ? options.fixed_frame_time
+                                                        : static_cast<float>(now - last));
             times.frame_ms = (now - last) * 1000.0;
             times.render_ms = renderer.stats().submit_ms;
             times.logic_ms = std::max(0.0, (seconds_since(start) - now) * 1000.0 - times.render_ms);
@@ -278,6 +279,7 @@ void run_window_game(runtime::World& world, GlContext& context, GlRenderer& rend
             SDL_WaitEventTimeout(nullptr, 100);
             continue;
         }
+        if (options.fixed_frame_time > 0.0f) continue;
         const double wait = pacer.wait_after(seconds_since(start));
         if (wait > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
     }

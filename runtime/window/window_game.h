@@ -13,6 +13,8 @@ namespace rw::window {
 
 struct WindowGameOptions {
     bool fullscreen = false;
+    /// Seconds of real time fed to each frame instead of the clock's, with no pacing (tests); 0: the clock.
+    float fixed_frame_time = 0.0f;
     /// Called after every presented frame (a smoke test looks and pushes events here); false ends the run.
     std::function<bool()> after_frame;
 };
