@@ -65,6 +65,7 @@ vec3 rw_fog(vec3 color, vec3 world) {
     vec3 d = world - rw_CameraPos.xyz;
     float far = rw_Clip.y;
     float f = clamp((length(d) - 0.25 * far) / (0.75 * far), 0.0, 1.0);
+    if (f <= 0.0) return color;
     return mix(color, rw_sky(normalize(vec3(d.x, max(d.y, 0.0) * 0.2, d.z))), f * f);
 }
 
