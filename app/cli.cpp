@@ -206,6 +206,7 @@ std::unique_ptr<CLI::App> make_cli(CommandRunner& runner) {
     add_script_command(*root, runner);
     add_check_command(*root, runner);
     add_save_command(*root, runner);
+    add_shot_command(*root, runner);
     root->footer(k_footer);  // after the commands, which would inherit it
     return root;
 }

@@ -23,8 +23,10 @@ int run_guarded(const CommandRunner& body, std::ostream& errors);
 void add_save_command(CLI::App& root, CommandRunner& runner);
 void add_check_command(CLI::App& root, CommandRunner& runner);
 void add_autoplay_command(CLI::App& root, CommandRunner& runner);
-/// `ramwave play`, the game in a window; a build without the window says so (app/play_unavailable.cpp).
+/// `ramwave play`, the game in a window (app/window_play_command.cpp).
 void add_play_command(CLI::App& root, CommandRunner& runner);
+/// `ramwave shot`, a picture rendered offscreen (app/shot_command.cpp).
+void add_shot_command(CLI::App& root, CommandRunner& runner);
 void add_script_command(CLI::App& root, CommandRunner& runner);
 
 }  // namespace rw::app

@@ -22,7 +22,7 @@ if(NOT DEFINED ALLOWED_EDGES)
 endif()
 string(REPLACE "," ";" ALLOWED_EDGES "${ALLOWED_EDGES}")
 # Headers of the runtime, the executable, the libraries only they use, and the file system.
-set(forbidden "^(runtime/|app/|bullet/|btBullet|Bullet|sqlite3|SDL|GL/|EGL/|imgui|nlohmann/|CLI/|filesystem$|fstream$)")
+set(forbidden "^(runtime/|app/|bullet/|btBullet|Bullet|sqlite3|SDL|GL/|EGL/|imgui|stb_|nlohmann/|CLI/|filesystem$|fstream$)")
 
 if(NOT IS_DIRECTORY "${SOURCE_ROOT}")
   message(FATAL_ERROR "layering: SOURCE_ROOT \"${SOURCE_ROOT}\" is not a folder")

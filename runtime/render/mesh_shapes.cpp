@@ -171,7 +171,9 @@ void read_part(Mesh& mesh, const json& part, const std::string& p, FileReader& r
     float length = shape == "wheel" ? 0.3f : 1.0f;
     int axis = shape == "wheel" ? 0 : 1;
     std::int32_t segments = 16;
-    for (const auto& [key, value] : part.items()) {
+    for (const auto& item : part.items()) {
+        const std::string& key = item.key();
+        const json& value = item.value();
         const std::string kp = FileReader::child_pointer(p, key);
         auto only_for = [&](bool allowed, const char* which) {
             if (!allowed) reader.fail(kp, std::string("\"") + key + "\" is for " + which + " only");

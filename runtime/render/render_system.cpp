@@ -66,12 +66,14 @@ void RenderSystem::render() {
         return da < db;
     });
     m_frame.clear();
+    if (m_backend != nullptr) m_backend->begin_frame();
     for (const Ref<Camera>& ref : order) {
         Camera* camera = ref.get();
         if (camera == nullptr || !camera->is_active_and_enabled()) continue;
         render_camera(*camera);
     }
     m_current = nullptr;
+    if (m_backend != nullptr) m_backend->end_frame();
     m_last_frame.swap(m_frame);
     m_frame.clear();
     if (m_hooks_dirty) {
@@ -92,9 +94,10 @@ void RenderSystem::render_camera(Camera& camera) {
         m_current = nullptr;
         return;
     }
-    // Draw: nothing headless; what the draw would use is recorded.
+    // Draw (nothing headless); what the draw used is recorded.
     m_frame[record].far_clip_plane = camera.far_clip_plane;
     m_frame[record].depth_texture_mode = camera.depth_texture_mode;
+    if (m_backend != nullptr) m_backend->draw_camera(camera);
 
     run_hooks(m_post_render, camera, "on_post_render");
     if (alive) run_image_effects(camera);
@@ -148,6 +151,7 @@ void RenderSystem::run_image_effects(Camera& camera) {
 
 void RenderSystem::record_blit(const RenderImage& source, RenderImage& destination,
                                const Material* material) {
+    if (m_backend != nullptr) m_backend->blit(source, destination, material);
     destination.contents =
         material != nullptr ? source.contents + " through " + material->shader : source.contents;
     if (m_current == nullptr || m_frame.empty()) return;

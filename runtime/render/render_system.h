@@ -9,6 +9,7 @@
 
 #include "platform/render.h"
 #include "runtime/core/world.h"
+#include "runtime/render/render_backend.h"
 
 namespace rw::runtime {
 
@@ -38,6 +39,9 @@ public:
 
     void render() override;
 
+    /// Where the cameras are drawn; null (the default) draws nothing. The backend outlives its use.
+    void set_backend(RenderBackend* backend) { m_backend = backend; }
+
     /// The cameras rendered in the last completed render step, in order.
     const std::vector<CameraRender>& last_frame() const { return m_last_frame; }
 
@@ -63,6 +67,7 @@ private:
     void run_image_effects(Camera& camera);
 
     World& m_world;
+    RenderBackend* m_backend = nullptr;
     std::vector<Ref<Camera>> m_cameras;  // enabled cameras, in creation order
     std::vector<Hook> m_pre_cull;
     std::vector<Hook> m_post_render;

@@ -135,11 +135,11 @@ std::vector<std::uint8_t> texture_pixels(const Texture& texture) {
         std::vector<float> height(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                height[static_cast<std::size_t>(y * w + x)] =
+                height[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
+                       static_cast<std::size_t>(x)] =
                     fbm((static_cast<float>(x) + 0.5f) * du, (static_cast<float>(y) + 0.5f) * dv, 4, 5, seed);
         auto at = [&](int x, int y) {
-            return height[static_cast<std::size_t>(static_cast<int>(wrap(y, h)) * w +
-                                                   static_cast<int>(wrap(x, w)))];
+            return height[std::size_t{wrap(y, h)} * static_cast<std::size_t>(w) + std::size_t{wrap(x, w)}];
         };
         const float strength = 6.0f;
         for (int y = 0; y < h; ++y)

@@ -30,7 +30,13 @@ std::pair<double, double> seam(const std::vector<std::uint8_t>& rgba, int size) 
     double across = 0.0;
     for (int y = 0; y < size; ++y)
         for (int c = 0; c < 3; ++c) {
-            auto at = [&](int x) { return double(rgba[static_cast<std::size_t>((y * size + x) * 4 + c)]); };
+            auto at = [&](int x) {
+                const auto i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(size) +
+                                static_cast<std::size_t>(x)) *
+                                   4 +
+                               static_cast<std::size_t>(c);
+                return double(rgba[i]);
+            };
             for (int x = 1; x < size; ++x) inside += std::abs(at(x) - at(x - 1)) / (size - 1);
             across += std::abs(at(0) - at(size - 1));
         }

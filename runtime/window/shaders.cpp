@@ -1,0 +1,483 @@
+#include "runtime/window/shaders.h"
+
+#include <algorithm>
+#include <array>
+
+namespace rw::window {
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------------
+// GLSL. Every stage starts with the version line and the two uniform blocks.
+
+constexpr const char* k_prelude = R"(#version 330 core
+layout(std140) uniform rw_Camera {
+    mat4 rw_View;
+    mat4 rw_Proj;
+    mat4 rw_ViewProj;
+    mat4 rw_InvViewProj;
+    vec4 rw_CameraPos;
+    vec4 rw_Clip;          // near, far, width, height
+    vec4 rw_SunDir;        // towards the sun; w 1 when the scene has one
+    vec4 rw_SunColor;      // colour times intensity
+    vec4 rw_PointPos[4];   // position; w 1 when the light is used
+    vec4 rw_PointColor[4]; // colour times intensity
+    vec4 rw_Misc;          // x: seconds of real time
+};
+layout(std140) uniform rw_Globals {
+    mat4 tw_Proj;
+    mat4 tw_InvView;
+    mat4 tw_InvViewProj;
+    mat4 rw_InvTwProj;     // the inverse of tw_Proj
+    vec4 tw_ViewCorner0;
+    vec4 tw_ViewCorner1;
+    vec4 tw_ViewCorner2;
+    vec4 tw_ViewCorner3;
+    vec4 tw_WaveScales;
+    vec4 tw_WaveLengths;
+    vec4 tw_WaveExponents;
+    vec4 tw_WaveOffsets;
+    vec4 tw_WaveDirection01;
+    vec4 tw_WaveDirection23;
+    vec4 tw_WaveConstants;
+    vec4 tw_WaveDerivativeConstants;
+    vec4 tw_LightDir;
+    vec4 tw_DeepWaterColor;
+    vec4 tw_ViewSpaceUpDir;
+    vec4 rw_GlobalScalars; // x: tw_OceanPosition, y: tw_ZenithScalar
+};
+
+// The sky seen along a world direction: a gradient from the horizon to the zenith, a darker haze below
+// the horizon, and the sun's disc and glow.
+vec3 rw_sky(vec3 dir) {
+    vec3 zenith = vec3(0.16, 0.36, 0.70);
+    vec3 horizon = vec3(0.68, 0.80, 0.90);
+    vec3 below = vec3(0.30, 0.38, 0.44);
+    float h = dir.y;
+    vec3 c = h >= 0.0 ? mix(horizon, zenith, pow(h, 0.45)) : mix(horizon, below, pow(min(-h, 1.0), 0.5));
+    float s = max(dot(dir, rw_SunDir.xyz), 0.0);
+    c += rw_SunColor.rgb * (pow(s, 2400.0) * 4.0 + pow(s, 10.0) * 0.16);
+    return c;
+}
+
+// Distance haze towards the horizon colour, so the far edge of the world fades into the sky.
+vec3 rw_fog(vec3 color, vec3 world) {
+    vec3 d = world - rw_CameraPos.xyz;
+    float far = rw_Clip.y;
+    float f = clamp((length(d) - 0.25 * far) / (0.75 * far), 0.0, 1.0);
+    if (f <= 0.0) return color;
+    return mix(color, rw_sky(normalize(vec3(d.x, max(d.y, 0.0) * 0.2, d.z))), f * f);
+}
+
+vec4 rw_encode_normal(vec3 world_normal) {
+    return vec4(normalize(mat3(rw_View) * world_normal) * 0.5 + 0.5, 1.0);
+}
+)";
+
+constexpr const char* k_mesh_vs = R"(
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv;
+uniform mat4 rw_Model;
+uniform mat4 rw_NormalMatrix;
+out vec3 v_world;
+out vec3 v_normal;
+out vec2 v_uv;
+void main() {
+    vec4 world = rw_Model * vec4(a_position, 1.0);
+    v_world = world.xyz;
+    v_normal = mat3(rw_NormalMatrix) * a_normal;
+    v_uv = a_uv;
+    gl_Position = rw_ViewProj * world;
+}
+)";
+
+// What the mesh shaders' fragment stages take and give.
+constexpr const char* k_mesh_fs_interface = R"(
+in vec3 v_world;
+in vec3 v_normal;
+in vec2 v_uv;
+uniform vec4 _Color;
+uniform sampler2D _MainTex;
+uniform vec4 _MainTex_ST;
+layout(location = 0) out vec4 o_color;
+layout(location = 1) out vec4 o_normal;
+)";
+
+constexpr const char* k_standard_fs = R"(
+void main() {
+    vec3 n = normalize(v_normal);
+    if (!gl_FrontFacing) n = -n;
+    vec3 base = _Color.rgb * texture(_MainTex, v_uv * _MainTex_ST.xy + _MainTex_ST.zw).rgb;
+    vec3 v = normalize(rw_CameraPos.xyz - v_world);
+    // Sky light from above, bounce light from below, the sun, and the point lights.
+    vec3 light = mix(vec3(0.20, 0.21, 0.22), vec3(0.42, 0.46, 0.52), n.y * 0.5 + 0.5);
+    vec3 spec = vec3(0.0);
+    if (rw_SunDir.w > 0.5) {
+        vec3 l = rw_SunDir.xyz;
+        float d = max(dot(n, l), 0.0);
+        light += rw_SunColor.rgb * d * 0.85;
+        spec += rw_SunColor.rgb * pow(max(dot(n, normalize(l + v)), 0.0), 48.0) * 0.25 * step(0.0, d);
+    }
+    for (int i = 0; i < 4; ++i) {
+        if (rw_PointPos[i].w < 0.5) continue;
+        vec3 to = rw_PointPos[i].xyz - v_world;
+        float d2 = dot(to, to);
+        light += rw_PointColor[i].rgb * max(dot(n, to * inversesqrt(max(d2, 1e-6))), 0.0) / (1.0 + 0.15 * d2);
+    }
+    o_color = vec4(rw_fog(base * light + spec, v_world), 1.0);
+    o_normal = rw_encode_normal(n);
+}
+)";
+
+constexpr const char* k_unlit_fs = R"(
+void main() {
+    o_color = vec4(_Color.rgb * texture(_MainTex, v_uv * _MainTex_ST.xy + _MainTex_ST.zw).rgb, 1.0);
+    o_normal = vec4(0.5, 0.5, 1.0, 0.0);
+}
+)";
+
+// The projected grid: each vertex is a grid coordinate (u, v) in the unit square. The four view corners
+// are the base-plane points onto which the grid's corners spread, in the projector's view space; their
+// positions on the projector's screen bound the visible water. A vertex takes its place on that screen
+// between the corners, its ray from the projector meets the base plane, and the four-wave height (the
+// model GetHeightAt evaluates, with the same constants) lifts it. Rays that miss the plane (above the
+// horizon) are laid down at the far distance.
+constexpr const char* k_ocean_vs = R"(
+layout(location = 0) in vec3 a_position;
+out vec3 v_world;
+out vec3 v_normal;
+out float v_crest;
+vec2 on_projector_screen(vec4 corner) {
+    vec4 clip = tw_Proj * vec4(corner.xyz, 1.0);
+    return clip.xy / clip.w;
+}
+vec3 to_world(vec2 ndc, float z) {
+    vec4 view = rw_InvTwProj * vec4(ndc, z, 1.0);
+    return (tw_InvView * vec4(view.xyz / view.w, 1.0)).xyz;
+}
+void main() {
+    vec2 g = a_position.xy;
+    vec2 s0 = on_projector_screen(tw_ViewCorner0);
+    vec2 s1 = on_projector_screen(tw_ViewCorner1);
+    vec2 s2 = on_projector_screen(tw_ViewCorner2);
+    vec2 s3 = on_projector_screen(tw_ViewCorner3);
+    vec2 ndc = mix(mix(s0, s1, g.x), mix(s3, s2, g.x), g.y);
+    vec3 a = to_world(ndc, -1.0);
+    vec3 d = to_world(ndc, 1.0) - a;
+    float base = rw_GlobalScalars.x;
+    vec3 p;
+    float t = abs(d.y) > 1e-7 ? (base - a.y) / d.y : -1.0;
+    if (t > 0.0) {
+        p = a + d * t;
+    } else {
+        vec2 across = length(d.xz) > 1e-7 ? normalize(d.xz) : vec2(0.0, 1.0);
+        p = vec3(rw_CameraPos.x, base, rw_CameraPos.z) + vec3(across.x, 0.0, across.y) * rw_Clip.y;
+    }
+    // h(p) = base + sum A_i w_i^e_i, w_i = sin(k_i (D_i . p + o_i)) / 2 + 1/2; a flat wave adds nothing.
+    vec4 dp = vec4(dot(tw_WaveDirection01.xy, p.xz), dot(tw_WaveDirection01.zw, p.xz),
+                   dot(tw_WaveDirection23.xy, p.xz), dot(tw_WaveDirection23.zw, p.xz));
+    vec4 theta = (dp + tw_WaveOffsets) * tw_WaveConstants;
+    vec4 w = sin(theta) * 0.5 + 0.5;
+    vec4 live = vec4(notEqual(tw_WaveScales, vec4(0.0)));
+    vec4 terms = live * tw_WaveScales * pow(w, tw_WaveExponents);
+    // The analytic slope: dh/dx = sum C_i D_i.x cos(theta_i) w_i^(e_i - 1), the same for z.
+    vec4 f = live * tw_WaveDerivativeConstants * cos(theta) * pow(max(w, 1e-6), tw_WaveExponents - 1.0);
+    vec4 dx = f * vec4(tw_WaveDirection01.x, tw_WaveDirection01.z, tw_WaveDirection23.x, tw_WaveDirection23.z);
+    vec4 dz = f * vec4(tw_WaveDirection01.y, tw_WaveDirection01.w, tw_WaveDirection23.y, tw_WaveDirection23.w);
+    float lift = dot(terms, vec4(1.0));
+    p.y = base + lift;
+    v_world = p;
+    v_normal = normalize(vec3(-dot(dx, vec4(1.0)), 1.0, -dot(dz, vec4(1.0))));
+    float band = dot(tw_WaveScales, vec4(1.0));
+    v_crest = band > 0.0 ? lift / band : 0.0;
+    gl_Position = rw_ViewProj * vec4(p, 1.0);
+}
+)";
+
+// Water: two scrolling normal maps on the wave normal, the deep-water colour (already lit by the sun's
+// height), the sky reflected by Fresnel, the sun's highlight and foam on the crests.
+constexpr const char* k_ocean_fs = R"(
+in vec3 v_world;
+in vec3 v_normal;
+in float v_crest;
+uniform sampler2D tw_NormalMap0;
+uniform vec4 tw_NormalMap0_ST;
+uniform sampler2D tw_NormalMap1;
+uniform vec4 tw_NormalMap1_ST;
+uniform sampler2D tw_FoamMap;
+uniform vec4 tw_FoamMap_ST;
+layout(location = 0) out vec4 o_color;
+layout(location = 1) out vec4 o_normal;
+void main() {
+    vec2 uv = v_world.xz;
+    vec3 t0 = texture(tw_NormalMap0, uv * tw_NormalMap0_ST.xy + tw_NormalMap0_ST.zw).xyz * 2.0 - 1.0;
+    vec3 t1 = texture(tw_NormalMap1, uv * tw_NormalMap1_ST.xy + tw_NormalMap1_ST.zw).xyz * 2.0 - 1.0;
+    // Ripples and foam fade with distance, where they would shimmer finer than a pixel.
+    float near = clamp(80.0 / length(rw_CameraPos.xyz - v_world), 0.15, 1.0);
+    vec2 ripple = (t0.xy + t1.xy) * 0.5 * near;
+    vec3 n = normalize(normalize(v_normal) + vec3(ripple.x, 0.0, ripple.y) * 0.6);
+    vec3 v = normalize(rw_CameraPos.xyz - v_world);
+    vec3 l = normalize(tw_LightDir.xyz);
+    float facing = max(dot(n, v), 0.0);
+    float fresnel = 0.02 + 0.98 * pow(1.0 - facing, 5.0);
+    vec3 r = reflect(-v, n);
+    r.y = abs(r.y);
+    vec3 deep = tw_DeepWaterColor.rgb * (0.55 + 0.45 * max(dot(n, l), 0.0));
+    vec3 color = mix(deep, rw_sky(r), clamp(fresnel, 0.0, 1.0));
+    vec3 sun = rw_SunDir.w > 0.5 ? rw_SunColor.rgb : vec3(1.0);
+    color += sun * pow(max(dot(r, l), 0.0), 180.0) * 1.5;
+    float foam = texture(tw_FoamMap, uv * tw_FoamMap_ST.xy + tw_FoamMap_ST.zw).r;
+    foam *= smoothstep(0.7, 1.0, v_crest) * near;
+    color = mix(color, vec3(0.92, 0.95, 0.97) * (0.6 + 0.4 * max(l.y, 0.0)), foam * 0.7);
+    o_color = vec4(rw_fog(color, v_world), 1.0);
+    o_normal = rw_encode_normal(n);
+}
+)";
+
+constexpr const char* k_full_screen_vs = R"(
+out vec2 v_uv;
+void main() {
+    // One triangle over the whole screen.
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    v_uv = p;
+    gl_Position = vec4(p * 2.0 - 1.0, 1.0, 1.0);
+}
+)";
+
+constexpr const char* k_sky_fs = R"(
+in vec2 v_uv;
+layout(location = 0) out vec4 o_color;
+layout(location = 1) out vec4 o_normal;
+void main() {
+    vec4 far = rw_InvViewProj * vec4(v_uv * 2.0 - 1.0, 1.0, 1.0);
+    vec3 dir = normalize(far.xyz / far.w - rw_CameraPos.xyz);
+    o_color = vec4(rw_sky(dir), 1.0);
+    o_normal = vec4(0.5, 0.5, 0.5, 0.0);  // no surface: full-screen passes leave the sky alone
+}
+)";
+
+constexpr const char* k_copy_fs = R"(
+in vec2 v_uv;
+uniform sampler2D _MainTex;
+layout(location = 0) out vec4 o_color;
+void main() {
+    o_color = texture(_MainTex, v_uv);
+}
+)";
+
+// Caustics: where the depth-and-normals image holds a surface (water or ground; the sky has none), the
+// world point under each pixel comes back through tw_InvViewProj, and two scrolling patterns sampled
+// there brighten it where they meet, the more so the more the surface faces up and the higher the sun.
+constexpr const char* k_caustics_fs = R"(
+in vec2 v_uv;
+uniform sampler2D _MainTex;
+uniform sampler2D rw_Depth;
+uniform sampler2D rw_Normals;
+uniform sampler2D tw_Pattern0;
+uniform vec4 tw_Pattern0_ST;
+uniform sampler2D tw_Pattern1;
+uniform vec4 tw_Pattern1_ST;
+layout(location = 0) out vec4 o_color;
+void main() {
+    vec4 source = texture(_MainTex, v_uv);
+    vec4 surface = texture(rw_Normals, v_uv);
+    float depth = texture(rw_Depth, v_uv).r;
+    if (surface.a < 0.5 || depth >= 1.0) {
+        o_color = source;
+        return;
+    }
+    vec4 world = tw_InvViewProj * vec4(v_uv * 2.0 - 1.0, depth * 2.0 - 1.0, 1.0);
+    world /= world.w;
+    vec3 n = normalize(surface.xyz * 2.0 - 1.0);
+    float up = max(dot(n, normalize(tw_ViewSpaceUpDir.xyz)), 0.0);
+    float p0 = texture(tw_Pattern0, world.xz * tw_Pattern0_ST.xy + tw_Pattern0_ST.zw).r;
+    float p1 = texture(tw_Pattern1, world.xz * tw_Pattern1_ST.xy + tw_Pattern1_ST.zw).r;
+    float light = min(p0, p1) * up * up * rw_GlobalScalars.y;
+    float fade = 1.0 - clamp(length(world.xyz - rw_CameraPos.xyz) / rw_Clip.y, 0.0, 1.0);
+    o_color = vec4(source.rgb * (1.0 + 0.6 * light * fade) + vec3(0.04, 0.05, 0.06) * light * fade, source.a);
+}
+)";
+
+constexpr const char* k_ui_vs = R"(
+layout(location = 0) in vec2 a_position;  // pixels from the top-left
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+    v_uv = a_uv;
+    v_color = a_color;
+    vec2 ndc = a_position / rw_Clip.zw * 2.0 - 1.0;
+    gl_Position = vec4(ndc.x, -ndc.y, 0.0, 1.0);
+}
+)";
+
+// Sprites and text: the texture's RGB times the vertex colour; a one-channel glyph atlas is coverage.
+constexpr const char* k_ui_fs = R"(
+in vec2 v_uv;
+in vec4 v_color;
+uniform sampler2D _MainTex;
+uniform float rw_Coverage;  // 1: the texture is a one-channel coverage mask (text)
+layout(location = 0) out vec4 o_color;
+void main() {
+    vec4 t = texture(_MainTex, v_uv);
+    o_color = rw_Coverage > 0.5 ? vec4(v_color.rgb, v_color.a * t.r) : v_color * t;
+}
+)";
+
+struct Source {
+    const char* name;
+    const char* vertex;
+    const char* fragment;
+    const char* fragment_interface;  ///< declarations the fragment stage shares with others, or ""
+    bool full_screen;
+    bool material;  ///< a material may name it
+};
+
+constexpr std::array<Source, 7> k_sources{{
+    {"Standard", k_mesh_vs, k_standard_fs, k_mesh_fs_interface, false, true},
+    {"Unlit", k_mesh_vs, k_unlit_fs, k_mesh_fs_interface, false, true},
+    {"Tidewright/Ocean", k_ocean_vs, k_ocean_fs, "", false, true},
+    {"Tidewright/Caustics", k_full_screen_vs, k_caustics_fs, "", true, true},
+    {"rw/Sky", k_full_screen_vs, k_sky_fs, "", true, false},
+    {"rw/Copy", k_full_screen_vs, k_copy_fs, "", true, false},
+    {"rw/UI", k_ui_vs, k_ui_fs, "", false, false},
+}};
+
+GLuint compile(GLenum stage, const char* interface, const char* body, std::string& log) {
+    const GLuint shader = glCreateShader(stage);
+    const char* parts[3] = {k_prelude, interface, body};
+    glShaderSource(shader, 3, parts, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (ok == 0) {
+        char text[4096];
+        glGetShaderInfoLog(shader, sizeof text, nullptr, text);
+        log = text;
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+bool starts_with(std::string_view s, std::string_view prefix) {
+    return s.substr(0, prefix.size()) == prefix;
+}
+
+/// Finds the built-in uniforms and lists those the material provides, with texture units for samplers.
+void introspect(Program& program) {
+    const GLuint id = program.id;
+    glUseProgram(id);
+    for (const char* block : {"rw_Camera", "rw_Globals"}) {
+        const GLuint index = glGetUniformBlockIndex(id, block);
+        if (index != GL_INVALID_INDEX)
+            glUniformBlockBinding(id, index,
+                                  std::string_view(block) == "rw_Camera" ? k_camera_block : k_globals_block);
+    }
+    program.model = glGetUniformLocation(id, "rw_Model");
+    program.normal_matrix = glGetUniformLocation(id, "rw_NormalMatrix");
+    program.coverage = glGetUniformLocation(id, "rw_Coverage");
+    if (const GLint l = glGetUniformLocation(id, "rw_Depth"); l >= 0) glUniform1i(l, k_depth_unit);
+    if (const GLint l = glGetUniformLocation(id, "rw_Normals"); l >= 0) glUniform1i(l, k_normals_unit);
+
+    GLint count = 0;
+    glGetProgramiv(id, GL_ACTIVE_UNIFORMS, &count);
+    GLint unit = 0;
+    for (GLint i = 0; i < count; ++i) {
+        char raw[128];
+        GLsizei length = 0;
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(id, static_cast<GLuint>(i), sizeof raw, &length, &size, &type, raw);
+        const std::string_view name(raw, static_cast<std::size_t>(length));
+        const GLuint index = static_cast<GLuint>(i);
+        GLint block = -1;
+        glGetActiveUniformsiv(id, 1, &index, GL_UNIFORM_BLOCK_INDEX, &block);
+        if (block >= 0 || starts_with(name, "rw_")) continue;
+        const GLint location = glGetUniformLocation(id, raw);
+        if (program.full_screen && name == "_MainTex") {
+            glUniform1i(location, k_source_unit);
+            continue;
+        }
+        MaterialUniform u;
+        u.location = location;
+        if (type == GL_SAMPLER_2D) {
+            u.kind = MaterialUniform::Kind::Texture;
+            u.unit = unit++;
+            u.property = std::string(name);
+            glUniform1i(location, u.unit);
+        } else if (type == GL_FLOAT_VEC4 && name.size() > 3 && name.substr(name.size() - 3) == "_ST") {
+            u.kind = MaterialUniform::Kind::TextureTransform;
+            u.property = std::string(name.substr(0, name.size() - 3));
+        } else if (type == GL_FLOAT_VEC4) {
+            u.kind = MaterialUniform::Kind::Vector;
+            u.property = std::string(name);
+        } else if (type == GL_FLOAT) {
+            u.kind = MaterialUniform::Kind::Float;
+            u.property = std::string(name);
+        } else {
+            continue;
+        }
+        program.material.push_back(std::move(u));
+    }
+    glUseProgram(0);
+}
+
+}  // namespace
+
+ShaderLibrary::~ShaderLibrary() {
+    for (const Program& p : m_programs) glDeleteProgram(p.id);
+}
+
+bool ShaderLibrary::build(std::string& error) {
+    for (const Source& source : k_sources) {
+        std::string log;
+        const GLuint vs = compile(GL_VERTEX_SHADER, "", source.vertex, log);
+        const GLuint fs =
+            vs != 0 ? compile(GL_FRAGMENT_SHADER, source.fragment_interface, source.fragment, log) : 0;
+        if (vs == 0 || fs == 0) {
+            if (vs != 0) glDeleteShader(vs);
+            error = std::string("shader ") + source.name + " does not compile: " + log;
+            return false;
+        }
+        Program program;
+        program.name = source.name;
+        program.full_screen = source.full_screen;
+        program.two_sided = std::string_view(source.name) == "Tidewright/Ocean";
+        program.id = glCreateProgram();
+        glAttachShader(program.id, vs);
+        glAttachShader(program.id, fs);
+        glLinkProgram(program.id);
+        glDeleteShader(vs);
+        glDeleteShader(fs);
+        GLint ok = 0;
+        glGetProgramiv(program.id, GL_LINK_STATUS, &ok);
+        if (ok == 0) {
+            char text[4096];
+            glGetProgramInfoLog(program.id, sizeof text, nullptr, text);
+            error = std::string("shader ") + source.name + " does not link: " + text;
+            glDeleteProgram(program.id);
+            return false;
+        }
+        introspect(program);
+        m_programs.push_back(std::move(program));
+    }
+    return true;
+}
+
+const Program* ShaderLibrary::find(std::string_view name) const {
+    auto it = std::find_if(m_programs.begin(), m_programs.end(),
+                           [name](const Program& p) { return p.name == name; });
+    return it == m_programs.end() ? nullptr : &*it;
+}
+
+std::vector<std::string_view> ShaderLibrary::material_shader_names() {
+    std::vector<std::string_view> names;
+    for (const Source& s : k_sources)
+        if (s.material) names.emplace_back(s.name);
+    return names;
+}
+
+}  // namespace rw::window

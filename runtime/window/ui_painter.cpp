@@ -1,0 +1,613 @@
+#include "runtime/window/ui_painter.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/health_bar.h"
+#include "platform/physics.h"
+#include "platform/render.h"
+#include "platform/ui.h"
+#include "runtime/window/gl_renderer.h"
+
+namespace rw::window {
+
+namespace {
+
+// Sizes in reference pixels of a 1280 x 720 screen; the painter scales them to the real one.
+constexpr float k_reference_width = 1280.0f;
+constexpr float k_reference_height = 720.0f;
+constexpr float k_panel_width = 440.0f;
+constexpr float k_gap = 10.0f;
+constexpr float k_bar_height = 44.0f;
+
+constexpr Color k_panel_back{0.04f, 0.06f, 0.10f, 0.78f};
+constexpr Color k_button{0.20f, 0.33f, 0.56f, 0.95f};
+constexpr Color k_button_hover{0.29f, 0.45f, 0.72f, 0.97f};
+constexpr Color k_button_down{0.14f, 0.24f, 0.42f, 0.97f};
+constexpr Color k_button_off{0.24f, 0.25f, 0.28f, 0.90f};
+constexpr Color k_track{0.10f, 0.12f, 0.16f, 0.85f};
+constexpr Color k_fill{0.45f, 0.70f, 0.95f, 1.0f};
+
+bool is_widget(const Component& c) {
+    return dynamic_cast<const Text*>(&c) != nullptr || dynamic_cast<const Image*>(&c) != nullptr ||
+           dynamic_cast<const Button*>(&c) != nullptr || dynamic_cast<const Slider*>(&c) != nullptr ||
+           dynamic_cast<const Toggle*>(&c) != nullptr;
+}
+
+bool is_widget_object(const SceneObject& o) {
+    for (const auto& c : o.components())
+        if (is_widget(*c)) return true;
+    return false;
+}
+
+bool is_interactive(const SceneObject& o) {
+    return o.get_component<Button>() != nullptr || o.get_component<Slider>() != nullptr ||
+           o.get_component<Toggle>() != nullptr;
+}
+
+/// Whether an object tree belongs to the 3D world (it carries something drawn or simulated there).
+bool is_world_object(const SceneObject& o) {
+    for (const auto& c : o.components())
+        if (dynamic_cast<const Camera*>(c.get()) != nullptr ||
+            dynamic_cast<const MeshRenderer*>(c.get()) != nullptr ||
+            dynamic_cast<const Collider*>(c.get()) != nullptr ||
+            dynamic_cast<const RigidBody*>(c.get()) != nullptr ||
+            dynamic_cast<const Light*>(c.get()) != nullptr ||
+            dynamic_cast<const HealthBar*>(c.get()) != nullptr)
+            return true;
+    for (const SceneObject* child : o.children())
+        if (is_world_object(*child)) return true;
+    return false;
+}
+
+bool has_widgets(const SceneObject& o) {
+    if (is_widget_object(o)) return true;
+    for (const SceneObject* child : o.children())
+        if (has_widgets(*child)) return true;
+    return false;
+}
+
+template <class T>
+T* active(const SceneObject& o) {
+    T* c = o.get_component<T>();
+    return c != nullptr && c->is_active_and_enabled() ? c : nullptr;
+}
+
+/// The first active text on the object's children (a button's or slider's label).
+Text* label_of(const SceneObject& o) {
+    for (const SceneObject* child : o.children()) {
+        if (!child->active_in_hierarchy()) continue;
+        if (Text* t = active<Text>(*child)) return t;
+    }
+    return nullptr;
+}
+
+Color dim(Color c, float a) {
+    return {c.r, c.g, c.b, c.a * a};
+}
+
+}  // namespace
+
+UiPainter::UiPainter(GlRenderer& renderer) : m_renderer(renderer) {
+    glGenVertexArrays(1, &m_vao);
+    glGenBuffers(1, &m_vbo);
+    glBindVertexArray(m_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, m_vbo);
+    constexpr GLsizei stride = sizeof(Vertex);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, buffer_offset(2 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, buffer_offset(4 * sizeof(float)));
+    glBindVertexArray(0);
+}
+
+UiPainter::~UiPainter() {
+    glDeleteBuffers(1, &m_vbo);
+    glDeleteVertexArrays(1, &m_vao);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Drawing primitives: quads batched per texture.
+
+void UiPainter::use_texture(GLuint texture, bool coverage) {
+    if (texture == m_texture && coverage == m_coverage) return;
+    flush();
+    m_texture = texture;
+    m_coverage = coverage;
+}
+
+void UiPainter::flush() {
+    if (m_vertices.empty()) return;
+    const Program* ui = m_renderer.shaders().find("rw/UI");
+    glUseProgram(ui->id);
+    glUniform1f(ui->coverage, m_coverage ? 1.0f : 0.0f);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, m_texture);
+    glBindVertexArray(m_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, m_vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_vertices.size() * sizeof(Vertex)),
+                 m_vertices.data(), GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(m_vertices.size()));
+    glBindVertexArray(0);
+    m_vertices.clear();
+}
+
+void UiPainter::quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
+                     Color c) {
+    const Vertex a{x0, y0, u0, v0, c.r, c.g, c.b, c.a};
+    const Vertex b{x1, y0, u1, v0, c.r, c.g, c.b, c.a};
+    const Vertex d{x1, y1, u1, v1, c.r, c.g, c.b, c.a};
+    const Vertex e{x0, y1, u0, v1, c.r, c.g, c.b, c.a};
+    m_vertices.insert(m_vertices.end(), {a, b, d, a, d, e});
+}
+
+void UiPainter::rect(const Rect& r, Color c) {
+    use_texture(m_renderer.white_texture(), false);
+    quad(r.x, r.y, r.x + r.width, r.y + r.height, 0, 0, 1, 1, c);
+}
+
+void UiPainter::text(std::string_view s, const Rect& area, float size, Color c, Align align, bool shadow) {
+    if (s.empty() || font() == nullptr) return;
+    // Lines broken at '\n' and between words to fit the width, centred vertically in the area.
+    const std::vector<std::string_view> lines = wrap(s, size, area.width);
+    // Shrink to fit the area's height and width.
+    const float line = m_font->line_height(size);
+    float fit = size;
+    if (line * static_cast<float>(lines.size()) > area.height && area.height > 0.0f)
+        fit = size * area.height / (line * static_cast<float>(lines.size()));
+    for (std::string_view l : lines) {
+        const float w = m_font->width(l, fit);
+        if (w > area.width && area.width > 0.0f) fit = std::min(fit, fit * area.width / w);
+    }
+    fit = std::max(fit, 6.0f);
+    const float total = m_font->line_height(fit) * static_cast<float>(lines.size());
+    float y = area.y + (area.height - total) * 0.5f + (m_font->line_height(fit) - fit) * 0.5f;
+    use_texture(m_font->texture(fit), true);
+    for (std::string_view l : lines) {
+        const float w = m_font->width(l, fit);
+        const float x = align == Align::Center ? area.x + (area.width - w) * 0.5f : area.x;
+        for (int pass = shadow ? 0 : 1; pass < 2; ++pass) {
+            const float o = pass == 0 ? std::max(1.0f, fit / 16.0f) : 0.0f;
+            const Color col = pass == 0 ? Color{0.0f, 0.0f, 0.0f, c.a * 0.7f} : c;
+            m_font->layout(l, fit, std::round(x + o), std::round(y + o), [&](const GlyphQuad& g) {
+                quad(g.x0, g.y0, g.x1, g.y1, g.u0, g.v0, g.u1, g.v1, col);
+            });
+        }
+        y += m_font->line_height(fit);
+    }
+}
+
+Font* UiPainter::font() {
+    if (!m_font && !m_font_reported && m_world != nullptr) {
+        std::string error;
+        m_font = Font::load(Font::default_file(), error);
+        if (!m_font) m_world->log().write(runtime::LogLevel::Error, error + "; text is not drawn");
+        m_font_reported = true;
+    }
+    return m_font.get();
+}
+
+std::vector<std::string_view> UiPainter::wrap(std::string_view s, float size, float width) {
+    std::vector<std::string_view> lines;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = s.find('\n', start);
+        std::string_view paragraph =
+            s.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        // Take as many words as fit; a single word too long for the line stands alone (and shrinks).
+        while (width > 0.0f && m_font && m_font->width(paragraph, size) > width) {
+            std::size_t cut = std::string_view::npos;
+            for (std::size_t space = paragraph.find(' '); space != std::string_view::npos;
+                 space = paragraph.find(' ', space + 1)) {
+                if (m_font->width(paragraph.substr(0, space), size) > width) break;
+                cut = space;
+            }
+            if (cut == std::string_view::npos) break;
+            lines.push_back(paragraph.substr(0, cut));
+            paragraph = paragraph.substr(cut + 1);
+        }
+        lines.push_back(paragraph);
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+float UiPainter::row_height(const SceneObject& o, float width) {
+    if (o.get_component<Button>() != nullptr) return 52.0f;
+    if (o.get_component<Slider>() != nullptr) return 44.0f;
+    if (o.get_component<Toggle>() != nullptr) return 40.0f;
+    if (const Text* t = o.get_component<Text>()) {
+        const float size = static_cast<float>(std::max(t->font_size, 8));
+        const std::size_t lines = font() != nullptr ? wrap(t->text, size, width).size() : 1;
+        return size * 1.3f * static_cast<float>(lines);
+    }
+    return 26.0f;
+}
+
+void UiPainter::note(const Rect& r, Component& widget) {
+    m_placed.push_back(Placed{r, Ref<Component>(widget)});
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Layout.
+
+void UiPainter::paint(runtime::World& world) {
+    m_world = &world;
+    m_placed.clear();
+    m_focusable.clear();
+    m_renderer.bind_screen_for_overlay();
+    const float w = static_cast<float>(m_renderer.width());
+    const float h = static_cast<float>(m_renderer.height());
+    m_scale = std::min(w / k_reference_width, h / k_reference_height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+
+    Camera* camera = Camera::main();
+    m_world_in_view = camera != nullptr;
+    auto each_root = [&](auto&& visit) {
+        for (SceneObject* root : world.scene_roots()) visit(*root);
+        for (SceneObject* root : world.persistent_roots()) visit(*root);
+    };
+    // Floating widgets first, so the canvases lie over them.
+    if (camera != nullptr)
+        each_root([&](SceneObject& root) {
+            if (root.active_in_hierarchy() && is_world_object(root)) draw_floating(root, *camera);
+        });
+    each_root([&](SceneObject& root) {
+        if (root.active_in_hierarchy() && !is_world_object(root) && has_widgets(root))
+            layout_group(root, {0, 0, w, h});
+    });
+    // The overlay's draw calls of the frame (pixels, origin top-left).
+    for (const runtime::OverlayDraw& d : world.overlay_draws()) {
+        if (d.texture != nullptr) {
+            const auto* texture = dynamic_cast<const Texture*>(d.texture);
+            use_texture(texture != nullptr ? m_renderer.texture_of(*texture) : m_renderer.white_texture(),
+                        false);
+            quad(d.rect.x, d.rect.y, d.rect.x + d.rect.width, d.rect.y + d.rect.height, 0, 1, 1, 0, Color{});
+        } else {
+            text(d.text, d.rect, std::max(12.0f, 20.0f * m_scale), Color{}, Align::Left, true);
+        }
+    }
+    flush();
+    glDisable(GL_BLEND);
+    // Focus stays on its control while that is in an open menu, else it goes to the first one.
+    const bool kept = std::any_of(m_focusable.begin(), m_focusable.end(),
+                                  [&](const Ref<Component>& c) { return c == m_focus; });
+    if (!kept) m_focus = m_focusable.empty() ? Ref<Component>() : m_focusable.front();
+}
+
+void UiPainter::layout_group(SceneObject& group, Rect area) {
+    const float s = m_scale;
+    // The group's own widgets: a bar along its top edge, left to right.
+    std::vector<SceneObject*> bar;
+    for (SceneObject* child : group.children())
+        if (child->active_in_hierarchy() && is_widget_object(*child)) bar.push_back(child);
+    if (is_widget_object(group) && group.active_in_hierarchy()) bar.insert(bar.begin(), &group);
+    if (!bar.empty()) {
+        const float cell = std::min(220.0f * s, (area.width - k_gap * s) / static_cast<float>(bar.size()));
+        float x = area.x + k_gap * s;
+        for (SceneObject* o : bar) {
+            const bool small = o->get_component<Button>() == nullptr;
+            const Rect r{x, area.y + k_gap * s,
+                         small ? cell - k_gap * s : std::min(cell, 160.0f * s) - k_gap * s, k_bar_height * s};
+            draw_widget(*o, r, Align::Left);
+            x += small ? cell : std::min(cell, 160.0f * s);
+        }
+    }
+    // Sub-groups are layers over the whole area; panels without controls stack up from the bottom.
+    float bottom = area.y + area.height - k_gap * s;
+    for (SceneObject* child : group.children()) {
+        if (!child->active_in_hierarchy() || is_widget_object(*child)) continue;
+        if (child->name() == "MiniMap" || child->name() == "Mini_Map") {
+            draw_minimap(area);
+            continue;
+        }
+        bool panel = !child->children().empty();
+        for (const SceneObject* c : child->children())
+            if (c->active_in_hierarchy() && !is_widget_object(*c)) panel = false;
+        if (panel)
+            place_panel(*child, area, bottom);
+        else
+            layout_group(*child, area);
+    }
+}
+
+void UiPainter::place_panel(SceneObject& panel, Rect area, float& bottom) {
+    const float s = m_scale;
+    std::vector<SceneObject*> rows;
+    int controls = 0;
+    for (SceneObject* child : panel.children())
+        if (child->active_in_hierarchy()) {
+            rows.push_back(child);
+            controls += is_interactive(*child) ? 1 : 0;
+        }
+    if (rows.empty()) return;
+    // Two controls or more make a menu; fewer (a HUD's pause button, a hint's "Ok") a strip.
+    if (controls >= 2) {
+        // A menu: a centred column on a dark backing.
+        float height = k_gap * s;
+        const float inner = k_panel_width - k_gap * 4.0f;
+        for (SceneObject* o : rows) height += (row_height(*o, inner) + k_gap) * s;
+        const float width = k_panel_width * s;
+        // Over a 3D view the column keeps to the left, so the world (a car in the garage) stays in sight.
+        const float x = m_world_in_view ? area.x + 3.0f * k_gap * s : area.x + (area.width - width) * 0.5f;
+        const Rect back{x, area.y + (area.height - height) * 0.5f, width, height};
+        rect(back, k_panel_back);
+        float y = back.y + k_gap * s;
+        for (SceneObject* o : rows) {
+            const float rh = row_height(*o, inner) * s;
+            const Rect row{back.x + k_gap * 2.0f * s, y, width - k_gap * 4.0f * s, rh};
+            draw_widget(*o, row, Align::Center);
+            if (Component* control = focusable(*o)) {
+                m_focusable.emplace_back(*control);
+                if (m_show_focus && m_focus.get() == control) {
+                    const float t = std::max(2.0f, 3.0f * s);
+                    const Color ring{1.0f, 0.85f, 0.3f, 1.0f};
+                    rect({row.x - t, row.y - t, row.width + 2 * t, t}, ring);
+                    rect({row.x - t, row.y + row.height, row.width + 2 * t, t}, ring);
+                    rect({row.x - t, row.y, t, row.height}, ring);
+                    rect({row.x + row.width, row.y, t, row.height}, ring);
+                }
+            }
+            y += rh + k_gap * s;
+        }
+    } else {
+        // Other panels (messages, bars, a lone button): a strip above the ones below it, side by side.
+        float height = 0.0f;
+        const float width = std::min(area.width - 2.0f * k_gap * s, 900.0f * s);
+        for (SceneObject* o : rows)
+            height = std::max(height, row_height(*o, width / s / static_cast<float>(rows.size())) * s);
+        const Rect strip{area.x + (area.width - width) * 0.5f, bottom - height, width, height};
+        const float cell = width / static_cast<float>(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            draw_widget(*rows[i], {strip.x + cell * static_cast<float>(i), strip.y, cell, height},
+                        Align::Center);
+        bottom = strip.y - k_gap * s;
+    }
+}
+
+void UiPainter::draw_widget(SceneObject& o, const Rect& r, Align align) {
+    const float s = m_scale;
+    const bool hovered = m_pointer.x >= r.x && m_pointer.x < r.x + r.width && m_pointer.y >= r.y &&
+                         m_pointer.y < r.y + r.height;
+    if (Button* button = active<Button>(o)) {
+        const bool pressed = m_down && m_pressed.get() == button;
+        const Color back = !button->interactable ? k_button_off
+                           : pressed             ? k_button_down
+                           : hovered             ? k_button_hover
+                                                 : k_button;
+        rect(r, back);
+        if (Text* label = label_of(o))
+            text(label->text, {r.x + 6 * s, r.y, r.width - 12 * s, r.height},
+                 static_cast<float>(label->font_size) * s,
+                 dim(label->color, button->interactable ? 1.0f : 0.55f), Align::Center, false);
+        // Images on the button: one with its own label covers it (a lock); one without is a mark at its end.
+        for (SceneObject* child : o.children()) {
+            Image* image = child->active_in_hierarchy() ? active<Image>(*child) : nullptr;
+            if (image == nullptr) continue;
+            if (Text* cover_label = label_of(*child)) {
+                rect(r, Color{image->color.r * 0.2f, image->color.g * 0.2f, image->color.b * 0.2f, 0.85f});
+                text(cover_label->text, r, static_cast<float>(cover_label->font_size) * s, cover_label->color,
+                     Align::Center, false);
+            } else {
+                const float m = r.height * 0.4f;
+                rect({r.x + r.width - m - 10 * s, r.y + (r.height - m) * 0.5f, m, m}, image->color);
+            }
+        }
+        note(r, *button);
+        return;
+    }
+    if (Slider* slider = active<Slider>(o)) {
+        const Text* label = label_of(o);
+        const float label_width = label != nullptr ? r.width * 0.38f : 0.0f;
+        if (label != nullptr)
+            text(label->text, {r.x, r.y, label_width - 8 * s, r.height},
+                 static_cast<float>(label->font_size) * s, label->color, Align::Left, false);
+        const Rect track{r.x + label_width, r.y + r.height * 0.35f, r.width - label_width, r.height * 0.3f};
+        const float span = slider->max_value - slider->min_value;
+        const float t =
+            span != 0.0f ? std::clamp((slider->value() - slider->min_value) / span, 0.0f, 1.0f) : 0.0f;
+        rect(track, k_track);
+        rect({track.x, track.y, track.width * t, track.height},
+             dim(k_fill, slider->interactable ? 1.0f : 0.5f));
+        const float knob = r.height * 0.6f;
+        rect({track.x + track.width * t - knob * 0.25f, r.y + (r.height - knob) * 0.5f, knob * 0.5f, knob},
+             hovered ? Color{1, 1, 1, 1} : Color{0.85f, 0.88f, 0.92f, 1});
+        note({track.x, r.y, track.width, r.height}, *slider);
+        return;
+    }
+    if (Toggle* toggle = active<Toggle>(o)) {
+        const float box = r.height * 0.7f;
+        const Rect b{r.x, r.y + (r.height - box) * 0.5f, box, box};
+        rect(b, hovered ? k_button_hover : k_track);
+        if (toggle->is_on()) rect({b.x + box * 0.22f, b.y + box * 0.22f, box * 0.56f, box * 0.56f}, k_fill);
+        if (const Text* label = label_of(o))
+            text(label->text, {b.x + box + 10 * s, r.y, r.width - box - 10 * s, r.height},
+                 static_cast<float>(label->font_size) * s, label->color, Align::Left, false);
+        note(r, *toggle);
+        return;
+    }
+    if (Image* image = active<Image>(o)) {
+        const Rect bar{r.x, r.y + r.height * 0.2f, r.width, r.height * 0.6f};
+        rect(bar, k_track);
+        if (image->sprite) {
+            use_texture(m_renderer.texture_of(*image->sprite), false);
+            const float f = image->fill_amount();
+            quad(bar.x, bar.y, bar.x + bar.width * f, bar.y + bar.height, 0, 1, f, 0, image->color);
+        } else {
+            rect({bar.x, bar.y, bar.width * image->fill_amount(), bar.height}, image->color);
+        }
+        if (Text* label = label_of(o))
+            text(label->text, r, static_cast<float>(label->font_size) * s, label->color, Align::Center, true);
+        return;
+    }
+    if (Text* t = active<Text>(o))
+        text(t->text, r, static_cast<float>(t->font_size) * s, t->color, align, true);
+}
+
+void UiPainter::draw_minimap(const Rect& area) {
+    // A top view around the player, north (world +z) up: the player green with its heading, enemies red.
+    const float s = m_scale;
+    const float size = 190.0f * s;
+    const Rect map{area.x + area.width - size - k_gap * s, area.y + (k_bar_height + 2.0f * k_gap) * s, size,
+                   size};
+    rect(map, Color{0.03f, 0.10f, 0.16f, 0.75f});
+    const float t = std::max(1.0f, 2.0f * s);
+    const Color edge{0.8f, 0.85f, 0.9f, 0.8f};
+    rect({map.x, map.y, map.width, t}, edge);
+    rect({map.x, map.y + map.height - t, map.width, t}, edge);
+    rect({map.x, map.y, t, map.height}, edge);
+    rect({map.x + map.width - t, map.y, t, map.height}, edge);
+    const SceneObject* player = find_with_tag("Player");
+    const Vec3 centre = player != nullptr ? player->transform().position() : Vec3(0.0f);
+    constexpr float k_range = 100.0f;  // world units from the centre to the map's edge
+    const float half = size * 0.5f;
+    auto mark = [&](Vec3 at, float dot, Color c) {
+        const float x = (at.x - centre.x) / k_range * half;
+        const float y = -(at.z - centre.z) / k_range * half;
+        if (std::abs(x) > half - dot || std::abs(y) > half - dot) return;
+        rect({map.x + half + x - dot * 0.5f, map.y + half + y - dot * 0.5f, dot, dot}, c);
+    };
+    for (const SceneObject* enemy : find_all_with_tag("EnemyCollider"))
+        mark(enemy->transform().position(), 7.0f * s, {0.95f, 0.25f, 0.2f, 1.0f});
+    if (player != nullptr) {
+        const Vec3 forward = player->transform().forward();
+        for (int i = 1; i <= 3; ++i)
+            mark(centre + forward * (2.5f * static_cast<float>(i)), 3.0f * s, {0.5f, 1.0f, 0.5f, 1.0f});
+        mark(centre, 9.0f * s, {0.3f, 0.95f, 0.4f, 1.0f});
+    }
+}
+
+void UiPainter::draw_floating(SceneObject& object, const Camera& camera) {
+    // A text or image on an object in the world floats over the object's screen position (health bars).
+    if (!object.active_in_hierarchy()) return;
+    const Image* image = active<Image>(object);
+    const Text* label = active<Text>(object);
+    if (image != nullptr || label != nullptr) {
+        const Vec3 p = camera.world_to_screen_point(object.transform().position());
+        const float scale =
+            static_cast<float>(m_renderer.height()) / static_cast<float>(std::max(camera.pixel_height(), 1));
+        if (p.z > camera.near_clip_plane) {
+            const float x = p.x * scale;
+            const float y = static_cast<float>(m_renderer.height()) - p.y * scale;
+            const float s = m_scale * std::clamp(30.0f / p.z, 0.5f, 1.4f);
+            if (image != nullptr) {
+                const Rect bar{x - 45 * s, y - 5 * s, 90 * s, 10 * s};
+                rect({bar.x - 1, bar.y - 1, bar.width + 2, bar.height + 2}, Color{0, 0, 0, 0.7f});
+                const float f = image->fill_amount();
+                // An untinted bar shows health: green when full, through yellow to red.
+                const Color c = image->color == Color{} ? Color{std::min(1.0f, 2.0f - 2.0f * f),
+                                                                std::min(1.0f, 2.0f * f), 0.15f, 1.0f}
+                                                        : image->color;
+                rect({bar.x, bar.y, bar.width * f, bar.height}, c);
+            }
+            if (label != nullptr)
+                text(label->text, {x - 60 * s, y - 26 * s, 120 * s, 16 * s}, 16.0f * s, label->color,
+                     Align::Center, true);
+        }
+    }
+    for (SceneObject* child : object.children()) draw_floating(*child, camera);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The mouse.
+
+Component* UiPainter::focusable(const SceneObject& o) {
+    if (Button* b = active<Button>(o); b != nullptr && b->interactable) return b;
+    if (Slider* s = active<Slider>(o); s != nullptr && s->interactable) return s;
+    if (Toggle* t = active<Toggle>(o); t != nullptr && t->interactable) return t;
+    return nullptr;
+}
+
+void UiPainter::move_focus(int step) {
+    m_show_focus = true;
+    if (m_focusable.empty()) return;
+    const auto n = static_cast<int>(m_focusable.size());
+    int at = 0;
+    for (int i = 0; i < n; ++i)
+        if (m_focusable[static_cast<std::size_t>(i)] == m_focus) at = i;
+    m_focus = m_focusable[static_cast<std::size_t>(((at + step) % n + n) % n)];
+}
+
+void UiPainter::activate_focus() {
+    m_show_focus = true;
+    Component* focus = m_focus.get();
+    if (focus == nullptr || m_world == nullptr) return;
+    if (auto* button = dynamic_cast<Button*>(focus))
+        m_world->guarded(button, "click", [&] { button->click(); });
+    else if (auto* toggle = dynamic_cast<Toggle*>(focus))
+        m_world->guarded(toggle, "press", [&] { toggle->press(); });
+}
+
+void UiPainter::adjust_focus(int step) {
+    m_show_focus = true;
+    auto* slider = dynamic_cast<Slider*>(m_focus.get());
+    if (slider == nullptr || m_world == nullptr) return;
+    const float tenth = (slider->max_value - slider->min_value) * 0.1f;
+    m_world->guarded(slider, "slide",
+                     [&] { slider->slide(slider->value() + tenth * static_cast<float>(step)); });
+}
+
+Button* UiPainter::button_calling(std::string_view operation) {
+    for (Button* button : find_all<Button>()) {
+        if (!button->is_active_and_enabled()) continue;
+        for (const Listener& l : button->on_click)
+            if (l.operation == operation) return button;
+    }
+    return nullptr;
+}
+
+Component* UiPainter::hit(float x, float y) const {
+    for (auto it = m_placed.rbegin(); it != m_placed.rend(); ++it) {
+        const Rect& r = it->rect;
+        if (x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height) return it->widget.get();
+    }
+    return nullptr;
+}
+
+const Rect* UiPainter::rect_of(const SceneObject& object) const {
+    for (const Placed& p : m_placed)
+        if (Component* c = p.widget.get(); c != nullptr && &c->object() == &object) return &p.rect;
+    return nullptr;
+}
+
+void UiPainter::pointer_move(float x, float y) {
+    m_pointer = {x, y};
+    m_show_focus = false;
+    if (!m_down) return;
+    if (auto* slider = dynamic_cast<Slider*>(m_pressed.get())) {
+        for (const Placed& p : m_placed)
+            if (p.widget.get() == slider && p.rect.width > 0.0f) {
+                const float t = std::clamp((x - p.rect.x) / p.rect.width, 0.0f, 1.0f);
+                if (m_world != nullptr)
+                    m_world->guarded(slider, "slide", [&] {
+                        slider->slide(slider->min_value + t * (slider->max_value - slider->min_value));
+                    });
+            }
+    }
+}
+
+void UiPainter::pointer_down(float x, float y) {
+    m_down = true;
+    m_pressed = hit(x, y);
+    pointer_move(x, y);
+}
+
+void UiPainter::pointer_up(float x, float y) {
+    m_pointer = {x, y};
+    Component* pressed = m_pressed.get();
+    const bool over = pressed != nullptr && hit(x, y) == pressed;
+    m_down = false;
+    m_pressed.reset();
+    if (!over || m_world == nullptr) return;
+    if (auto* button = dynamic_cast<Button*>(pressed))
+        m_world->guarded(button, "click", [&] { button->click(); });
+    else if (auto* toggle = dynamic_cast<Toggle*>(pressed))
+        m_world->guarded(toggle, "press", [&] { toggle->press(); });
+}
+
+}  // namespace rw::window

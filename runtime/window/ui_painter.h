@@ -1,0 +1,108 @@
+#pragma once
+// Draws the UI widgets (text, image, button, slider, toggle) of every canvas, the floating widgets of
+// scene objects (health bars) and the overlay's draw calls on top of the rendered frame, and takes the
+// mouse: a click presses the button, toggle or slider under it. docs/rendering.md gives the layout.
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine.h"
+#include "platform/render.h"
+#include "platform/types.h"
+#include "platform/ui.h"
+#include "runtime/core/world.h"
+#include "runtime/window/font.h"
+#include "runtime/window/gl.h"
+
+namespace rw::window {
+
+class GlRenderer;
+
+class UiPainter {
+public:
+    explicit UiPainter(GlRenderer& renderer);
+    ~UiPainter();
+    UiPainter(const UiPainter&) = delete;
+    UiPainter& operator=(const UiPainter&) = delete;
+
+    /// Draws the UI of the world's last frame onto the renderer's screen and notes where the widgets are.
+    void paint(runtime::World& world);
+
+    /// The mouse, in screen pixels from the top-left. A button or toggle is pressed when the button goes
+    /// down and comes up over it; a slider follows the pointer while the button is down on it.
+    void pointer_move(float x, float y);
+    void pointer_down(float x, float y);
+    void pointer_up(float x, float y);
+
+    /// Keyboard and gamepad focus, on the controls of the menus drawn last (docs/rendering.md).
+    bool menu_open() const { return !m_focusable.empty(); }
+    /// Moves the focus by `step` controls (wrapping), and shows it.
+    void move_focus(int step);
+    /// Presses the focused button or toggle.
+    void activate_focus();
+    /// Moves the focused slider by `step` tenths of its range.
+    void adjust_focus(int step);
+    /// The focused control, if any.
+    Component* focused() const { return m_focus.get(); }
+    /// The first active button that calls an operation of that name ("PauseGame", "Fire1").
+    static Button* button_calling(std::string_view operation);
+
+    /// Where the last paint put a widget: its screen rectangle and its component.
+    struct Placed {
+        Rect rect;
+        Ref<Component> widget;
+    };
+    const std::vector<Placed>& placed() const { return m_placed; }
+    /// The rectangle of the widget on that object in the last paint, if it was drawn.
+    const Rect* rect_of(const SceneObject& object) const;
+
+private:
+    struct Vertex {
+        float x, y, u, v, r, g, b, a;
+    };
+    enum class Align { Left, Center };
+
+    void quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Color c);
+    void rect(const Rect& r, Color c);
+    void text(std::string_view s, const Rect& area, float size, Color c, Align align, bool shadow);
+    void use_texture(GLuint texture, bool coverage);
+    /// The UI font, loaded on first use (null, reported once, when it cannot be).
+    Font* font();
+    /// Text broken into lines at '\n' and between words so each fits `width` at `size`.
+    std::vector<std::string_view> wrap(std::string_view s, float size, float width);
+    /// The height of a widget's row in reference pixels, for a row `width` reference pixels wide.
+    float row_height(const SceneObject& o, float width);
+    void flush();
+
+    void layout_group(SceneObject& group, Rect area);
+    void place_panel(SceneObject& panel, Rect area, float& bottom);
+    void draw_widget(SceneObject& object, const Rect& r, Align align);
+    void draw_floating(SceneObject& root, const Camera& camera);
+    void draw_minimap(const Rect& area);
+    void note(const Rect& r, Component& widget);
+    Component* hit(float x, float y) const;
+    static Component* focusable(const SceneObject& o);
+
+    GlRenderer& m_renderer;
+    std::unique_ptr<Font> m_font;
+    bool m_font_reported = false;
+    GLuint m_vao = 0;
+    GLuint m_vbo = 0;
+    std::vector<Vertex> m_vertices;
+    GLuint m_texture = 0;
+    bool m_coverage = false;
+    float m_scale = 1.0f;
+    bool m_world_in_view = false;
+    runtime::World* m_world = nullptr;
+
+    std::vector<Placed> m_placed;
+    Vec2 m_pointer{-1.0f};
+    bool m_down = false;
+    Ref<Component> m_pressed;
+    std::vector<Ref<Component>> m_focusable;
+    Ref<Component> m_focus;
+    bool m_show_focus = false;
+};
+
+}  // namespace rw::window

@@ -1,0 +1,289 @@
+#include "runtime/window/window_game.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "runtime/window/dev_overlay.h"
+#include "runtime/window/frame_pacer.h"
+#include "runtime/window/window_input.h"
+
+namespace rw::window {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+/// Whether the display refreshes at the target rate, so a vsync'd swap paces frames by itself.
+bool display_matches(SDL_Window* window, int rate) {
+    SDL_DisplayMode mode;
+    const int display = SDL_GetWindowDisplayIndex(window);
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0 || mode.refresh_rate <= 0) return false;
+    return std::abs(mode.refresh_rate - rate) <= 1;
+}
+
+/// The keyboard and game controllers as the game sees them: keys held (a key is held while the keyboard
+/// or a controller holds it), the menus' focus while a menu is open, and the scene's own pause and fire
+/// buttons.
+class Controls {
+public:
+    Controls(runtime::World& world, UiPainter& ui) : m_world(world), m_ui(ui) {}
+    ~Controls() {
+        for (SDL_GameController* pad : m_pads) SDL_GameControllerClose(pad);
+    }
+    Controls(const Controls&) = delete;
+    Controls& operator=(const Controls&) = delete;
+
+    void key(const SDL_KeyboardEvent& e) {
+        const bool down = e.type == SDL_KEYDOWN;
+        const auto key = key_of_scancode(e.keysym.scancode);
+        if (!key) return;
+        if (down && e.repeat == 0) {
+            if (*key == Key::Escape) press_pause();
+            if (*key == Key::F && !m_ui.menu_open()) press("Fire1");
+        }
+        // While a menu is open the arrows, Tab, Enter and Space work it instead of the car.
+        if (m_ui.menu_open() && navigates(*key)) {
+            if (down) navigate(*key, (SDL_GetModState() & KMOD_SHIFT) != 0);
+            return;
+        }
+        m_keyboard[static_cast<std::size_t>(*key)] = down;
+    }
+
+    void pad_added(int device) {
+        if (SDL_IsGameController(device) == SDL_FALSE) return;
+        if (SDL_GameController* pad = SDL_GameControllerOpen(device)) m_pads.push_back(pad);
+    }
+    void pad_removed(SDL_JoystickID id) {
+        for (auto it = m_pads.begin(); it != m_pads.end(); ++it)
+            if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(*it)) == id) {
+                SDL_GameControllerClose(*it);
+                m_pads.erase(it);
+                return;
+            }
+    }
+    void pad_button(const SDL_ControllerButtonEvent& e) {
+        if (e.type != SDL_CONTROLLERBUTTONDOWN) return;
+        const auto button = static_cast<SDL_GameControllerButton>(e.button);
+        if (button == SDL_CONTROLLER_BUTTON_START) {
+            press_pause();
+        } else if (m_ui.menu_open()) {
+            if (button == SDL_CONTROLLER_BUTTON_A) m_ui.activate_focus();
+            if (button == SDL_CONTROLLER_BUTTON_DPAD_UP) m_ui.move_focus(-1);
+            if (button == SDL_CONTROLLER_BUTTON_DPAD_DOWN) m_ui.move_focus(1);
+            if (button == SDL_CONTROLLER_BUTTON_DPAD_LEFT) m_ui.adjust_focus(-1);
+            if (button == SDL_CONTROLLER_BUTTON_DPAD_RIGHT) m_ui.adjust_focus(1);
+        } else if (button == SDL_CONTROLLER_BUTTON_A) {
+            press("Fire1");
+        }
+    }
+
+    void focus_lost() {
+        m_keyboard.fill(false);
+        press_pause();
+        apply();
+    }
+
+    /// Reads the controllers and sets the keys held: the left stick steers (A, D), the right trigger
+    /// drives (W), the left trigger brakes (Space), the d-pad is the arrows. In a menu they only navigate.
+    void apply() {
+        m_pad.fill(false);
+        if (!m_ui.menu_open())
+            for (SDL_GameController* pad : m_pads) {
+                constexpr Sint16 k_dead = 12000;
+                const Sint16 x = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTX);
+                hold_if(Key::A, x < -k_dead);
+                hold_if(Key::D, x > k_dead);
+                hold_if(Key::W, SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT) > k_dead);
+                hold_if(Key::Space, SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERLEFT) > k_dead);
+                hold_if(Key::Up, SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_DPAD_UP) != 0);
+                hold_if(Key::Down, SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_DPAD_DOWN) != 0);
+                hold_if(Key::Left, SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_DPAD_LEFT) != 0);
+                hold_if(Key::Right, SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_DPAD_RIGHT) != 0);
+            }
+        for (std::size_t k = 0; k < m_keyboard.size(); ++k)
+            m_world.set_key(static_cast<Key>(k), m_keyboard[k] || m_pad[k]);
+    }
+
+    void release() {
+        m_keyboard.fill(false);
+        m_pad.fill(false);
+        for (std::size_t k = 0; k < m_keyboard.size(); ++k) m_world.set_key(static_cast<Key>(k), false);
+    }
+
+private:
+    static bool navigates(Key key) {
+        return key == Key::Up || key == Key::Down || key == Key::Left || key == Key::Right ||
+               key == Key::Tab || key == Key::Enter || key == Key::Space;
+    }
+    void navigate(Key key, bool shift) {
+        if (key == Key::Up || (key == Key::Tab && shift)) m_ui.move_focus(-1);
+        if (key == Key::Down || (key == Key::Tab && !shift)) m_ui.move_focus(1);
+        if (key == Key::Left) m_ui.adjust_focus(-1);
+        if (key == Key::Right) m_ui.adjust_focus(1);
+        if (key == Key::Enter || key == Key::Space) m_ui.activate_focus();
+    }
+    /// The scene's own pause button: the level's (PauseGame) or free drive's (PauseButton).
+    void press_pause() {
+        if (!press("PauseGame")) press("PauseButton");
+    }
+    /// Presses the scene's active button that calls this operation, if it has one.
+    bool press(const char* operation) {
+        Button* button = UiPainter::button_calling(operation);
+        if (button == nullptr) return false;
+        m_world.guarded(button, "click", [&] { button->click(); });
+        return true;
+    }
+    void hold_if(Key key, bool held) {
+        if (held) m_pad[static_cast<std::size_t>(key)] = true;
+    }
+
+    runtime::World& m_world;
+    UiPainter& m_ui;
+    std::array<bool, static_cast<std::size_t>(Key::Count)> m_keyboard{};
+    std::array<bool, static_cast<std::size_t>(Key::Count)> m_pad{};
+    std::vector<SDL_GameController*> m_pads;
+};
+
+}  // namespace
+
+void run_window_game(runtime::World& world, GlContext& context, GlRenderer& renderer, UiPainter& ui,
+                     const WindowGameOptions& options) {
+    SDL_Window* window = context.window();
+    if (options.fullscreen) SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    auto fit_to_window = [&] {
+        int w = 0;
+        int h = 0;
+        context.drawable_size(w, h);
+        renderer.use_offscreen(std::max(w, 1), std::max(h, 1));
+    };
+    fit_to_window();
+    // Mouse positions come in window points; the picture is in drawable pixels (more on HiDPI screens).
+    auto to_pixels = [&](int x, int y) {
+        int ww = 0;
+        int wh = 0;
+        SDL_GetWindowSize(window, &ww, &wh);
+        const float sx = ww > 0 ? static_cast<float>(renderer.width()) / static_cast<float>(ww) : 1.0f;
+        const float sy = wh > 0 ? static_cast<float>(renderer.height()) / static_cast<float>(wh) : 1.0f;
+        return std::pair{static_cast<float>(x) * sx, static_cast<float>(y) * sy};
+    };
+
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+    Controls controls(world, ui);
+    DevOverlay overlay(context);
+    FrameTimes times;
+    int rate = world.target_frame_rate();
+    FramePacer pacer(rate, context.vsync() && display_matches(window, rate));
+    const Clock::time_point start = Clock::now();
+    double last = seconds_since(start);
+    bool focused = true;
+    bool open = true;
+    while (open && !world.quit_requested()) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e) != 0) {
+            if (e.type == SDL_KEYDOWN && e.key.keysym.scancode == SDL_SCANCODE_F1 && e.key.repeat == 0) {
+                overlay.toggle();
+                continue;
+            }
+            if (overlay.event(e)) continue;
+            switch (e.type) {
+                case SDL_QUIT:
+                    open = false;
+                    break;
+                case SDL_WINDOWEVENT:
+                    if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                        focused = false;
+                        controls.focus_lost();
+                        SDL_SetWindowTitle(window, "ramwave (paused)");
+                    } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+                        focused = true;
+                        SDL_SetWindowTitle(window, "ramwave");
+                    } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                        fit_to_window();
+                    }
+                    break;
+                case SDL_KEYDOWN:
+                case SDL_KEYUP:
+                    if (e.type == SDL_KEYDOWN && e.key.keysym.scancode == SDL_SCANCODE_F11 &&
+                        e.key.repeat == 0) {
+                        const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+                        SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+                    } else if (focused) {
+                        controls.key(e.key);
+                    }
+                    break;
+                case SDL_CONTROLLERDEVICEADDED:
+                    controls.pad_added(e.cdevice.which);
+                    break;
+                case SDL_CONTROLLERDEVICEREMOVED:
+                    controls.pad_removed(e.cdevice.which);
+                    break;
+                case SDL_CONTROLLERBUTTONDOWN:
+                case SDL_CONTROLLERBUTTONUP:
+                    if (focused) controls.pad_button(e.cbutton);
+                    break;
+                case SDL_MOUSEMOTION: {
+                    const auto [x, y] = to_pixels(e.motion.x, e.motion.y);
+                    ui.pointer_move(x, y);
+                    break;
+                }
+                case SDL_MOUSEBUTTONDOWN:
+                case SDL_MOUSEBUTTONUP:
+                    if (e.button.button == SDL_BUTTON_LEFT) {
+                        const auto [x, y] = to_pixels(e.button.x, e.button.y);
+                        if (e.type == SDL_MOUSEBUTTONDOWN)
+                            ui.pointer_down(x, y);
+                        else
+                            ui.pointer_up(x, y);
+                    }
+                    break;
+                default:
+                    break;
+            }
+        }
+        if (!open || world.quit_requested()) break;
+
+        if (focused) {
+            controls.apply();
+            const double now = seconds_since(start);
+            world.frame(options.fixed_frame_time > 0.0f ? options.fixed_frame_time
+                                                        : static_cast<float>(now - last));
+            times.frame_ms = (now - last) * 1000.0;
+            times.render_ms = renderer.stats().submit_ms;
+            times.logic_ms = std::max(0.0, (seconds_since(start) - now) * 1000.0 - times.render_ms);
+            last = now;
+            ui.paint(world);
+        } else {
+            // Standing still: the time away does not reach the game when it comes back.
+            last = seconds_since(start);
+        }
+        renderer.present_to_window(context);
+        overlay.draw(world, times);
+        context.swap();
+        if (options.after_frame && !options.after_frame()) break;
+
+        if (world.target_frame_rate() != rate) {
+            rate = world.target_frame_rate();
+            pacer.reset(rate, context.vsync() && display_matches(window, rate));
+        }
+        if (!focused) {
+            SDL_WaitEventTimeout(nullptr, 100);
+            continue;
+        }
+        if (options.fixed_frame_time > 0.0f) continue;
+        const double wait = pacer.wait_after(seconds_since(start));
+        if (wait > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+    }
+    controls.release();
+}
+
+}  // namespace rw::window

@@ -1,0 +1,122 @@
+// Pictures: frozen test scenes against their golden images, the caustics pass against the sky, and the
+// shipped scenes drawn at all.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/shot_command.h"
+#include "runtime/window/image_file.h"
+
+namespace rw::app {
+namespace {
+
+namespace fs = std::filesystem;
+using window::Pixels;
+
+const fs::path k_dir = RAMWAVE_TEST_WINDOW_DIR;
+const fs::path k_output = RAMWAVE_TEST_OUTPUT_DIR;
+
+/// A picture of a scene at 320 x 180, or a failed test.
+Pixels shoot(const std::string& scene, const std::string& content, int width = 320, int height = 180) {
+    ShotOptions options;
+    options.scene = scene;
+    options.content = content;
+    options.width = width;
+    options.height = height;
+    options.frames = 3;
+    std::ostringstream out;
+    std::ostringstream err;
+    Pixels pixels;
+    const int code = render_shot(options, pixels, out, err);
+    EXPECT_EQ(code, 0) << err.str();
+    return pixels;
+}
+
+class Golden : public ::testing::TestWithParam<const char*> {};
+
+// At most 0.1% of the pixels may have a channel more than 5/255 away from the golden image.
+TEST_P(Golden, MatchesItsImage) {
+    const std::string name = GetParam();
+    const Pixels actual = shoot(name, (k_dir / "content").string());
+    ASSERT_EQ(actual.width, 320);
+    const fs::path golden = k_dir / "golden" / (name + ".png");
+    std::string error;
+    if (std::getenv("RAMWAVE_UPDATE_GOLDENS") != nullptr) {
+        ASSERT_TRUE(window::write_png(golden, actual, error)) << error;
+        GTEST_SKIP() << "wrote " << golden;
+    }
+    Pixels expected;
+    ASSERT_TRUE(window::read_png(golden, expected, error)) << error;
+    const window::ImageDifference d = window::compare(actual, expected, 5);
+    if (!d.same_size || d.fraction() > 0.001) {
+        fs::create_directories(k_output / "failed");
+        const fs::path seen = k_output / "failed" / (name + ".png");
+        window::write_png(seen, actual, error);
+        ADD_FAILURE() << name << ": " << d.differing << " of " << d.pixels
+                      << " pixels differ by more than 5/255 (largest " << d.largest << "); the picture is in "
+                      << seen;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, Golden,
+                         ::testing::Values("MenuPanel", "Garage", "Fight", "OceanLow", "OceanHigh",
+                                           "CausticsSky"));
+
+TEST(Caustics, LightTheGroundAndWaterButNeverTheSky) {
+    const std::string content = (k_dir / "content").string();
+    const Pixels with = shoot("CausticsSky", content);
+    const Pixels without = shoot("CausticsOff", content);
+    ASSERT_TRUE(window::compare(with, without, 0).same_size);
+    // The horizon lies below the upper 40% of the picture: sky only, untouched by the pass.
+    std::size_t sky_changed = 0;
+    std::size_t ground_changed = 0;
+    std::size_t ground = 0;
+    for (int y = 0; y < with.height; ++y)
+        for (int x = 0; x < with.width; ++x) {
+            int worst = 0;
+            for (int c = 0; c < 3; ++c)
+                worst = std::max(worst, std::abs(int{with.at(x, y)[c]} - int{without.at(x, y)[c]}));
+            if (y < with.height * 2 / 5) {
+                sky_changed += worst > 0 ? 1 : 0;
+            } else if (y > with.height * 3 / 4) {
+                ++ground;
+                ground_changed += worst > 2 ? 1 : 0;
+            }
+        }
+    EXPECT_EQ(sky_changed, 0u);
+    EXPECT_GT(ground_changed, ground / 5) << "the pattern shows on the ground";
+}
+
+/// The scenes of the shipped build list, each file once.
+std::vector<std::string> shipped_scenes() {
+    std::ifstream in(k_dir / ".." / ".." / "content" / "build.json");
+    const auto build = nlohmann::json::parse(in);
+    std::vector<std::string> names;
+    std::set<std::string> files;
+    for (const auto& s : build["scenes"])
+        if (files.insert(s["file"].get<std::string>()).second) names.push_back(s["name"].get<std::string>());
+    return names;
+}
+
+TEST(ShippedScenes, AreDrawn) {
+    for (const std::string& name : shipped_scenes()) {
+        const Pixels p = shoot(name, RAMWAVE_CONTENT_DIR, 160, 90);
+        ASSERT_EQ(p.width, 160) << name;
+        std::set<std::uint32_t> colours;
+        for (std::size_t i = 0; i < p.rgba.size(); i += 4)
+            colours.insert(std::uint32_t{p.rgba[i]} << 16 | std::uint32_t{p.rgba[i + 1]} << 8 |
+                           p.rgba[i + 2]);
+        EXPECT_GT(colours.size(), 20u) << name << " looks blank";
+    }
+}
+
+}  // namespace
+}  // namespace rw::app

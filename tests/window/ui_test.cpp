@@ -1,0 +1,73 @@
+// The canvas widgets drawn and clicked with the mouse where they were drawn.
+
+#include <gtest/gtest.h>
+
+#include "platform/ui.h"
+#include "window_fixture.h"
+
+namespace rw::test {
+namespace {
+
+class UiClicks : public WindowTest {
+protected:
+    void SetUp() override {
+        open("MenuPanel", 640, 360);
+        frames(1);
+    }
+    /// The centre of the widget on the object at `path`, as last drawn.
+    Vec2 centre(const char* path) {
+        SceneObject* o = world->find_path(path);
+        EXPECT_NE(o, nullptr) << path;
+        const Rect* r = o != nullptr ? ui->rect_of(*o) : nullptr;
+        EXPECT_NE(r, nullptr) << path << " was not drawn";
+        return r != nullptr ? Vec2(r->x + r->width * 0.5f, r->y + r->height * 0.5f) : Vec2(-1.0f);
+    }
+    void click(Vec2 at) {
+        ui->pointer_move(at.x, at.y);
+        ui->pointer_down(at.x, at.y);
+        ui->pointer_up(at.x, at.y);
+    }
+};
+
+TEST_F(UiClicks, AButtonRunsItsListenersOnlyWhenPressedAndReleasedOverItAndInteractable) {
+    int play = 0;
+    int garage = 0;
+    world->find_path("/Canvas/Menu/Play")->get_component<Button>()->add_listener([&] { ++play; });
+    world->find_path("/Canvas/Menu/Garage")->get_component<Button>()->add_listener([&] { ++garage; });
+    const Vec2 p = centre("/Canvas/Menu/Play");
+    click(p);
+    EXPECT_EQ(play, 1);
+    // Pressed on the button, released beside the panel: no click.
+    ui->pointer_down(p.x, p.y);
+    ui->pointer_up(5.0f, 5.0f);
+    EXPECT_EQ(play, 1);
+    click(centre("/Canvas/Menu/Garage"));
+    EXPECT_EQ(garage, 0) << "a button that is not interactable stays silent";
+    click({2.0f, 2.0f});
+    EXPECT_EQ(play + garage, 1);
+}
+
+TEST_F(UiClicks, ATogglePressesAndASliderFollowsThePointer) {
+    auto* toggle = world->find_path("/Canvas/Menu/Recommended")->get_component<Toggle>();
+    ASSERT_TRUE(toggle->is_on());
+    click(centre("/Canvas/Menu/Recommended"));
+    EXPECT_FALSE(toggle->is_on());
+
+    auto* slider = world->find_path("/Canvas/Menu/Music")->get_component<Slider>();
+    const Rect* drawn = ui->rect_of(slider->object());
+    ASSERT_NE(drawn, nullptr);
+    const Rect track = *drawn;
+    const float y = track.y + track.height * 0.5f;
+    ui->pointer_down(track.x + track.width * 0.5f, y);
+    EXPECT_NEAR(slider->value(), 0.5f, 0.01f);
+    ui->pointer_move(track.x + track.width * 0.25f, y);
+    EXPECT_NEAR(slider->value(), 0.25f, 0.01f);
+    ui->pointer_move(track.x - 100.0f, y);
+    EXPECT_EQ(slider->value(), 0.0f) << "held to its range";
+    ui->pointer_up(track.x, y);
+    ui->pointer_move(track.x + track.width, y);
+    EXPECT_EQ(slider->value(), 0.0f) << "released, it stays";
+}
+
+}  // namespace
+}  // namespace rw::test
