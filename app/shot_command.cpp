@@ -15,8 +15,8 @@
 #include "app/register_all_types.h"
 #include "platform/render.h"
 #include "runtime/content/content.h"
-#include "runtime/core/frame_driver.h"
 #include "runtime/content/text_file.h"
+#include "runtime/core/frame_driver.h"
 #include "runtime/core/world.h"
 #include "runtime/render/render_system.h"
 #include "runtime/script/ast.h"
@@ -26,7 +26,6 @@
 #include "runtime/window/gl_context.h"
 #include "runtime/window/gl_renderer.h"
 #include "runtime/window/ui_painter.h"
-
 
 namespace rw::app {
 
@@ -218,14 +217,16 @@ void add_shot_command(CLI::App& root, CommandRunner& runner) {
         ->type_name("SCRIPT")
         ->check(CLI::ExistingFile)
         ->excludes(scene);
-    shot->add_option("--frames", options->frames, "Frames to draw before the picture: 1 to 100000 (default 3)")
+    shot->add_option("--frames", options->frames,
+                     "Frames to draw before the picture: 1 to 100000 (default 3)")
         ->type_name("N")
         ->check(CLI::Range(1, 100000));
     shot->add_option("--size", *size, "Picture size in pixels (default 1280x720)")->type_name("WxH");
     shot->add_option("--out", options->out, "The PNG file to write")->type_name("FILE.png")->required();
     add_content_option(*shot, options->content);
-    shot->add_option("--bench", options->bench,
-                     "After the picture, time this many more frames (1 to 100000) and print the median frame time")
+    shot->add_option(
+            "--bench", options->bench,
+            "After the picture, time this many more frames (1 to 100000) and print the median frame time")
         ->type_name("N")
         ->check(CLI::Range(1, 100000));
     shot->add_option("--quality", options->quality,

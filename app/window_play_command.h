@@ -22,5 +22,4 @@ struct WindowPlayOptions {
 /// no window can be opened here (one line on `err` says why), 2 on bad content.
 int run_window_play(const WindowPlayOptions& options, std::ostream& out, std::ostream& err);
 
-
 }  // namespace rw::app
