@@ -738,6 +738,9 @@ bool World::switch_scene(int build_index) {
     for (std::size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->before_unload();
     const std::vector<SceneObject*> old = m_scene_roots;
     for (SceneObject* root : old) destroy_now(*root);
+    // What the old scene made at run time goes with it.
+    m_content->release_runtime_assets(m_scene_serial);
+    ++m_scene_serial;
     m_active_scene = m_content->scene_name(build_index);
     m_active_build_index = build_index;
     adopt_staged(first);

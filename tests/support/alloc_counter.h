@@ -8,6 +8,19 @@
 
 namespace rw::test {
 
+/// Whether this program runs under AddressSanitizer (whose allocator counts instead).
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool k_address_sanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool k_address_sanitizer = true;
+#else
+inline constexpr bool k_address_sanitizer = false;
+#endif
+#else
+inline constexpr bool k_address_sanitizer = false;
+#endif
+
 /// Counts the heap allocations the current thread makes while it lives: every call of malloc, calloc,
 /// realloc or an aligned allocation, whoever makes it (operator new, the standard library, a library
 /// the code calls). Counters nest; each counts from its own construction.
