@@ -306,10 +306,14 @@ void Ocean::IntersectFrustumEdgeWaterPlane(Vec3 start, Vec3 end, std::vector<Vec
 }
 
 std::vector<Vec3> Ocean::ProjectPointsToNdc(const Mat4& viewProj, std::span<const Vec3> points) {
-    std::vector<Vec3> ndc;
-    ndc.reserve(points.size());
-    for (const Vec3& p : points) ndc.push_back(TransformPoint(viewProj, p));
+    std::vector<Vec3> ndc(points.size());
+    ProjectPointsToNdc(viewProj, points, ndc);
     return ndc;
+}
+
+void Ocean::ProjectPointsToNdc(const Mat4& viewProj, std::span<const Vec3> points, std::span<Vec3> ndc) {
+    for (std::size_t i = 0; i < points.size() && i < ndc.size(); ++i)
+        ndc[i] = TransformPoint(viewProj, points[i]);
 }
 
 Mat4 Ocean::MapNdcBoundingBoxToFullscreen(std::span<const Vec3> points) {
@@ -355,7 +359,9 @@ bool Ocean::ComputeGridProjection(const Mat4& proj, Vec3 eye, Vec3 forward, std:
         if (w > 0.0f && count < std::size(ahead)) ahead[count++] = p;
     }
     if (count == 0) return false;
-    const std::vector<Vec3> ndc = ProjectPointsToNdc(VP, std::span<const Vec3>(ahead, count));
+    Vec3 projected[std::size(ahead)];
+    const std::span<Vec3> ndc(projected, count);
+    ProjectPointsToNdc(VP, std::span<const Vec3>(ahead, count), ndc);
     Vec3 lo = ndc.front();
     Vec3 hi = ndc.front();
     for (const Vec3& p : ndc) {

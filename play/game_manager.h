@@ -8,6 +8,7 @@
 
 #include "platform/engine.h"
 #include "platform/ui.h"
+#include "play/support.h"
 
 class GameManager : public rw::Component {
 public:
@@ -72,4 +73,7 @@ public:
 private:
     void spawn_enemy(int slot);
     void hide_driving_hud();
+
+    play::LabelText<std::int32_t> m_enemiesLabel;
+    play::LabelText<std::int32_t> m_currencyLabel;
 };

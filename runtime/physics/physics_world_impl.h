@@ -238,6 +238,15 @@ struct PhysicsWorld::Impl {
 
     std::vector<Touch> contacts;  // this step's, reused from step to step
     std::vector<Touch> triggers;
+    // The rest of deliver_events' working lists, also reused.
+    struct Begin {
+        Touch touch;
+        btVector3 velocity_a, velocity_b;
+    };
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> now_touching, now_overlapping, exits;
+    std::vector<std::pair<ColliderEntry*, ColliderEntry*>> exit_entries;
+    std::vector<Begin> begins;
+    std::vector<const Touch*> enters;
 
     explicit Impl(World& w);
     ~Impl();
