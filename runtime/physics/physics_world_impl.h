@@ -9,6 +9,7 @@
 //   physics_events.cpp     contact-begin and trigger events after each step
 //   physics_rays.cpp       rays (also the cars' wheels) and sphere overlaps
 //   box_pairs.cpp          the collision algorithm for pairs of single boxes
+//   contact_solver.cpp     the constraint solver's rows
 
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 #include <btBulletDynamicsCommon.h>
@@ -180,6 +181,15 @@ struct VehicleEntry {
     bool alive() const { return component != nullptr; }
 };
 
+/// Bullet's sequential-impulse solver with its rows on SSE2, bit for bit the same (contact_solver.cpp).
+class ContactSolver final : public btSequentialImpulseConstraintSolver {
+protected:
+    btScalar solveGroupCacheFriendlySetup(btCollisionObject** bodies, int body_count,
+                                          btPersistentManifold** manifolds, int manifold_count,
+                                          btTypedConstraint** constraints, int constraint_count,
+                                          const btContactSolverInfo& info, btIDebugDraw* debug) override;
+};
+
 /// Bullet's collision algorithms for pairs of single boxes, registered with a dispatcher for as long as
 /// this lives (box_pairs.cpp).
 class BoxPairAlgorithms {
@@ -203,7 +213,7 @@ struct PhysicsWorld::Impl {
     btCollisionDispatcher dispatcher{&configuration};
     BoxPairAlgorithms box_pairs{dispatcher, configuration};
     btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
+    ContactSolver solver;
     btDiscreteDynamicsWorld dynamics{&dispatcher, &broadphase, &solver, &configuration};
 
     std::uint64_t next_id = 1;
