@@ -56,29 +56,18 @@ inline void apply(btSolverBody& body, const btVector3& normal, const btVector3& 
     store_xyz(body.m_deltaAngularVelocity, _mm_add_ps(load(body.m_deltaAngularVelocity), turn));
 }
 
-btScalar row_generic(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
+/// One row: the impulse clamped to the row's limits (only the lower one for a contact, which can push
+/// but not pull), applied to both bodies.
+template <bool k_upper_limit>
+btScalar row(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
     float impulse = unclamped_impulse(a, b, c);
     const float sum = c.m_appliedImpulse + impulse;
     if (sum < c.m_lowerLimit) {
         impulse = c.m_lowerLimit - c.m_appliedImpulse;
         c.m_appliedImpulse = c.m_lowerLimit;
-    } else if (sum > c.m_upperLimit) {
+    } else if (k_upper_limit && sum > c.m_upperLimit) {
         impulse = c.m_upperLimit - c.m_appliedImpulse;
         c.m_appliedImpulse = c.m_upperLimit;
-    } else {
-        c.m_appliedImpulse = sum;
-    }
-    apply(a, c.m_contactNormal1, c.m_angularComponentA, impulse);
-    apply(b, c.m_contactNormal2, c.m_angularComponentB, impulse);
-    return static_cast<btScalar>(impulse * (1. / c.m_jacDiagABInv));
-}
-
-btScalar row_lower_limit(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
-    float impulse = unclamped_impulse(a, b, c);
-    const float sum = c.m_appliedImpulse + impulse;
-    if (sum < c.m_lowerLimit) {
-        impulse = c.m_lowerLimit - c.m_appliedImpulse;
-        c.m_appliedImpulse = c.m_lowerLimit;
     } else {
         c.m_appliedImpulse = sum;
     }
@@ -96,8 +85,8 @@ btScalar ContactSolver::solveGroupCacheFriendlySetup(btCollisionObject** bodies,
     const btScalar result = btSequentialImpulseConstraintSolver::solveGroupCacheFriendlySetup(
         bodies, body_count, manifolds, manifold_count, constraints, constraint_count, info, debug);
     // Bullet's set-up picks its own rows again whenever the solver mode changes; ours go in after it.
-    m_resolveSingleConstraintRowGeneric = row_generic;
-    m_resolveSingleConstraintRowLowerLimit = row_lower_limit;
+    m_resolveSingleConstraintRowGeneric = row<true>;
+    m_resolveSingleConstraintRowLowerLimit = row<false>;
     return result;
 }
 
