@@ -17,12 +17,14 @@
 namespace rw::test {
 namespace {
 
-// Keeps the compiler from leaving out an allocation whose block is never used.
+// Keeps the compiler from leaving out an allocation whose block is never used (new and delete of a block
+// that goes nowhere may be dropped).
 void* volatile g_sink = nullptr;
 
 TEST(AllocationCounterTest, CountsOperatorNewAndMallocAndTellsTheProgramsOwnFromALibrarys) {
     AllocationCounter counter;
     auto number = std::make_unique<int>(1);
+    g_sink = number.get();
     g_sink = std::malloc(100);
     std::free(g_sink);
     std::vector<int> values(1000);
@@ -54,6 +56,7 @@ TEST(AllocationCounterTest, CountsOperatorNewAndMallocAndTellsTheProgramsOwnFrom
 TEST(AllocationCounterTest, LiveHeapRisesAndFallsWithWhatIsHeld) {
     const std::int64_t before = live_heap_bytes();
     auto held = std::make_unique<std::array<char, 1 << 20>>();
+    g_sink = held.get();
     EXPECT_GE(live_heap_bytes() - before, 1 << 20);
     held.reset();
     EXPECT_LT(live_heap_bytes() - before, 4096);
