@@ -181,9 +181,14 @@ struct VehicleEntry {
     bool alive() const { return component != nullptr; }
 };
 
-/// Bullet's sequential-impulse solver with its rows on SSE2, bit for bit the same (contact_solver.cpp).
+/// Bullet's sequential-impulse solver with its rows on SSE2 and its iteration over contacts calling them
+/// directly, bit for bit the same (contact_solver.cpp).
 class ContactSolver final : public btSequentialImpulseConstraintSolver {
 protected:
+    btScalar solveSingleIteration(int iteration, btCollisionObject** bodies, int body_count,
+                                  btPersistentManifold** manifolds, int manifold_count,
+                                  btTypedConstraint** constraints, int constraint_count,
+                                  const btContactSolverInfo& info, btIDebugDraw* debug) override;
     btScalar solveGroupCacheFriendlySetup(btCollisionObject** bodies, int body_count,
                                           btPersistentManifold** manifolds, int manifold_count,
                                           btTypedConstraint** constraints, int constraint_count,
