@@ -91,14 +91,44 @@ void PhysicsWorld::Impl::update_part(BodyEntry& b, std::size_t index) {
     b.compound->updateChildTransform(static_cast<int>(index), to_bt(position, rotation), true);
 }
 
+namespace {
+
+// Whether the collider's object, its ancestors and its centre are as they were when its pose was kept.
+bool chain_unchanged(const ColliderEntry& c) {
+    if (c.chain_length == 0 || c.component->center != c.chain_center) return false;
+    const Transform* t = &c.object->transform();
+    for (std::size_t i = 0; i < c.chain_length; ++i, t = t->parent()) {
+        const ColliderEntry::Link& link = c.chain[i];
+        if (t != link.transform || t->local_position() != link.position ||
+            t->local_rotation() != link.rotation || t->local_scale() != link.scale)
+            return false;
+    }
+    return t == nullptr;
+}
+
+void keep_chain(ColliderEntry& c) {
+    c.chain_length = 0;
+    std::size_t length = 0;
+    for (const Transform* t = &c.object->transform(); t != nullptr; t = t->parent()) {
+        if (length == ColliderEntry::k_chain) return;
+        c.chain[length++] = {t, t->local_position(), t->local_rotation(), t->local_scale()};
+    }
+    c.chain_length = length;
+    c.chain_center = c.component->center;
+}
+
+}  // namespace
+
 void PhysicsWorld::Impl::sync_colliders() {
     for (auto& entry : colliders) {
         ColliderEntry& c = *entry;
         if (!c.alive()) continue;
         if (c.own) {
+            if (chain_unchanged(c)) continue;
             Vec3 position;
             Quat rotation;
             world_pose(c, position, rotation);
+            keep_chain(c);
             if (position == c.pose_position && rotation == c.pose_rotation) continue;
             c.pose_position = position;
             c.pose_rotation = rotation;
