@@ -60,7 +60,7 @@ public:
         m_world->on_scene_loaded = [this](const std::string&) {
             if (m_bot) m_bot->scene_changed();
         };
-        m_world->log().attach([this](const runtime::LogLine& line) {
+        m_world->log().attach([](const runtime::LogLine& line) {
             if (line.level == runtime::LogLevel::Error) ADD_FAILURE() << "error logged: " << line.text;
         });
     }
@@ -138,6 +138,11 @@ TEST(Soak, AnHourOfPlayWithRestartsScenesAndPurchasesKeepsTheSaveWhole) {
         "%d games, %.0f s simulated; live heap (KiB) over restarts %lu -> %lu, in one world %lu -> %lu\n",
         games, played, kib(restarting.first), kib(restarting.last), kib(one_world.first),
         kib(one_world.last));
+    if (!RAMWAVE_HEAP_MEASURED) return;
+    EXPECT_LE(restarting.last, restarting.first + k_heap_slack) << "live heap grew over the restarts";
+    if (k_one_world_heap_checked) {
+        EXPECT_LE(one_world.last, one_world.first + k_heap_slack) << "live heap grew in one world";
+    }
 }
 
 }  // namespace
