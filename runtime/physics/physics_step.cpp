@@ -165,6 +165,8 @@ void PhysicsWorld::Impl::drive_vehicles(float dt) {
         const float brake =
             count > 0 ? car.brake() * car.max_brake_force * dt / static_cast<float>(count) : 0.0f;
         const float steer = glm::radians(car.steering() * car.max_steer_angle);
+        // Never the limit in normal driving: ten times the car's weight on one wheel.
+        const float max_suspension_force = 10.0f * v.body->mass * dynamics.getGravity().length();
         for (int i = 0; i < count; ++i) {
             const VehicleWheel& authored = car.wheels[static_cast<std::size_t>(i)];
             btWheelInfo& wheel = vehicle.getWheelInfo(i);
@@ -174,11 +176,11 @@ void PhysicsWorld::Impl::drive_vehicles(float dt) {
             wheel.m_frictionSlip = car.friction_slip;
             wheel.m_rollInfluence = car.roll_influence;
             wheel.m_maxSuspensionTravelCm = car.suspension_rest_length * 100.0f;
-            // Never the limit in normal driving: ten times the car's weight on one wheel.
-            wheel.m_maxSuspensionForce = 10.0f * v.body->mass * dynamics.getGravity().length();
-            vehicle.applyEngineForce(authored.drive ? engine : 0.0f, i);
-            vehicle.setBrake(brake, i);
-            vehicle.setSteeringValue(authored.steer ? steer : 0.0f, i);
+            wheel.m_maxSuspensionForce = max_suspension_force;
+            // What btRaycastVehicle's applyEngineForce, setBrake and setSteeringValue set.
+            wheel.m_engineForce = authored.drive ? engine : 0.0f;
+            wheel.m_brake = brake;
+            wheel.m_steering = authored.steer ? steer : 0.0f;
         }
     }
 }
