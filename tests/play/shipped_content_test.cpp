@@ -8,6 +8,7 @@
 #include "level_fixture.h"
 #include "menu/settings.h"
 #include "platform/audio.h"
+#include "play/drivers.h"
 #include "play/time_controller.h"
 
 namespace play::test {
@@ -133,6 +134,8 @@ TEST_F(ShippedContent, HudButtonsReachTheLevelControllersHandlers) {
 TEST_F(ShippedContent, TimeUpOffersTenMoreSecondsOfPlay) {
     load("GamePlay");
     frames(1);
+    // The enemies hold back: rammed until the time is up, a waiting player's car would win.
+    for (EnemyDriver* enemy : rw::find_all<EnemyDriver>()) enemy->brake_distance = 1.0e5f;
     seconds(TimeController::instance->timeToCompleteLevel + 0.5);
     EXPECT_TRUE(shown("/Canvas/FailPanel"));
     EXPECT_TRUE(shown("/Canvas/FailPanel/TimeUp"));
