@@ -16,6 +16,14 @@ bool CarRecovery::out_of_arena() const {
     return water != nullptr && water->is_active_and_enabled() && p.y < water->GetHeightAt(p);
 }
 
+float CarRecovery::distance_from_start() const {
+    return glm::distance(transform().position(), m_start_position);
+}
+
+float CarRecovery::height() const {
+    return transform().position().y;
+}
+
 bool CarRecovery::turned_over() const {
     return transform().up().y < std::cos(glm::radians(tilt_angle));
 }
@@ -88,5 +96,8 @@ void CarRecovery::reflect(rw::Reflect<CarRecovery>& r) {
     r.field("respawn_delay", &CarRecovery::respawn_delay).field("floor_y", &CarRecovery::floor_y);
     r.field("unflip_delay", &CarRecovery::unflip_delay).field("tilt_angle", &CarRecovery::tilt_angle);
     r.field("touch_radius", &CarRecovery::touch_radius).field("unflip_lift", &CarRecovery::unflip_lift);
+    r.property("out_of_arena", &CarRecovery::out_of_arena).property("turned_over", &CarRecovery::turned_over);
+    r.property("height", &CarRecovery::height)
+        .property("distance_from_start", &CarRecovery::distance_from_start);
     r.op("request_unflip", &CarRecovery::request_unflip);
 }

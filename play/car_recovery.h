@@ -32,6 +32,10 @@ public:
     /// Whether the car is out of the arena, and whether it lies on its roof or side, as of now.
     bool out_of_arena() const;
     bool turned_over() const;
+    /// How high the car's origin is (scripts check jumps with it).
+    float height() const;
+    /// How far the car is from where it started.
+    float distance_from_start() const;
 
     void on_enable() override;
     void on_fixed_update() override;
