@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
 #include "platform/engine.h"
@@ -29,6 +30,8 @@ struct CameraBlock {
     Vec4 point_pos[4]{};
     Vec4 point_color[4]{};
     Vec4 misc{0.0f};
+    Mat4 shadow{1.0f};
+    Vec4 shadow_params{0.0f};
 };
 
 struct GlobalsBlock {
@@ -74,6 +77,19 @@ bool outside_view(const Bounds& bounds, const Mat4& view_proj_model) {
         out[5] += c.z > c.w;
     }
     return std::any_of(std::begin(out), std::end(out), [](int n) { return n == 8; });
+}
+
+/// The sun's shadow map: a depth texture compared against (sampler2DShadow), white outside.
+void make_shadow_depth(GLuint texture, int size) {
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+                 nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
 }
 
 GLuint make_texture(GLenum internal, GLenum format, GLenum type, int w, int h) {
@@ -138,6 +154,14 @@ std::unique_ptr<GlRenderer> GlRenderer::create(runtime::World& world, std::strin
     glGenTextures(1, &r->m_white);
     glBindTexture(GL_TEXTURE_2D, r->m_white);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glGenTextures(1, &r->m_shadow_depth);
+    make_shadow_depth(r->m_shadow_depth, 1);
+    glGenFramebuffers(1, &r->m_shadow_framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, r->m_shadow_framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, r->m_shadow_depth, 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     runtime::RenderSystem::of(world).set_backend(r.get());
     return r;
 }
@@ -154,6 +178,8 @@ GlRenderer::~GlRenderer() {
     m_camera_image.destroy();
     if (m_offscreen) m_screen.destroy();
     glDeleteTextures(1, &m_white);
+    glDeleteFramebuffers(1, &m_shadow_framebuffer);
+    glDeleteTextures(1, &m_shadow_depth);
     glDeleteVertexArrays(1, &m_empty_vao);
     glDeleteBuffers(1, &m_camera_ubo);
     glDeleteBuffers(1, &m_globals_ubo);
@@ -363,6 +389,10 @@ void GlRenderer::upload_camera_block(const Camera* camera, int width, int height
         }
     }
     b.misc.x = static_cast<float>(m_world.real_time());
+    if (camera != nullptr && m_shadows) {
+        b.shadow = m_shadow_matrix;
+        b.shadow_params = {1.0f, 0.05f, 0.0f, 0.0f};
+    }
     glBindBuffer(GL_UNIFORM_BUFFER, m_camera_ubo);
     glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof b, &b);
 }
@@ -455,6 +485,8 @@ void GlRenderer::begin_frame() {
 void GlRenderer::draw_camera(Camera& camera) {
     const int w = m_screen.width;
     const int h = m_screen.height;
+    collect_draws(camera);
+    draw_shadow_map(camera);
     // A camera with full-screen passes draws into its own image (with normals), which the passes carry
     // to the screen; one without draws straight onto the screen.
     m_drew_camera_image = has_image_effects(camera);
@@ -481,7 +513,7 @@ void GlRenderer::draw_camera(Camera& camera) {
     }
     ++m_cameras_this_frame;
     ++m_stats.cameras;
-    draw_renderers(camera);
+    draw_items();
     if (sky) draw_sky();
 }
 
@@ -503,7 +535,7 @@ void GlRenderer::full_screen_triangle() {
     glBindVertexArray(0);
 }
 
-void GlRenderer::draw_renderers(const Camera& camera) {
+void GlRenderer::collect_draws(const Camera& camera) {
     // What this camera sees, one item per sub-mesh with a material of our set.
     const Mat4 view_proj = camera.projection_matrix() * camera.world_to_camera_matrix();
     m_draws.clear();
@@ -527,13 +559,75 @@ void GlRenderer::draw_renderers(const Camera& camera) {
     // never shaded.
     std::stable_partition(m_draws.begin(), m_draws.end(),
                           [](const DrawItem& d) { return !d.program->two_sided; });
+}
 
+void GlRenderer::draw_shadow_map(const Camera& camera) {
+    // Medium and up; a finer map from Very High.
+    const int level = m_world.quality_level;
+    m_shadows = false;
+    const Light* sun = nullptr;
+    for (Light* light : find_all<Light>())
+        if (light->is_active_and_enabled() && light->type == Light::Type::Directional) {
+            sun = light;
+            break;
+        }
+    if (level < 2 || sun == nullptr) return;
+    const int size = level >= 4 ? 2048 : 1024;
+    if (m_shadow_size != size) {
+        make_shadow_depth(m_shadow_depth, size);
+        m_shadow_size = size;
+    }
+    // A square of the ground around the part of the view nearest the camera, seen from the sun.
+    constexpr float k_half = 40.0f;
+    constexpr float k_depth = 200.0f;
+    const Vec3 toward_sun = -sun->transform().forward();
+    const Vec3 focus = camera.transform().position() + camera.transform().forward() * (k_half * 0.6f);
+    const Vec3 up = std::abs(toward_sun.y) > 0.99f ? Vec3(0.0f, 0.0f, 1.0f) : Vec3(0.0f, 1.0f, 0.0f);
+    const Mat4 view = glm::lookAt(focus + toward_sun * (k_depth * 0.5f), focus, up);
+    const Mat4 proj = glm::ortho(-k_half, k_half, -k_half, k_half, 0.0f, k_depth);
+    const Mat4 to_texture = glm::translate(Mat4(1.0f), Vec3(0.5f)) * glm::scale(Mat4(1.0f), Vec3(0.5f));
+    m_shadow_matrix = to_texture * proj * view;
+
+    CameraBlock b;
+    b.view = view;
+    b.proj = proj;
+    b.view_proj = proj * view;
+    glBindBuffer(GL_UNIFORM_BUFFER, m_camera_ubo);
+    glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof b, &b);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_shadow_framebuffer);
+    glViewport(0, 0, size, size);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(2.0f, 4.0f);
+    const Program* depth = m_shaders.find("rw/Depth");
+    glUseProgram(depth->id);
+    for (const DrawItem& d : m_draws) {
+        if (d.program->two_sided) break;  // the ocean and what follows it cast none
+        glUniformMatrix4fv(depth->model, 1, GL_FALSE, glm::value_ptr(d.model));
+        const auto [first, count] = d.mesh->submeshes[d.submesh];
+        glBindVertexArray(d.mesh->vao);
+        glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, buffer_offset(first * sizeof(std::uint32_t)));
+        m_stats.triangles += count / 3;
+    }
+    glBindVertexArray(0);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    m_shadows = true;
+}
+
+void GlRenderer::draw_items() {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glDepthMask(GL_TRUE);
     glCullFace(GL_BACK);
     glFrontFace(GL_CCW);
     glDisable(GL_BLEND);
+    glActiveTexture(GL_TEXTURE0 + k_shadow_unit);
+    glBindTexture(GL_TEXTURE_2D, m_shadow_depth);
+    glActiveTexture(GL_TEXTURE0);
     for (const DrawItem& d : m_draws) {
         const Program& program = *d.program;
         glUseProgram(program.id);

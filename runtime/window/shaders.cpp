@@ -23,6 +23,8 @@ layout(std140) uniform rw_Camera {
     vec4 rw_PointPos[4];   // position; w 1 when the light is used
     vec4 rw_PointColor[4]; // colour times intensity
     vec4 rw_Misc;          // x: seconds of real time
+    mat4 rw_ShadowMatrix;  // world to the sun's shadow map: texture coordinates and depth, 0..1
+    vec4 rw_ShadowParams;  // x: 1 when the sun casts shadows, y: normal offset in world units
 };
 layout(std140) uniform rw_Globals {
     mat4 tw_Proj;
@@ -123,11 +125,19 @@ in vec2 v_uv;
 uniform vec4 _Color;
 uniform sampler2D _MainTex;
 uniform vec4 _MainTex_ST;
+uniform sampler2DShadow rw_Shadow;
 layout(location = 0) out vec4 o_color;
 layout(location = 1) out vec4 o_normal;
 )";
 
 constexpr const char* k_standard_fs = R"(
+// How much of the sun reaches a point: 0 in the shadow of what the shadow map saw, 1 outside the map.
+float rw_sun_shadow(vec3 world, vec3 n) {
+    if (rw_ShadowParams.x < 0.5) return 1.0;
+    vec3 q = (rw_ShadowMatrix * vec4(world + n * rw_ShadowParams.y, 1.0)).xyz;
+    if (q.x <= 0.0 || q.y <= 0.0 || q.x >= 1.0 || q.y >= 1.0 || q.z >= 1.0) return 1.0;
+    return texture(rw_Shadow, q);
+}
 void main() {
     vec3 n = normalize(v_normal);
     if (!gl_FrontFacing) n = -n;
@@ -139,8 +149,9 @@ void main() {
     if (rw_SunDir.w > 0.5) {
         vec3 l = rw_SunDir.xyz;
         float d = max(dot(n, l), 0.0);
-        light += rw_SunColor.rgb * d * 0.85;
-        spec += rw_SunColor.rgb * rw_pow48(max(dot(n, normalize(l + v)), 0.0)) * 0.25 * step(0.0, d);
+        float lit = rw_sun_shadow(v_world, n);
+        light += rw_SunColor.rgb * d * lit * 0.85;
+        spec += rw_SunColor.rgb * rw_pow48(max(dot(n, normalize(l + v)), 0.0)) * 0.25 * step(0.0, d) * lit;
     }
     for (int i = 0; i < 4; ++i) {
         if (rw_PointPos[i].w < 0.5) continue;
@@ -325,6 +336,10 @@ void main() {
 }
 )";
 
+constexpr const char* k_depth_fs = R"(
+void main() {}
+)";
+
 constexpr const char* k_ui_vs = R"(
 layout(location = 0) in vec2 a_position;  // pixels from the top-left
 layout(location = 1) in vec2 a_uv;
@@ -361,7 +376,7 @@ struct Source {
     bool material;  ///< a material may name it
 };
 
-constexpr std::array<Source, 7> k_sources{{
+constexpr std::array<Source, 8> k_sources{{
     {"Standard", k_mesh_vs, k_standard_fs, k_mesh_fs_interface, false, true},
     {"Unlit", k_mesh_vs, k_unlit_fs, k_mesh_fs_interface, false, true},
     {"Tidewright/Ocean", k_ocean_vs, k_ocean_fs, "", false, true},
@@ -369,6 +384,7 @@ constexpr std::array<Source, 7> k_sources{{
     {"rw/Sky", k_full_screen_vs, k_sky_fs, "", true, false},
     {"rw/Copy", k_full_screen_vs, k_copy_fs, "", true, false},
     {"rw/UI", k_ui_vs, k_ui_fs, "", false, false},
+    {"rw/Depth", k_mesh_vs, k_depth_fs, "", false, false},
 }};
 
 GLuint compile(GLenum stage, const char* interface, const char* body, std::string& log) {
@@ -407,6 +423,7 @@ void introspect(Program& program) {
     program.coverage = glGetUniformLocation(id, "rw_Coverage");
     if (const GLint l = glGetUniformLocation(id, "rw_Depth"); l >= 0) glUniform1i(l, k_depth_unit);
     if (const GLint l = glGetUniformLocation(id, "rw_Normals"); l >= 0) glUniform1i(l, k_normals_unit);
+    if (const GLint l = glGetUniformLocation(id, "rw_Shadow"); l >= 0) glUniform1i(l, k_shadow_unit);
 
     GLint count = 0;
     glGetProgramiv(id, GL_ACTIVE_UNIFORMS, &count);
