@@ -55,6 +55,19 @@ std::uint64_t key_of(const Object& object) {
     return (std::uint64_t{h.index} << 32) | h.generation;
 }
 
+/// Every component of type T on active objects, in scene order, into `out` (whose room is kept).
+template <class T>
+void gather(std::vector<T*>& out) {
+    out.clear();
+    runtime::World::get().walk(
+        [&out](SceneObject& o) {
+            for (const auto& c : o.components())
+                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            return true;
+        },
+        true);
+}
+
 bool has_image_effects(const Camera& camera) {
     for (const auto& c : camera.object().components())
         if (dynamic_cast<const ImageEffect*>(c.get()) != nullptr && c->is_active_and_enabled()) return true;
@@ -374,7 +387,8 @@ void GlRenderer::upload_camera_block(const Camera* camera, int width, int height
     // The sun: the first directional light; then up to four point or spot lights.
     int points = 0;
     bool sun = false;
-    for (Light* light : find_all<Light>()) {
+    if (camera == nullptr) m_lights.clear();  // screen-space drawing is not lit
+    for (Light* light : m_lights) {
         if (!light->is_active_and_enabled()) continue;
         const Vec3 color = Vec3(light->color.r, light->color.g, light->color.b) * light->intensity;
         if (light->type == Light::Type::Directional) {
@@ -539,7 +553,10 @@ void GlRenderer::collect_draws(const Camera& camera) {
     // What this camera sees, one item per sub-mesh with a material of our set.
     const Mat4 view_proj = camera.projection_matrix() * camera.world_to_camera_matrix();
     m_draws.clear();
-    for (MeshRenderer* renderer : find_all<MeshRenderer>()) {
+    m_late_draws.clear();
+    gather(m_lights);
+    gather(m_renderers);
+    for (MeshRenderer* renderer : m_renderers) {
         if (!renderer->is_active_and_enabled()) continue;
         const MeshFilter* filter = renderer->get_component<MeshFilter>();
         const Mesh* mesh = filter != nullptr ? filter->mesh.get() : nullptr;
@@ -552,13 +569,13 @@ void GlRenderer::collect_draws(const Camera& camera) {
             if (material == nullptr || gpu.submeshes[s].second == 0) continue;
             const Program* program = program_for(*material);
             if (program == nullptr || program->full_screen) continue;
-            m_draws.push_back(DrawItem{program, material, &gpu, s, model});
+            (program->two_sided ? m_late_draws : m_draws)
+                .push_back(DrawItem{program, material, &gpu, s, model});
         }
     }
     // Solid things first, then what covers large areas behind them (the ocean), so hidden water is
     // never shaded.
-    std::stable_partition(m_draws.begin(), m_draws.end(),
-                          [](const DrawItem& d) { return !d.program->two_sided; });
+    m_draws.insert(m_draws.end(), m_late_draws.begin(), m_late_draws.end());
 }
 
 void GlRenderer::draw_shadow_map(const Camera& camera) {
@@ -566,7 +583,7 @@ void GlRenderer::draw_shadow_map(const Camera& camera) {
     const int level = m_world.quality_level;
     m_shadows = false;
     const Light* sun = nullptr;
-    for (Light* light : find_all<Light>())
+    for (Light* light : m_lights)
         if (light->is_active_and_enabled() && light->type == Light::Type::Directional) {
             sun = light;
             break;

@@ -151,6 +151,9 @@ private:
     std::unordered_map<std::uint64_t, GpuTexture> m_textures;
     std::set<std::string, std::less<>> m_reported;
     std::vector<DrawItem> m_draws;  // this camera's, reused
+    std::vector<DrawItem> m_late_draws;
+    std::vector<Light*> m_lights;
+    std::vector<MeshRenderer*> m_renderers;
     GLuint m_shadow_framebuffer = 0;
     GLuint m_shadow_depth = 0;  // 1 x 1 until shadows are drawn
     int m_shadow_size = 1;
