@@ -330,8 +330,9 @@ void UiPainter::place_panel(SceneObject& panel, Rect area, float& bottom) {
             controls += is_interactive(*child) ? 1 : 0;
         }
     if (rows.empty()) return;
-    // Two controls or more make a menu; fewer (a HUD's pause button, a hint's "Ok") a strip.
-    if (controls >= 2) {
+    // Two controls or more make a menu, and so does one under a column of four rows or more (a list
+    // with its "Back"); fewer (a HUD's pause button, a hint's "Ok") a strip.
+    if (controls >= 2 || (controls == 1 && rows.size() >= 4)) {
         // A menu: a centred column on a dark backing.
         float height = k_gap * s;
         const float inner = k_panel_width - k_gap * 4.0f;
