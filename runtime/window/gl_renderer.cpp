@@ -332,8 +332,23 @@ GLuint GlRenderer::texture_of(const Texture& texture) {
     const std::vector<std::uint8_t> pixels = runtime::texture_pixels(texture);
     glBindTexture(GL_TEXTURE_2D, t.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, std::max(texture.width, 1), std::max(texture.height, 1), 0,
-                 GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    // A grey image (a pattern, foam) is kept as one channel read back as grey: a quarter of the memory,
+    // and quicker for a software renderer to sample.
+    bool grey = true;
+    for (std::size_t i = 0; grey && i + 3 < pixels.size(); i += 4)
+        grey = pixels[i] == pixels[i + 1] && pixels[i] == pixels[i + 2] && pixels[i + 3] == 255;
+    const int w = std::max(texture.width, 1);
+    const int h = std::max(texture.height, 1);
+    if (grey) {
+        std::vector<std::uint8_t> red(pixels.size() / 4);
+        for (std::size_t i = 0; i < red.size(); ++i) red[i] = pixels[i * 4];
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, w, h, 0, GL_RED, GL_UNSIGNED_BYTE, red.data());
+    } else {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    }
+    const GLint grey_swizzle[4] = {GL_RED, GL_RED, GL_RED, GL_ONE};
+    const GLint colour_swizzle[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
+    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, grey ? grey_swizzle : colour_swizzle);
     glGenerateMipmap(GL_TEXTURE_2D);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -645,8 +660,15 @@ void GlRenderer::draw_items() {
     glActiveTexture(GL_TEXTURE0 + k_shadow_unit);
     glBindTexture(GL_TEXTURE_2D, m_shadow_depth);
     glActiveTexture(GL_TEXTURE0);
+    bool solids_sent = false;
     for (const DrawItem& d : m_draws) {
         const Program& program = *d.program;
+        if (program.two_sided && !solids_sent) {
+            // Hand the solid things to the rasteriser now: a software renderer (Mesa's llvmpipe) then
+            // shades them on its worker threads while this thread sets up the ocean's many triangles.
+            glFlush();
+            solids_sent = true;
+        }
         glUseProgram(program.id);
         if (program.two_sided)
             glDisable(GL_CULL_FACE);
