@@ -6,6 +6,7 @@
 
 #include <array>
 #include <memory>
+#include <numeric>
 #include <string>
 
 #include "app/register_all_types.h"
@@ -75,13 +76,8 @@ TEST_P(DrawnFrame, AllocatesNothingOfOurOwn) {
         renderer->finish();
         count = counter.own_allocations();
     }
-    std::string listed;
-    std::uint64_t total = 0;
-    for (const std::uint64_t count : own) {
-        total += count;
-        listed += std::to_string(count) + " ";
-    }
-    EXPECT_EQ(total, 0u) << "allocations per frame: " << listed;
+    EXPECT_EQ(std::accumulate(own.begin(), own.end(), std::uint64_t{0}), 0u)
+        << "allocations per frame: " << ::testing::PrintToString(own);
     EXPECT_GT(renderer->stats().draws, 0);
     renderer.reset();
 }
