@@ -2,6 +2,7 @@
 
 #include "platform/reflect.h"
 #include "play/car_recovery.h"
+#include "play/chase_camera.h"
 #include "play/check_point.h"
 #include "play/drivers.h"
 #include "play/enemies_count.h"
@@ -37,6 +38,7 @@ void register_types() {
     registry.component<PlayerDriver>("PlayerDriver");
     registry.component<EnemyDriver>("EnemyDriver");
     registry.component<CarRecovery>("CarRecovery");
+    registry.component<ChaseCamera>("ChaseCamera");
 }
 
 }  // namespace play
