@@ -386,10 +386,22 @@ void UiPainter::draw_widget(SceneObject& o, const Rect& r, Align align) {
                            : hovered             ? k_button_hover
                                                  : k_button;
         rect(r, back);
-        if (Text* label = label_of(o))
-            text(label->text, {r.x + 6 * s, r.y, r.width - 12 * s, r.height},
-                 static_cast<float>(label->font_size) * s,
-                 dim(label->color, button->interactable ? 1.0f : 0.55f), Align::Center, false);
+        // A second label under the first is a smaller line below it (a level's description).
+        Text* second = nullptr;
+        Text* label = label_of(o);
+        for (SceneObject* child : o.children())
+            if (Text* t = child->active_in_hierarchy() ? active<Text>(*child) : nullptr;
+                t != nullptr && t != label)
+                second = second != nullptr ? second : t;
+        const float a = button->interactable ? 1.0f : 0.55f;
+        if (label != nullptr)
+            text(label->text,
+                 {r.x + 6 * s, r.y, r.width - 12 * s, second != nullptr ? r.height * 0.6f : r.height},
+                 static_cast<float>(label->font_size) * s, dim(label->color, a), Align::Center, false);
+        if (second != nullptr)
+            text(second->text, {r.x + 6 * s, r.y + r.height * 0.55f, r.width - 12 * s, r.height * 0.4f},
+                 static_cast<float>(second->font_size) * s, dim(second->color, a * 0.85f), Align::Center,
+                 false);
         // Images on the button: one with its own label covers it (a lock); one without is a mark at its end.
         for (SceneObject* child : o.children()) {
             Image* image = child->active_in_hierarchy() ? active<Image>(*child) : nullptr;
