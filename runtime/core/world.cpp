@@ -29,8 +29,8 @@ enum class Walk : std::uint8_t { Children, SkipChildren, Stop };
 /// Visits the trees of `roots` in order, each in pre-order with children in their order; `visit` returns
 /// a Walk. Returns false when a visit stopped the walk.
 template <class Visit>
-bool walk_trees(std::span<SceneObject* const> roots, Visit&& visit) {
-    std::vector<SceneObject*> stack(roots.rbegin(), roots.rend());
+bool walk_trees(std::span<SceneObject* const> roots, Visit&& visit, std::vector<SceneObject*>& stack) {
+    stack.assign(roots.rbegin(), roots.rend());
     while (!stack.empty()) {
         SceneObject* o = stack.back();
         stack.pop_back();
@@ -41,6 +41,12 @@ bool walk_trees(std::span<SceneObject* const> roots, Visit&& visit) {
         stack.insert(stack.end(), children.rbegin(), children.rend());
     }
     return true;
+}
+
+template <class Visit>
+bool walk_trees(std::span<SceneObject* const> roots, Visit&& visit) {
+    std::vector<SceneObject*> stack;
+    return walk_trees(roots, std::forward<Visit>(visit), stack);
 }
 
 template <class Visit>
@@ -672,7 +678,20 @@ void World::walk(const std::function<bool(SceneObject&)>& visit, bool active_onl
         if (active_only && !o.active_in_hierarchy()) return Walk::SkipChildren;
         return visit(o) ? Walk::Children : Walk::Stop;
     };
-    if (walk_trees(m_scene_roots, step)) walk_trees(m_persistent_roots, step);
+    // The outermost walk keeps its stack's storage from call to call (tag searches run every frame); a
+    // walk started from inside a visit has a stack of its own.
+    if (m_walking) {
+        if (walk_trees(m_scene_roots, step)) walk_trees(m_persistent_roots, step);
+        return;
+    }
+    m_walking = true;
+    try {
+        if (walk_trees(m_scene_roots, step, m_walk_stack)) walk_trees(m_persistent_roots, step, m_walk_stack);
+    } catch (...) {
+        m_walking = false;
+        throw;
+    }
+    m_walking = false;
 }
 
 // ---------------------------------------------------------------------------------------------------
