@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "platform/overlay.h"
 
@@ -53,22 +54,10 @@ void TargetLocator::on_update() {
         m_locked.reset();
         m_candidate.reset();
     }
-    // The candidate is the target in the cone and in range nearest the cone's axis; it locks once it has
-    // stayed the candidate for TimeToLock seconds of game time.
-    rw::SceneObject* best = nullptr;
-    float best_cosine = -std::numeric_limits<float>::infinity();
-    for (const std::string& tag : TargetTag) {
-        rw::find_all_with_tag(tag, m_found);
-        for (rw::SceneObject* target : m_found) {
-            float distance = 0.0f;
-            const float cosine = cosine_to(origin, forward, *target, distance);
-            if (cosine >= AimDirection && distance < MaxAimRange && cosine > best_cosine) {
-                best = target;
-                best_cosine = cosine;
-            }
-        }
-    }
-    if (best == nullptr) {
+    // The candidate, found by the last overlay pass's search, locks once it has stayed the candidate for
+    // TimeToLock seconds of game time.
+    rw::SceneObject* best = m_pass_best.get();
+    if (best == nullptr || !best->active_in_hierarchy()) {
         m_candidate.reset();
         m_held = 0.0f;
         return;
@@ -82,34 +71,75 @@ void TargetLocator::on_update() {
     if (m_held >= TimeToLock) m_locked = best;
 }
 
+/// The camera's view of one overlay pass: its pose and matrices taken once, so that every marker of the
+/// pass projects with a multiplication, as the camera's own projection does.
+struct TargetLocator::View {
+    rw::Vec3 position;
+    rw::Vec3 forward;
+    rw::Mat4 world_to_camera;
+    rw::Mat4 projection;
+    float width;
+    float height;
+    /// The overlay's height in pixels, for turning screen points into overlay rectangles.
+    float overlay_height = static_cast<float>(rw::overlay::screen_height());
+
+    explicit View(const rw::Camera& camera)
+        : position(camera.transform().position()),
+          forward(camera.transform().forward()),
+          world_to_camera(camera.world_to_camera_matrix()),
+          projection(camera.projection_matrix()),
+          width(static_cast<float>(camera.pixel_width())),
+          height(static_cast<float>(camera.pixel_height())) {}
+
+    /// Screen pixels from the bottom-left, as the camera's world_to_screen_point gives them.
+    rw::Vec2 screen(rw::Vec3 world) const {
+        const rw::Vec4 clip = projection * (world_to_camera * rw::Vec4(world, 1.0f));
+        return {(clip.x / clip.w * 0.5f + 0.5f) * width, (clip.y / clip.w * 0.5f + 0.5f) * height};
+    }
+};
+
 void TargetLocator::on_overlay() {
     if (!OnActive) return;
     if (Seeker) {
+        std::optional<View> view;
+        if (ShowHUD && CurrentCamera) view.emplace(*CurrentCamera);
         const rw::Vec3 origin = transform().position();
         const rw::Vec3 forward = transform().forward();
+        // One search serves the markers and the lock: the candidate is the target in the cone and within
+        // MaxAimRange nearest the cone's axis.
+        rw::SceneObject* best = nullptr;
+        float best_cosine = -std::numeric_limits<float>::infinity();
         for (const std::string& tag : TargetTag) {
             rw::find_all_with_tag(tag, m_found);
-            for (const rw::SceneObject* target : m_found) {
+            for (rw::SceneObject* target : m_found) {
                 float distance = 0.0f;
-                if (cosine_to(origin, forward, *target, distance) >= AimDirection && distance < DistanceLock)
-                    DrawTargetLockon(target->transform(), false);
+                const float cosine = cosine_to(origin, forward, *target, distance);
+                if (cosine < AimDirection) continue;
+                if (view && distance < DistanceLock) draw_marker(*view, target->transform(), false);
+                if (distance < MaxAimRange && cosine > best_cosine) {
+                    best = target;
+                    best_cosine = cosine;
+                }
             }
         }
+        m_pass_best = best;
         if (const rw::SceneObject* locked = m_locked.get();
-            locked != nullptr && locked->active_in_hierarchy())
-            DrawTargetLockon(locked->transform(), true);
+            view && locked != nullptr && locked->active_in_hierarchy())
+            draw_marker(*view, locked->transform(), true);
     }
     DrawCrosshair();
 }
 
 void TargetLocator::DrawTargetLockon(const rw::Transform& aimtarget, bool locked) {
-    const rw::Camera* camera = CurrentCamera.get();
-    if (!ShowHUD || camera == nullptr) return;
+    if (!ShowHUD || !CurrentCamera) return;
+    draw_marker(View(*CurrentCamera), aimtarget, locked);
+}
+
+void TargetLocator::draw_marker(const View& view, const rw::Transform& aimtarget, bool locked) {
     const rw::Vec3 target = aimtarget.position();
-    const rw::Transform& view = camera->transform();
-    if (glm::dot(rw::math::normalized(target - view.position()), view.forward()) <= k_camera_cone) return;
-    const rw::Vec3 screen = camera->world_to_screen_point(target);
-    const auto height = static_cast<float>(rw::overlay::screen_height());
+    if (glm::dot(rw::math::normalized(target - view.position), view.forward) <= k_camera_cone) return;
+    const rw::Vec2 screen = view.screen(target);
+    const float height = view.overlay_height;
     if (!locked) {
         // Centred across the target, its bottom edge on the target's screen point.
         if (const rw::Texture* marker = TargetLockOnTexture.get())

@@ -80,11 +80,13 @@ public:
     }
 
 private:
-    /// Whether `target` lies in the locator's cone and closer than `range`; its distance in `distance`.
-    bool in_cone(const rw::SceneObject& target, float range, float& distance) const;
+    struct View;
+    void draw_marker(const View& view, const rw::Transform& aimtarget, bool locked);
 
     rw::Ref<rw::SceneObject> m_locked;
     rw::Ref<rw::SceneObject> m_candidate;
+    /// The lock candidate the last overlay pass found.
+    rw::Ref<rw::SceneObject> m_pass_best;
     float m_held = 0.0f;
     /// Storage kept from pass to pass: the tagged objects of one tag, the locked target's label.
     std::vector<rw::SceneObject*> m_found;
