@@ -79,7 +79,8 @@ Mesh& grid_mesh(int triangles) {
     std::vector<std::uint32_t> lists[2];
     for (int t = 0; t < triangles; ++t) {
         const auto first = static_cast<std::uint32_t>(mesh.positions.size());
-        const Vec3 at{static_cast<float>(t % 100), static_cast<float>(t / 100), 0.0f};
+        const int row = t / 100;
+        const Vec3 at{static_cast<float>(t % 100), static_cast<float>(row), 0.0f};
         for (const Vec3 corner : {Vec3{0, 0, 0}, Vec3{0.9f, 0, 0}, Vec3{0, 0.9f, 0.3f}}) {
             mesh.positions.push_back((at + corner) * 0.1f);
             mesh.normals.push_back({0.0f, 0.0f, -1.0f});

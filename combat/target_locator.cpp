@@ -26,8 +26,10 @@ float cosine_to(rw::Vec3 origin, rw::Vec3 forward, const rw::SceneObject& target
     return distance > 0.0f ? glm::dot(to / distance, forward) : 0.0f;
 }
 
+/// w div 2: half a texture's size in whole pixels, rounded toward zero.
 float half(int pixels) {
-    return static_cast<float>(pixels / 2);
+    const int whole = pixels / 2;
+    return static_cast<float>(whole);
 }
 
 }  // namespace
