@@ -29,7 +29,24 @@ enum class Walk : std::uint8_t { Children, SkipChildren, Stop };
 /// Visits the trees of `roots` in order, each in pre-order with children in their order; `visit` returns
 /// a Walk. Returns false when a visit stopped the walk.
 template <class Visit>
-bool walk_trees(std::span<SceneObject* const> roots, Visit&& visit, std::vector<SceneObject*>& stack) {
+bool walk_trees(std::span<SceneObject* const> roots, Visit&& visit) {
+    // The stacks are kept from walk to walk, one per nesting level (a visit may walk again), so that a
+    // walk of a frame in steady state allocates nothing.
+    thread_local std::vector<std::vector<SceneObject*>> stacks;
+    thread_local std::size_t depth = 0;
+    const std::size_t level = depth;
+    if (stacks.size() <= level) stacks.resize(level + 1);
+    std::vector<SceneObject*> stack = std::move(stacks[level]);
+    ++depth;
+    struct GiveBack {
+        std::vector<SceneObject*>& stack;
+        std::size_t level;
+        ~GiveBack() {
+            --depth;
+            stack.clear();
+            stacks[level] = std::move(stack);
+        }
+    } give_back{stack, level};
     stack.assign(roots.rbegin(), roots.rend());
     while (!stack.empty()) {
         SceneObject* o = stack.back();
@@ -41,12 +58,6 @@ bool walk_trees(std::span<SceneObject* const> roots, Visit&& visit, std::vector<
         stack.insert(stack.end(), children.rbegin(), children.rend());
     }
     return true;
-}
-
-template <class Visit>
-bool walk_trees(std::span<SceneObject* const> roots, Visit&& visit) {
-    std::vector<SceneObject*> stack;
-    return walk_trees(roots, std::forward<Visit>(visit), stack);
 }
 
 template <class Visit>
@@ -678,20 +689,7 @@ void World::walk(const std::function<bool(SceneObject&)>& visit, bool active_onl
         if (active_only && !o.active_in_hierarchy()) return Walk::SkipChildren;
         return visit(o) ? Walk::Children : Walk::Stop;
     };
-    // The outermost walk keeps its stack's storage from call to call (tag searches run every frame); a
-    // walk started from inside a visit has a stack of its own.
-    if (m_walking) {
-        if (walk_trees(m_scene_roots, step)) walk_trees(m_persistent_roots, step);
-        return;
-    }
-    m_walking = true;
-    try {
-        if (walk_trees(m_scene_roots, step, m_walk_stack)) walk_trees(m_persistent_roots, step, m_walk_stack);
-    } catch (...) {
-        m_walking = false;
-        throw;
-    }
-    m_walking = false;
+    if (walk_trees(m_scene_roots, step)) walk_trees(m_persistent_roots, step);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -323,8 +323,6 @@ private:
     AnalyticsBackend* m_analytics = nullptr;
     std::vector<std::string> m_analytics_events;
     OverlayDraw& next_overlay_slot();
-    mutable std::vector<SceneObject*> m_walk_stack;
-    mutable bool m_walking = false;
     std::vector<OverlayDraw> m_overlay_draws;
     std::vector<OverlayDraw> m_last_overlay_draws;
     std::size_t m_overlay_count = 0;
