@@ -24,6 +24,18 @@ std::string AutoplayContext::text(std::string_view path) const {
     return label != nullptr ? label->text : std::string();
 }
 
+int RunRecord::levels_won() const {
+    int count = 0;
+    for (bool w : won) count += w ? 1 : 0;
+    return count;
+}
+
+int RunRecord::next_level() const {
+    for (int i = 0; i < k_levels; ++i)
+        if (!won[static_cast<std::size_t>(i)]) return i;
+    return k_levels;
+}
+
 void AutoplayContext::finish(std::string outcome, bool succeeded) {
     m_finished = true;
     m_succeeded = succeeded;

@@ -1,16 +1,48 @@
 #pragma once
 // The autoplay bot of `ramwave autoplay`: presses the buttons a player would, scene by scene.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "app/autoplay_tunables.h"
 #include "runtime/core/world.h"
 
 namespace rw::app {
+
+/// What the bot has done over the whole run, for the summary and the next scene's choices.
+struct RunRecord {
+    static constexpr int k_levels = 10;
+    /// Levels won, by index, and tries of each (a lost try is retried).
+    std::array<bool, k_levels> won{};
+    std::array<int, k_levels> tries{};
+    /// The level played in the level scene now, and whether its end has been counted.
+    int level = -1;
+    /// Enemies destroyed, by how.
+    int ram_kills = 0;
+    int rocket_kills = 0;
+    int bomb_kills = 0;
+    int rockets_fired = 0;
+    int fuses_lit = 0;
+    int pickups = 0;
+    /// Car prices seen in the garage, by catalog index (0: owned).
+    std::vector<int> car_prices;
+    /// The custom ramp: built in the editor, then driven (its finish crossed) in free drive.
+    bool ramp_built = false;
+    bool ramp_driven = false;
+    /// Free drive played to its end.
+    bool free_drive_done = false;
+
+    int levels_won() const;
+    /// The first level not won yet, or k_levels when all are.
+    int next_level() const;
+    int kills() const { return ram_kills + rocket_kills + bomb_kills; }
+};
 
 /// What a scene driver can do and see. Drivers are called once per frame while their scene is active.
 class AutoplayContext {
@@ -24,6 +56,8 @@ public:
     }
 
     runtime::World& world() const { return m_world; }
+    RunRecord& record() { return m_record; }
+    const Tunables& tune() const { return m_tune; }
     /// Real seconds since the active scene was loaded.
     double scene_time() const { return m_world.real_time() - m_scene_started; }
     /// A counter the driver may use for its progress; 0 when a scene starts.
@@ -65,6 +99,8 @@ private:
     bool m_finished = false;
     bool m_succeeded = true;
     std::string m_outcome;
+    RunRecord m_record;
+    Tunables m_tune;
 };
 
 using SceneDriver = std::function<void(AutoplayContext&)>;
@@ -74,8 +110,8 @@ std::map<std::string, SceneDriver, std::less<>>& scene_drivers();
 
 /// Adds the drivers of every scene the bot knows.
 void register_scene_drivers();
-/// The drivers of the start-up and menu scenes (autoplay_menu.cpp), and of the level and free-drive
-/// scenes (autoplay_level.cpp).
+/// The drivers of the start-up and menu scenes (autoplay_menu.cpp), of the level and free-drive
+/// scenes (autoplay_level.cpp), and of the ramp editor (autoplay_menu.cpp).
 void register_menu_drivers();
 void register_level_drivers();
 

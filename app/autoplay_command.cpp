@@ -13,6 +13,7 @@
 #include "app/content_folder.h"
 #include "app/register_all_types.h"
 #include "app/save_command.h"
+#include "game/keys.h"
 #include "runtime/content/content.h"
 #include "runtime/core/frame_driver.h"
 #include "runtime/core/world.h"
@@ -208,6 +209,20 @@ int run_autoplay(const AutoplayOptions& options, std::ostream& out, std::ostream
             : options.save.empty() ? std::string("written nowhere (no --save: the run's save was in memory)")
                                    : std::string("written nowhere (the save could not be used)"))
         << "\n";
+    const RunRecord& record = bot.record();
+    std::string won;
+    for (int i = 0; i < RunRecord::k_levels; ++i)
+        if (record.won[static_cast<std::size_t>(i)]) won += (won.empty() ? "" : " ") + std::to_string(i);
+    int tries = 0;
+    for (int t : record.tries) tries += t;
+    out << "  levels won:  " << record.levels_won() << " of " << RunRecord::k_levels
+        << (won.empty() ? "" : " (" + won + ")") << " in " << tries << " tries\n";
+    out << "  kills:       " << record.kills() << ": " << record.ram_kills << " by ramming, "
+        << record.rocket_kills << " by rocket, " << record.bomb_kills << " by bomb (" << record.rockets_fired
+        << " rockets fired, " << record.fuses_lit << " pads lit, " << record.pickups << " pick-ups)\n";
+    out << "  ramp:        " << (record.ramp_built ? "built" : "not built")
+        << (record.ramp_driven ? ", driven in free drive" : "") << "\n";
+    out << "  balance:     " << store->get_int(game::keys::Currency, 0) << "\n";
     out << "  errors:      " << errors << "\n";
     if (!load_failure.empty()) return 2;
     return bot.finished() && bot.succeeded() && errors == 0 ? 0 : 1;
