@@ -31,7 +31,7 @@ int RunRecord::levels_won() const {
 }
 
 int RunRecord::next_level() const {
-    for (int i = 0; i < k_levels; ++i)
+    for (int i = first_level; i < k_levels; ++i)
         if (!won[static_cast<std::size_t>(i)]) return i;
     return k_levels;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The autoplay bot of `ramwave autoplay`: presses the buttons a player would, scene by scene.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "app/autoplay_tunables.h"
+#include "game/keys.h"
 #include "runtime/core/world.h"
 
 namespace rw::app {
@@ -21,8 +23,10 @@ struct RunRecord {
     /// Levels won, by index, and tries of each (a lost try is retried).
     std::array<bool, k_levels> won{};
     std::array<int, k_levels> tries{};
-    /// The level played in the level scene now, and whether its end has been counted.
+    /// The level played in the level scene now.
     int level = -1;
+    /// The first level to play: on a save with progress, the bot goes on from where the player is.
+    int first_level = 0;
     /// Enemies destroyed, by how.
     int ram_kills = 0;
     int rocket_kills = 0;
@@ -39,7 +43,7 @@ struct RunRecord {
     bool free_drive_done = false;
 
     int levels_won() const;
-    /// The first level not won yet, or k_levels when all are.
+    /// The first level from `first_level` on not won yet, or k_levels when all are.
     int next_level() const;
     int kills() const { return ram_kills + rocket_kills + bomb_kills; }
 };
@@ -52,6 +56,8 @@ public:
     AutoplayContext(runtime::World& world, std::function<void(const std::string&)> say,
                     std::uint64_t seed = 1)
         : m_world(world), m_say(std::move(say)), m_random(seed) {
+        m_record.first_level =
+            std::clamp(world.store().get_int(game::keys::UnlockedLevels, 0), 0, RunRecord::k_levels);
         scene_changed();
     }
 

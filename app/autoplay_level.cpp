@@ -294,14 +294,19 @@ DriveGoal choose_goal(AutoplayContext& bot, PlayVisit& visit, const CarView& vie
     } else if (visit.pressed_since < 0.0) {
         visit.pressed_since = now;
     } else if (now - visit.pressed_since > tune.pressed_time && now >= visit.break_until &&
-               std::abs(view.speed) < tune.pressed_speed) {
-        // Pushing or pushed, slowly: room for a run-up, backing off from one in front, driving off from
-        // one behind (and braking for it to run into the car when it follows).
+               !(off_nose(car, touching->transform().position()) > 90.0f &&
+                 view.speed > tune.pressed_speed)) {
+        // Pushing or pushed (not followed while driving on): room for a run-up, backing off from one in
+        // front, driving off from one behind (and braking for it to run into the car when it follows).
         visit.pressed_since = -1.0;
         visit.break_until = now + tune.break_time;
         visit.break_reverse = off_nose(car, touching->transform().position()) < 90.0f;
-        visit.break_to = position + car.transform().forward() * (visit.break_reverse ? -20.0f : 30.0f);
-        if (!visit.break_reverse) visit.break_until = now;  // one behind: getting room from it instead
+        // From one behind: forward, turned off its line towards the start.
+        const Vec3 home_side = car.transform().inverse_transform_point(visit.home);
+        const Vec3 aside =
+            car.transform().forward() + car.transform().right() * (home_side.x > 0.0f ? 1.5f : -1.5f);
+        visit.break_to = visit.break_reverse ? position - car.transform().forward() * 20.0f
+                                             : position + ground_direction(Vec3{0.0f}, aside) * 30.0f;
     }
     if (now < visit.break_until) {
         goal.point = visit.break_to;
@@ -489,6 +494,7 @@ void drive_level(AutoplayContext& bot, PlayVisit& visit, Pilot& pilot) {
         ++record.tries[static_cast<std::size_t>(level)];
         look_at_scene(visit);
         if (const SceneObject* car = find_with_tag("Player")) visit.home = car->transform().position();
+        pilot.set_home(visit.home);
         bot.say("level " + std::to_string(level) + ": " + level_hud(bot) + "; " +
                 std::to_string(visit.pads.size()) + " bomb pads, " + std::to_string(visit.pickups.size()) +
                 " pick-ups");
@@ -575,6 +581,7 @@ void drive_free_mode(AutoplayContext& bot, PlayVisit& visit, Pilot& pilot) {
         const SceneObject* car = find_with_tag("Player");
         look_at_scene(visit);
         if (car != nullptr) visit.home = car->transform().position();
+        pilot.set_home(visit.home);
         bot.say("free drive: " + (car != nullptr ? car->name() : std::string("no car")) + " among " +
                 std::to_string(visit.watched.size()) + " enemies" +
                 (ramp_pieces().empty()
@@ -590,9 +597,12 @@ void drive_free_mode(AutoplayContext& bot, PlayVisit& visit, Pilot& pilot) {
     const CarView view = look_at_car(bot);
     // The ramp first: up each piece in turn to the finish, which banks the course's coins.
     const std::vector<SceneObject*> pieces = ramp_pieces();
-    if (visit.ramp_done_at < 0.0 && (pieces.empty() || view.car == nullptr)) visit.ramp_done_at = 0.0;
-    if (visit.ramp_done_at < 0.0) {
-        if (visit.ramp_piece == 0) bot.say("driving the ramp");
+    // The ramp stands at its spot from the scene's first frames on.
+    if (visit.ramp_done_at < 0.0 && (pieces.empty() || view.car == nullptr) && bot.scene_time() > 0.5)
+        visit.ramp_done_at = bot.scene_time();
+    if (visit.ramp_done_at < 0.0 && !pieces.empty() && view.car != nullptr) {
+        if (visit.ramp_piece == 0)
+            bot.say("driving the ramp, " + std::to_string(pieces.size()) + " pieces with the base");
         const std::int32_t balance = world.store().get_int(game::keys::Currency, 0);
         const bool banked = balance > visit.currency_before_ramp;
         if (banked || bot.scene_time() > tune.ramp_drive_limit) {
@@ -620,6 +630,10 @@ void drive_free_mode(AutoplayContext& bot, PlayVisit& visit, Pilot& pilot) {
             pilot.drive(world, *view.car, goal, {});
             return;
         }
+    }
+    if (visit.ramp_done_at < 0.0) {
+        Pilot::release(world);
+        return;
     }
     fight(bot, visit, pilot, view, false);
     if (bot.scene_time() >= visit.ramp_done_at + tune.free_drive_length) {

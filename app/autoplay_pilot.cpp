@@ -139,6 +139,24 @@ void Pilot::drive(runtime::World& world, const SceneObject& car, const DriveGoal
     const float speed = vehicle != nullptr ? vehicle->forward_speed() : 0.0f;
     PilotView& view = m_state.view;
 
+    if (now >= m_state.next_look) {
+        m_state.next_look = now + m_tune.look_every;
+        look(car, goal, avoid);
+        // Where the car will be in a moment at this speed: no ground there, it heads back.
+        const auto* body = car.get_component<RigidBody>();
+        const Vec3 ahead = position + (body != nullptr ? body->velocity() : Vec3{0.0f}) * m_tune.edge_time +
+                           Vec3{0.0f, 2.0f, 0.0f};
+        const auto ground = physics::raycast(ahead, k_down, 2.0f + m_tune.ground_drop);
+        view.edge = std::abs(speed) > 2.0f && (!ground || ground->point.y < position.y - m_tune.ground_drop);
+    }
+    if (view.edge) {
+        // Towards the start, nose or tail first, whichever faces it: against a push, too.
+        const Vec3 local = pose.inverse_transform_point(m_home);
+        const bool ahead = local.z > 0.0f;
+        const float steer = (local.x > 0.0f) == ahead ? 1.0f : -1.0f;
+        hold(world, ahead, !ahead, steer, false);
+        return;
+    }
     if (goal.brake) {
         hold(world, false, false, 0.0f, true);
         m_state.progress_since = -1.0;
@@ -154,10 +172,6 @@ void Pilot::drive(runtime::World& world, const SceneObject& car, const DriveGoal
         m_state.progress_since = -1.0;
         return;
     }
-    if (now >= m_state.next_look) {
-        m_state.next_look = now + m_tune.look_every;
-        look(car, goal, avoid);
-    }
     const Vec3 heading = turned(flat(to_goal), view.chosen);
     const float error =
         std::atan2(glm::dot(heading, flat(pose.right())), glm::dot(heading, nose)) * k_degrees;
@@ -169,8 +183,10 @@ void Pilot::drive(runtime::World& world, const SceneObject& car, const DriveGoal
         return;
     }
     view.stuck = false;
+    // Not when it is on the bumper: backing into it then is a shoving match.
     const bool close_behind = std::abs(error) > m_tune.reverse_turn_angle &&
-                              distance < m_tune.reverse_turn_distance && speed < m_tune.brake_turn_speed;
+                              distance < m_tune.reverse_turn_distance &&
+                              distance > m_tune.reverse_turn_closest && speed < m_tune.brake_turn_speed;
     bool stuck = false;
     if (m_state.progress_since < 0.0) {
         m_state.progress_since = now;

@@ -38,6 +38,7 @@ struct PilotView {
     float clear_ahead = 0.0f;    ///< clear distance along the chosen heading
     bool blocked = false;        ///< the straight way to the goal was not clear: the pilot went round
     bool stuck = false;          ///< backing up to get unstuck
+    bool edge = false;           ///< the ground ends where the car is going: braking and turning back
 };
 
 class Pilot {
@@ -50,6 +51,8 @@ public:
                const std::vector<AvoidZone>& avoid);
     /// Lets go of every key (the car rolls on).
     static void release(runtime::World& world);
+    /// Where to turn back to when the ground ends ahead (the start of the level).
+    void set_home(Vec3 home) { m_home = home; }
     /// Forgets what it remembered of the road (a new scene, a new car).
     void reset() { m_state = State{}; }
 
@@ -76,6 +79,7 @@ private:
         float steer_phase = 0.0f;
     };
     State m_state;
+    Vec3 m_home{0.0f};
     int m_times_stuck = 0;
 };
 

@@ -25,6 +25,9 @@ struct DrivingTunables {
     /// A ray cast down ahead must find ground within this drop below the car; otherwise the probe has
     /// reached an edge.
     float ground_drop = 4.0f;
+    /// Where the car will be this many seconds on at its speed must have ground under it; otherwise it
+    /// drives back towards the start, nose or tail first.
+    float edge_time = 1.6f;
     /// Down probes along a heading: at these fractions of its clear distance.
     std::array<float, 4> edge_probe_fractions{0.25f, 0.5f, 0.75f, 1.0f};
     /// Cost of turning away from the goal, per degree, against cost of a blocked heading (0 clear ... 1).
@@ -54,6 +57,7 @@ struct DrivingTunables {
     /// A goal this far off the nose and this close, at low speed: back up while turning towards it.
     float reverse_turn_angle = 120.0f;
     float reverse_turn_distance = 12.0f;
+    float reverse_turn_closest = 6.0f;
 };
 
 struct FightTunables {
@@ -75,7 +79,7 @@ struct FightTunables {
     /// away from it, to a point `flee_beyond_start` past the level's start, until it is `flee_until`
     /// away, then turns and goes at it for `commit_time` seconds whatever happens.
     float flee_angle = 100.0f;
-    float flee_within = 18.0f;
+    float flee_within = 0.0f;
     float flee_until = 30.0f;
     float flee_beyond_start = 40.0f;
     double commit_time = 5.0;
