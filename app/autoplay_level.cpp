@@ -100,6 +100,7 @@ struct PlayVisit {
     double pressed_since = -1.0;
     double break_until = -1.0;
     bool break_reverse = false;
+    bool last_break_reverse = false;
     Vec3 break_to{0.0f};
     bool fell = false;
     int pickups_left = -1;
@@ -293,14 +294,18 @@ DriveGoal choose_goal(AutoplayContext& bot, PlayVisit& visit, const CarView& vie
         visit.pressed_since = -1.0;
     } else if (visit.pressed_since < 0.0) {
         visit.pressed_since = now;
-    } else if (now - visit.pressed_since > tune.pressed_time && now >= visit.break_until &&
+    } else if (now - visit.pressed_since > tune.pressed_time && now >= visit.break_until + tune.break_pause &&
                !(off_nose(car, touching->transform().position()) > 90.0f &&
                  view.speed > tune.pressed_speed)) {
         // Pushing or pushed (not followed while driving on): room for a run-up, backing off from one in
         // front, driving off from one behind (and braking for it to run into the car when it follows).
         visit.pressed_since = -1.0;
         visit.break_until = now + tune.break_time;
+        // Backing off from one in front; if that came to nothing (pressed again soon after), driving off.
+        const bool again = now < visit.break_until + tune.break_pause + 2.0;
         visit.break_reverse = off_nose(car, touching->transform().position()) < 90.0f;
+        if (again && visit.last_break_reverse) visit.break_reverse = false;
+        visit.last_break_reverse = visit.break_reverse;
         // From one behind: forward, turned off its line towards the start.
         const Vec3 home_side = car.transform().inverse_transform_point(visit.home);
         const Vec3 aside =

@@ -75,6 +75,8 @@ struct FightTunables {
     float pressed_speed = 4.0f;
     double pressed_time = 0.4;
     double break_time = 1.0;
+    /// After a break-away the bot goes at the enemy for at least this long before the next.
+    double break_pause = 1.0;
     /// An enemy this far off the nose and closer than `flee_within` is on the tail: the bot drives
     /// away from it, to a point `flee_beyond_start` past the level's start, until it is `flee_until`
     /// away, then turns and goes at it for `commit_time` seconds whatever happens.
