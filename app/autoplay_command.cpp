@@ -250,7 +250,7 @@ void add_autoplay_command(CLI::App& root, CommandRunner& runner) {
         ->add_option("--max-seconds", options->max_seconds,
                      "Give up after this many seconds of play without an outcome: 1 to 86400")
         ->type_name("S")
-        ->default_str("1200")
+        ->default_str("3600")
         ->check(k_seconds_check);
     command->add_flag("--realtime", options->realtime,
                       "Pace frames on the real clock instead of simulating time");

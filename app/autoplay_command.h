@@ -15,7 +15,7 @@ struct AutoplayOptions {
     std::string save;
     std::string content;          ///< content folder; empty: the default (see content_folder)
     std::uint32_t seed = 1;       ///< the game's and the bot's random draws; the same seed replays the run
-    double max_seconds = 1200.0;  ///< stop after this much (simulated) real time
+    double max_seconds = 3600.0;  ///< stop after this much (simulated) real time
     bool realtime = false;        ///< pace frames on the real clock instead of simulating time
     bool verbose = false;         ///< also print every engine log line
 };

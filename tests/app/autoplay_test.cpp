@@ -7,6 +7,7 @@
 
 #include <stdlib.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -72,6 +73,31 @@ TEST_F(Autoplay, FreeDriveDriverDrivesAmongTheStoredNumberOfEnemies) {
     ASSERT_FALSE(said.empty());
     EXPECT_EQ(said.front(), "free drive: Rustbucket(Clone) among 3 enemies");
     EXPECT_NE(std::find(said.begin(), said.end(), "press /Canvas/PausePanel/Resume"), said.end());
+}
+
+// The whole run from a fresh save in memory, through the game's keys and buttons only: every level won
+// in order, enemies destroyed by ramming, rockets and bombs, a ramp built in the editor and driven in free
+// drive, and nothing left in a stuck state.
+TEST(AutoplayRun, FromAFreshSaveTheBotWinsAllTenLevelsThenBuildsAndDrivesARamp) {
+    const Played r = autoplay({});
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    for (const std::string& line : std::vector<std::string>{
+             "levels won:  10 of 10 (0 1 2 3 4 5 6 7 8 9)", "ramp:        built, driven in free drive",
+             "outcome:     free drive: drove 30 s", "errors:      0", "garage: buying Sandviper"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << "missing: " << line << "\n" << r.out;
+    for (int level = 0; level < 10; ++level)
+        EXPECT_NE(r.out.find("level " + std::to_string(level) + " won"), std::string::npos) << level;
+    // At least one kill of each kind: "kills:       N: R by ramming, K by rocket, B by bomb".
+    const auto at = r.out.find("kills:       ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    int total = 0, ram = 0, rocket = 0, bomb = 0;
+    ASSERT_EQ(std::sscanf(r.out.c_str() + at, "kills: %d: %d by ramming, %d by rocket, %d by bomb", &total,
+                          &ram, &rocket, &bomb),
+              4)
+        << r.out.substr(at, 100);
+    EXPECT_GE(ram, 1);
+    EXPECT_GE(rocket, 1);
+    EXPECT_GE(bomb, 1);
 }
 
 // The levels are not too soft: a player who only dismisses the hints and never touches the keys loses
