@@ -9,6 +9,14 @@ std::map<std::string, SceneDriver, std::less<>>& scene_drivers() {
     return drivers;
 }
 
+SceneObject* AutoplayContext::find(std::string_view path) const {
+    auto it = m_found.find(path);
+    if (it != m_found.end() && it->second) return it->second.get();
+    SceneObject* object = m_world.find_path(path);
+    if (object != nullptr) m_found[std::string(path)] = object;
+    return object;
+}
+
 bool AutoplayContext::click(std::string_view path) {
     SceneObject* object = find(path);
     auto* button = object != nullptr ? object->get_component<Button>() : nullptr;

@@ -73,8 +73,9 @@ public:
     /// The think time before the first press in the active scene, drawn when it was loaded.
     double first_press() const { return m_first_press; }
 
-    /// A live object by path ("/Canvas/Menu/Play"), or null; valid during the driver's call only.
-    SceneObject* find(std::string_view path) const { return m_world.find_path(path); }
+    /// A live object by path ("/Canvas/Menu/Play"), or null; valid during the driver's call only. Found
+    /// objects are remembered until the scene changes (the bot looks at the same HUD every frame).
+    SceneObject* find(std::string_view path) const;
     /// Presses the button on the object at `path`, as a player would; says so. False when there is no
     /// such active, interactable button.
     bool click(std::string_view path);
@@ -90,6 +91,7 @@ public:
     const std::string& outcome() const { return m_outcome; }
 
     void scene_changed() {
+        m_found.clear();
         m_scene_started = m_world.real_time();
         m_step = 0;
         m_first_press = think_time();
@@ -107,6 +109,7 @@ private:
     std::string m_outcome;
     RunRecord m_record;
     Tunables m_tune;
+    mutable std::map<std::string, Ref<SceneObject>, std::less<>> m_found;
 };
 
 using SceneDriver = std::function<void(AutoplayContext&)>;

@@ -91,6 +91,7 @@ struct PlayVisit {
     std::vector<Watched> watched;
     std::vector<Pad> pads;
     std::vector<Ref<SceneObject>> pickups;
+    Ref<SceneObject> car;
     double frozen_at = -1.0;  // real time the game last stood nearly still (a rocket's hit)
     // The pad being driven over, and the escape run after it.
     int pad = -1;
@@ -153,9 +154,12 @@ struct CarView {
     float speed = 0.0f;
 };
 
-CarView look_at_car(const AutoplayContext& bot) {
+CarView look_at_car(const AutoplayContext& bot, PlayVisit& visit) {
     CarView view;
-    view.car = find_with_tag("Player");
+    // The car is looked for again only when it is gone (destroyed, or a new one in free drive).
+    if (!visit.car) visit.car = find_with_tag("Player");
+    view.car = visit.car.get();
+    if (view.car != nullptr && !view.car->active_in_hierarchy()) view.car = nullptr;
     if (view.car == nullptr) return view;
     if (const auto* health = view.car->get_component<HealthBar>(); health != nullptr && health->maximum > 0)
         view.health = static_cast<float>(health->Value()) / static_cast<float>(health->maximum);
@@ -262,10 +266,15 @@ DriveGoal choose_goal(AutoplayContext& bot, PlayVisit& visit, const CarView& vie
     DriveGoal goal;
 
     // The nearest enemy, weighed by how far off the nose it is.
+    // The enemies the level spawned, those still about.
+    std::vector<SceneObject*> enemies;
+    for (const Watched& w : visit.watched)
+        if (SceneObject* enemy = w.enemy.get(); enemy != nullptr && enemy->active_in_hierarchy())
+            enemies.push_back(enemy);
     SceneObject* target = nullptr;
     float best = 0.0f;
     float nearest = 1.0e9f;
-    for (SceneObject* enemy : find_all_with_tag("EnemyCollider")) {
+    for (SceneObject* enemy : enemies) {
         const Vec3 at = enemy->transform().position();
         const float distance = ground_distance(at, position);
         nearest = std::min(nearest, distance);
@@ -282,7 +291,7 @@ DriveGoal choose_goal(AutoplayContext& bot, PlayVisit& visit, const CarView& vie
 
     // Pressed against an enemy, the contact does no more harm: some room for a new run at it.
     const SceneObject* touching = nullptr;
-    for (SceneObject* enemy : find_all_with_tag("EnemyCollider")) {
+    for (SceneObject* enemy : enemies) {
         const auto* body = enemy->get_component<RigidBody>();
         const auto* own = car.get_component<RigidBody>();
         const bool slow = body != nullptr && own != nullptr &&
@@ -524,7 +533,7 @@ void drive_level(AutoplayContext& bot, PlayVisit& visit, Pilot& pilot) {
         visit.message_reported = true;
         bot.say("message: \"" + bot.text("/Canvas/Tutorial/Message") + "\"");
     }
-    const CarView view = look_at_car(bot);
+    const CarView view = look_at_car(bot, visit);
     // Off the ground and falling: the level is lost; the pause panel's restart starts it again.
     if (view.car != nullptr && view.car->transform().position().y < bot.tune().run.fallen_below) {
         if (!visit.fell) {
@@ -599,7 +608,7 @@ void drive_free_mode(AutoplayContext& bot, PlayVisit& visit, Pilot& pilot) {
         Pilot::release(world);
         return;
     }
-    const CarView view = look_at_car(bot);
+    const CarView view = look_at_car(bot, visit);
     // The ramp first: up each piece in turn to the finish, which banks the course's coins.
     const std::vector<SceneObject*> pieces = ramp_pieces();
     // The ramp stands at its spot from the scene's first frames on.
