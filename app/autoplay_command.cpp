@@ -233,9 +233,9 @@ void add_autoplay_command(CLI::App& root, CommandRunner& runner) {
     CLI::App* command = root.add_subcommand(
         "autoplay", "Play the game headless with the autoplay bot: a play-by-play and a summary");
     command->footer(
-        "Exit codes: 0 an outcome (a level won, lost or timed out; free drive driven), 1 stuck (no "
-        "outcome within --max-seconds) or the game logged an error, 2 bad usage, or content or a scene "
-        "that cannot be loaded.");
+        "Exit codes: 0 the run reached its end (free drive driven after the levels), 1 stuck (a level "
+        "lost four times running, no outcome within --max-seconds) or the game logged an error, 2 bad "
+        "usage, or content or a scene that cannot be loaded.");
     add_save_option(*command, options->save);
     command->get_option("--save")->description(
         "Save file to play on, with its event log beside it (NAME.analytics.jsonl); default: a "

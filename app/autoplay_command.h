@@ -23,8 +23,8 @@ struct AutoplayOptions {
 /// The largest --max-seconds, a day.
 inline constexpr double k_max_seconds_limit = 86400.0;
 
-/// Runs the game; returns 0 when the run reached an outcome (a level won, lost or timed out, free drive
-/// driven), 1 when the bot got stuck, no outcome came within max_seconds or the game logged an error, 2
+/// Runs the game; returns 0 when the run reached its end (free drive driven after the levels), 1 when the
+/// bot got stuck (a level lost too often, no outcome within max_seconds) or the game logged an error, 2
 /// when the content or the save cannot be used (a scene that fails to load ends the run at once).
 int run_autoplay(const AutoplayOptions& options, std::ostream& out, std::ostream& err);
 

@@ -105,9 +105,7 @@ struct PlayVisit {
     Vec3 break_to{0.0f};
     bool fell = false;
     int pickups_left = -1;
-    // Getting room from an enemy on the tail, and the run back at it that follows.
-    bool fleeing = false;
-    double committed_until = -1.0;
+    // The level's start, where the car turns back to from the ground's edge.
     Vec3 home{0.0f};
     std::string doing;  // what the bot is after, for the play-by-play when it changes
     // Free drive: the ramp piece driven at (from 1, the base), and when the ramp was done with.
@@ -374,24 +372,7 @@ DriveGoal choose_goal(AutoplayContext& bot, PlayVisit& visit, const CarView& vie
         } else if (target != nullptr) {
             goal.point = intercept(car, *target);
             goal.target = target;
-            // One on the tail: away from it, towards the start, for the room to turn and come back at
-            // it head-on; the turn and the run back are not interrupted.
-            const Vec3 at = target->transform().position();
-            const float distance = ground_distance(at, position);
-            const bool behind = off_nose(car, at) > tune.flee_angle;
-            if (visit.fleeing && distance > tune.flee_until) {
-                visit.fleeing = false;
-                visit.committed_until = now + tune.commit_time;
-            } else if (!visit.fleeing && behind && distance < tune.flee_within &&
-                       now >= visit.committed_until) {
-                visit.fleeing = true;
-            }
-            if (visit.fleeing) {
-                // Past the start, on the far side from it.
-                goal.point = visit.home + ground_direction(at, visit.home) * tune.flee_beyond_start;
-                goal.target = nullptr;
-            }
-            doing = (visit.fleeing ? "getting room from the " : "ramming the ") + short_name(target->name());
+            doing = "ramming the " + short_name(target->name());
         } else {
             goal.point = position + car.transform().forward() * 10.0f;
             doing = "cruising";

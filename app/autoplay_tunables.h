@@ -69,28 +69,19 @@ struct FightTunables {
     float ram_anyway_distance = 18.0f;
     float ram_anyway_angle = 35.0f;
     /// Pressed against an enemy (closer than this, slower than this relative to it) for this long, no
-    /// new contact hurts it: the bot breaks away, backing up from one in front and driving on from one
-    /// behind, for `break_time` seconds, then goes at it again.
+    /// new contact hurts it: the bot breaks away, backing up from one in front and driving off to the
+    /// side from one behind (not while it merely follows a car driving on faster than `pressed_speed`),
+    /// for `break_time` seconds, then goes at it again.
     float pressed_distance = 6.5f;
     float pressed_speed = 4.0f;
     double pressed_time = 0.4;
     double break_time = 1.0;
     /// After a break-away the bot goes at the enemy for at least this long before the next.
     double break_pause = 1.0;
-    /// An enemy this far off the nose and closer than `flee_within` is on the tail: the bot drives
-    /// away from it, to a point `flee_beyond_start` past the level's start, until it is `flee_until`
-    /// away, then turns and goes at it for `commit_time` seconds whatever happens.
-    float flee_angle = 100.0f;
-    float flee_within = 0.0f;
-    float flee_until = 30.0f;
-    float flee_beyond_start = 40.0f;
-    double commit_time = 5.0;
-    /// Choosing whom to ram: metres of distance one degree off the nose is worth; a target behind a wall
-    /// costs this many metres more.
+    /// Choosing whom to ram: metres of distance one degree off the nose is worth.
     float target_metres_per_degree = 0.25f;
-    float blocked_target_cost = 60.0f;
     /// Bomb pads: the bot lines up this far before a pad, on the side away from its blast, drives through
-    /// along that line and on for `escape_distance` metres, for `escape_time` seconds at most.
+    /// along that line and on for `pad_escape_distance` metres, for `pad_escape_time` seconds at most.
     float pad_stage_distance = 14.0f;
     float pad_line_width = 2.0f;
     float pad_escape_distance = 18.0f;
@@ -105,8 +96,6 @@ struct FightTunables {
     float blast_margin = 3.5f;
     /// An enemy this close to an unlit fuse may light it: its blast ground is kept clear of meanwhile.
     float fuse_threat_distance = 15.0f;
-    /// Rockets are fired only at targets nearer than this.
-    float fire_range = 120.0f;
 };
 
 struct RunTunables {
