@@ -1,8 +1,10 @@
-// Physics: a step with 200 boxes falling, colliding and coming to rest on a ground; a step with ten cars
-// driving; a raycast among 1,000 colliders.
+// Physics: a step with 200 boxes in a heap, all awake and in contact; a step with ten cars pushing into
+// each other; a raycast among 1,000 colliders.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <random>
 
@@ -39,55 +41,68 @@ struct BenchWorld {
     }
 };
 
-// 200 unit boxes dropped in five layers onto a ground, slightly offset so they tumble into each other.
-// Each run of 150 steps covers the fall, the collisions and the settling; the world is rebuilt between.
-void BM_StepTwoHundredBoxes(benchmark::State& state) {
-    std::unique_ptr<BenchWorld> bench;
-    int steps = 0;
-    for (auto _ : state) {
-        if (steps % 150 == 0) {
-            state.PauseTiming();
-            bench.reset();
-            bench = std::make_unique<BenchWorld>();
-            bench->box("Ground", {0.0f, -0.5f, 0.0f}, {100.0f, 1.0f, 100.0f}, 0.0f);
-            for (int i = 0; i < 200; ++i) {
-                const int layer = i / 40, cell = i % 40, row = cell / 8;
-                const Vec3 p{static_cast<float>(cell % 8) * 1.05f + 0.3f * static_cast<float>(layer % 2),
-                             0.6f + 1.2f * static_cast<float>(layer), static_cast<float>(row) * 1.05f};
-                bench->box("Box" + std::to_string(i), p, Vec3{1.0f}, 1.0f);
-            }
-            bench->step();  // builds the bodies
-            state.ResumeTiming();
-        }
-        bench->step();
-        ++steps;
-    }
-    state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_StepTwoHundredBoxes)->Unit(benchmark::kMicrosecond);
-
-// Ten cars with the default handling driving circles on a ground at full throttle and top speed, far
-// enough apart never to meet.
-void BM_StepTenCars(benchmark::State& state) {
+// 200 unit boxes dropped in five layers onto a ground, slightly offset so they tumble into a heap. Once
+// it has landed (untimed), every step nudges each box with a small sideways force, too small to move it
+// against friction, which keeps every body awake: each timed step solves the whole heap in contact, none
+// of it asleep.
+void BM_StepTwoHundredBoxesInContact(benchmark::State& state) {
     BenchWorld bench;
-    bench.box("Ground", {0.0f, -0.5f, 0.0f}, {5000.0f, 1.0f, 5000.0f}, 0.0f);
-    std::vector<VehicleController*> cars;
-    for (int i = 0; i < 10; ++i) {
-        SceneObject& car =
-            bench.box("Car" + std::to_string(i), {400.0f * static_cast<float>(i) - 1800.0f, 0.6f, 0.0f},
-                      {1.8f, 0.6f, 4.0f}, 1000.0f);
-        car.get_component<BoxCollider>()->center = {0.0f, 0.6f, 0.0f};
-        auto& controller = car.add_component<VehicleController>();
-        controller.set_input(1.0f, i % 2 == 0 ? 0.1f : -0.1f, 0.0f);
-        cars.push_back(&controller);
+    bench.box("Ground", {0.0f, -0.5f, 0.0f}, {100.0f, 1.0f, 100.0f}, 0.0f);
+    std::vector<RigidBody*> boxes;
+    for (int i = 0; i < 200; ++i) {
+        const int layer = i / 40, cell = i % 40, row = cell / 8;
+        const Vec3 p{static_cast<float>(cell % 8) * 1.05f + 0.3f * static_cast<float>(layer % 2),
+                     0.6f + 1.2f * static_cast<float>(layer), static_cast<float>(row) * 1.05f};
+        boxes.push_back(bench.box("Box" + std::to_string(i), p, Vec3{1.0f}, 1.0f).get_component<RigidBody>());
     }
-    for (int i = 0; i < 100; ++i) bench.step();
-    for (auto _ : state) bench.step();
+    for (int i = 0; i < 120; ++i) bench.step();  // fallen and landed
+    int step = 0;
+    for (auto _ : state) {
+        const float push = step++ % 2 == 0 ? 0.5f : -0.5f;
+        for (RigidBody* box : boxes) box->add_force({push, 0.0f, 0.0f});
+        bench.step();
+    }
     state.SetItemsProcessed(state.iterations());
-    for (const VehicleController* car : cars)
-        if (car->wheels_on_ground() != 4) state.SkipWithError("a car left the ground");
 }
-BENCHMARK(BM_StepTenCars)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StepTwoHundredBoxesInContact)->Unit(benchmark::kMicrosecond);
+
+// Ten cars with the default handling on a ring of 15 units around a point, all facing it at full
+// throttle: they meet in the middle within the untimed steps and go on pushing into each other, each
+// steering back at the point every step (as the enemies' driver steers at the player).
+void BM_StepTenCarsColliding(benchmark::State& state) {
+    BenchWorld bench;
+    bench.box("Ground", {0.0f, -0.5f, 0.0f}, {500.0f, 1.0f, 500.0f}, 0.0f);
+    std::vector<SceneObject*> cars;
+    auto steer_at_centre = [&cars] {
+        for (SceneObject* car : cars) {
+            const Vec3 local = car->transform().inverse_transform_point(Vec3{0.0f});
+            car->get_component<VehicleController>()->set_input(1.0f, local.x > 0.0f ? 1.0f : -1.0f, 0.0f);
+        }
+    };
+    for (int i = 0; i < 10; ++i) {
+        const float angle = 0.6283185f * static_cast<float>(i);
+        const Vec3 at{15.0f * std::sin(angle), 0.6f, 15.0f * std::cos(angle)};
+        SceneObject& car = bench.box("Car" + std::to_string(i), at, {1.8f, 0.6f, 4.0f}, 1000.0f);
+        car.transform().look_at({0.0f, 0.6f, 0.0f});
+        car.get_component<BoxCollider>()->center = {0.0f, 0.6f, 0.0f};
+        car.add_component<VehicleController>().set_input(1.0f, 0.0f, 0.0f);
+        cars.push_back(&car);
+    }
+    for (int i = 0; i < 150; ++i) {
+        steer_at_centre();
+        bench.step();
+    }
+    for (auto _ : state) {
+        steer_at_centre();
+        bench.step();
+    }
+    state.SetItemsProcessed(state.iterations());
+    float farthest = 0.0f;
+    for (const SceneObject* car : cars)
+        farthest = std::max(farthest, glm::length(car->transform().position()));
+    state.counters["farthest_car"] = farthest;
+}
+BENCHMARK(BM_StepTenCarsColliding)->Unit(benchmark::kMicrosecond);
 
 // 1,000 static boxes of assorted sizes over a 200 × 200 area; rays from random points in random
 // directions, half of them of unlimited length.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ocean/shader_ids.h"
 #include "ocean/vector_helpers.h"
 #include "platform/time.h"
 
@@ -20,19 +21,6 @@ float ClampAngle(float degrees) {
 }
 float AtLeastZero(float value) {
     return value < 0.0f ? 0.0f : value;
-}
-
-/// The shader values and material properties the pass writes and reads, resolved once.
-struct ShaderIds {
-    rw::ShaderProperty Pattern0 = rw::shader_id("tw_Pattern0");
-    rw::ShaderProperty Pattern1 = rw::shader_id("tw_Pattern1");
-    rw::ShaderProperty ViewSpaceUpDir = rw::shader_id("tw_ViewSpaceUpDir");
-    rw::ShaderProperty ZenithScalar = rw::shader_id("tw_ZenithScalar");
-    rw::ShaderProperty InvViewProj = rw::shader_id("tw_InvViewProj");
-};
-const ShaderIds& Ids() {
-    static const ShaderIds ids;
-    return ids;
 }
 
 Vec2 Direction(float degrees) {

@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "ocean/shader_ids.h"
 #include "ocean/vector_helpers.h"
 #include "platform/debug.h"
 #include "platform/time.h"
@@ -50,38 +51,6 @@ Vec3 TransformPoint(const Mat4& m, Vec3 p) {
 Vec4 HeldFinite(Vec4 v) {
     constexpr float most = std::numeric_limits<float>::max();
     return glm::clamp(v, Vec4(-most), Vec4(most));
-}
-
-/// The shader values and material properties the ocean writes and reads, resolved once.
-struct ShaderIds {
-    rw::ShaderProperty OceanPosition = rw::shader_id("tw_OceanPosition");
-    rw::ShaderProperty WaveScales = rw::shader_id("tw_WaveScales");
-    rw::ShaderProperty WaveLengths = rw::shader_id("tw_WaveLengths");
-    rw::ShaderProperty WaveExponents = rw::shader_id("tw_WaveExponents");
-    rw::ShaderProperty WaveOffsets = rw::shader_id("tw_WaveOffsets");
-    rw::ShaderProperty WaveDirection01 = rw::shader_id("tw_WaveDirection01");
-    rw::ShaderProperty WaveDirection23 = rw::shader_id("tw_WaveDirection23");
-    rw::ShaderProperty WaveConstants = rw::shader_id("tw_WaveConstants");
-    rw::ShaderProperty WaveDerivativeConstants = rw::shader_id("tw_WaveDerivativeConstants");
-    rw::ShaderProperty NormalMap0 = rw::shader_id("tw_NormalMap0");
-    rw::ShaderProperty NormalMap1 = rw::shader_id("tw_NormalMap1");
-    rw::ShaderProperty FoamMap = rw::shader_id("tw_FoamMap");
-    rw::ShaderProperty LightDir = rw::shader_id("tw_LightDir");
-    rw::ShaderProperty DeepWaterColorUnlit = rw::shader_id("tw_DeepWaterColorUnlit");
-    rw::ShaderProperty DeepWaterIntensityZenith = rw::shader_id("tw_DeepWaterIntensityZenith");
-    rw::ShaderProperty DeepWaterIntensityHorizon = rw::shader_id("tw_DeepWaterIntensityHorizon");
-    rw::ShaderProperty DeepWaterIntensityDark = rw::shader_id("tw_DeepWaterIntensityDark");
-    rw::ShaderProperty DeepWaterColor = rw::shader_id("tw_DeepWaterColor");
-    rw::ShaderProperty Proj = rw::shader_id("tw_Proj");
-    rw::ShaderProperty InvView = rw::shader_id("tw_InvView");
-    rw::ShaderProperty ViewCorner0 = rw::shader_id("tw_ViewCorner0");
-    rw::ShaderProperty ViewCorner1 = rw::shader_id("tw_ViewCorner1");
-    rw::ShaderProperty ViewCorner2 = rw::shader_id("tw_ViewCorner2");
-    rw::ShaderProperty ViewCorner3 = rw::shader_id("tw_ViewCorner3");
-};
-const ShaderIds& Ids() {
-    static const ShaderIds ids;
-    return ids;
 }
 
 bool IsFinite(const Vec4& v) {
@@ -306,10 +275,14 @@ void Ocean::IntersectFrustumEdgeWaterPlane(Vec3 start, Vec3 end, std::vector<Vec
 }
 
 std::vector<Vec3> Ocean::ProjectPointsToNdc(const Mat4& viewProj, std::span<const Vec3> points) {
-    std::vector<Vec3> ndc;
-    ndc.reserve(points.size());
-    for (const Vec3& p : points) ndc.push_back(TransformPoint(viewProj, p));
+    std::vector<Vec3> ndc(points.size());
+    ProjectPointsToNdc(viewProj, points, ndc);
     return ndc;
+}
+
+void Ocean::ProjectPointsToNdc(const Mat4& viewProj, std::span<const Vec3> points, std::span<Vec3> ndc) {
+    for (std::size_t i = 0; i < points.size() && i < ndc.size(); ++i)
+        ndc[i] = TransformPoint(viewProj, points[i]);
 }
 
 Mat4 Ocean::MapNdcBoundingBoxToFullscreen(std::span<const Vec3> points) {
@@ -355,7 +328,9 @@ bool Ocean::ComputeGridProjection(const Mat4& proj, Vec3 eye, Vec3 forward, std:
         if (w > 0.0f && count < std::size(ahead)) ahead[count++] = p;
     }
     if (count == 0) return false;
-    const std::vector<Vec3> ndc = ProjectPointsToNdc(VP, std::span<const Vec3>(ahead, count));
+    Vec3 projected[std::size(ahead)];
+    const std::span<Vec3> ndc(projected, count);
+    ProjectPointsToNdc(VP, std::span<const Vec3>(ahead, count), ndc);
     Vec3 lo = ndc.front();
     Vec3 hi = ndc.front();
     for (const Vec3& p : ndc) {

@@ -131,6 +131,9 @@ public:
     /// Each point transformed by `viewProj`, divided by its fourth component.
     static std::vector<rw::Vec3> ProjectPointsToNdc(const rw::Mat4& viewProj,
                                                     std::span<const rw::Vec3> points);
+    /// The same into `ndc`, which holds as many as `points`.
+    static void ProjectPointsToNdc(const rw::Mat4& viewProj, std::span<const rw::Vec3> points,
+                                   std::span<rw::Vec3> ndc);
     /// The matrix mapping the x and y range of the points onto [0, 1], z unchanged.
     static rw::Mat4 MapNdcBoundingBoxToFullscreen(std::span<const rw::Vec3> points);
     /// The grid values for a camera with projection `proj`, at `eye` looking along `forward`, that sees

@@ -12,6 +12,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/math.h"
@@ -361,10 +363,22 @@ T* load(std::string_view name) {
 
 // Template definitions.
 
+namespace detail {
+/// `component` as a T, or null. A final component class is matched by its exact type, much cheaper than
+/// the class-hierarchy walk of a dynamic_cast.
+template <class T>
+T* component_as(Component* component) {
+    if constexpr (std::is_final_v<T> && std::is_base_of_v<Component, T>)
+        return typeid(*component) == typeid(T) ? static_cast<T*>(component) : nullptr;
+    else
+        return dynamic_cast<T*>(component);
+}
+}  // namespace detail
+
 template <class T>
 T* SceneObject::get_component() const {
     for (const auto& c : m_components)
-        if (auto* typed = dynamic_cast<T*>(c.get())) return typed;
+        if (auto* typed = detail::component_as<T>(c.get())) return typed;
     return nullptr;
 }
 
@@ -372,7 +386,7 @@ template <class T>
 std::vector<T*> SceneObject::get_components() const {
     std::vector<T*> result;
     for (const auto& c : m_components)
-        if (auto* typed = dynamic_cast<T*>(c.get())) result.push_back(typed);
+        if (auto* typed = detail::component_as<T>(c.get())) result.push_back(typed);
     return result;
 }
 

@@ -94,7 +94,8 @@ public:
         set_texture_offset(property.name(), offset);
     }
 
-    /// A run-time copy (e.g. a renderer's own instance of a shared material).
+    /// A run-time copy. It belongs to the loaded scene and is released when that scene unloads (made
+    /// before any scene is loaded, when the world ends); references to it then read as empty.
     Material* instantiate() const;
 
     std::map<std::string, float, std::less<>> floats;
@@ -125,7 +126,8 @@ public:
     void set_triangles(std::vector<std::uint32_t> indices, std::size_t submesh = 0);
     /// Sets `bounds` to the box around the positions.
     void recalculate_bounds();
-    /// A new mesh owned by the world (lives until the world ends or it is released).
+    /// A new mesh made at run time. It belongs to the loaded scene and is released when that scene
+    /// unloads (made before any scene is loaded, when the world ends); references to it then read empty.
     static Mesh& create(std::string name);
 
     static void reflect(Reflect<Mesh>& r);
@@ -148,7 +150,8 @@ public:
     Material* shared_material() const { return materials.empty() ? nullptr : materials.front().get(); }
     void set_shared_material(Material* material);
     /// The renderer's own copy of its first material, made on first use so that objects sharing the
-    /// authored material change independently.
+    /// authored material change independently. The copy goes at the first scene load after the
+    /// renderer's object is gone.
     Material* material();
 
     static void reflect(Reflect<MeshRenderer>& r);

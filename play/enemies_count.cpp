@@ -14,5 +14,5 @@ void EnemiesCount::on_start() {
 }
 
 void EnemiesCount::on_update() {
-    if (Total_Enemies_Text) Total_Enemies_Text->text = std::to_string(Count);
+    m_label.show(Total_Enemies_Text, Count, [](std::int32_t value) { return std::to_string(value); });
 }

@@ -6,6 +6,7 @@
 
 #include "platform/engine.h"
 #include "platform/ui.h"
+#include "play/support.h"
 
 /// The counter; the level controller keeps its own and does not use this one.
 class EnemiesCount : public rw::Component {
@@ -35,4 +36,7 @@ public:
         r.static_field("instance", &EnemiesCount::instance).static_field("Count", &EnemiesCount::Count);
         r.static_field("Total", &EnemiesCount::Total);
     }
+
+private:
+    play::LabelText<std::int32_t> m_label;
 };

@@ -106,9 +106,9 @@ void GameManager::on_start() {
 }
 
 void GameManager::on_update() {
-    if (Total_Enemies_Text) Total_Enemies_Text->text = " " + std::to_string(Count);
-    if (Currency_Text)
-        Currency_Text->text = " " + std::to_string(rw::store().get_int(game::keys::Currency, 0));
+    auto blank_then = [](std::int32_t value) { return " " + std::to_string(value); };
+    m_enemiesLabel.show(Total_Enemies_Text, Count, blank_then);
+    m_currencyLabel.show(Currency_Text, rw::store().get_int(game::keys::Currency, 0), blank_then);
 }
 
 void GameManager::GameStart() {

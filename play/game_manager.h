@@ -9,6 +9,7 @@
 #include "game/level_host.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
+#include "play/support.h"
 
 /// The level flags `fail`, `success` and `pause`, and the two reports, come from game::LevelHost.
 class GameManager : public game::LevelHost {
@@ -71,4 +72,7 @@ public:
 private:
     void spawn_enemy(int slot);
     void hide_driving_hud();
+
+    play::LabelText<std::int32_t> m_enemiesLabel;
+    play::LabelText<std::int32_t> m_currencyLabel;
 };

@@ -3,9 +3,11 @@
 
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/ui.h"
 
 namespace play {
 
@@ -32,5 +34,27 @@ inline std::int32_t add_stored(std::int32_t value, std::int32_t amount) {
 inline void set_active(const rw::Ref<rw::SceneObject>& object, bool active) {
     if (object) object->set_active(active);
 }
+
+/// The text a component shows on a label every frame, kept from one frame to the next: it is built again
+/// only when the value it shows has changed, and written only when the label holds something else.
+template <class Value>
+class LabelText {
+public:
+    /// Sets `label`, when set, to `format(value)`.
+    template <class Format>
+    void show(const rw::Ref<rw::Text>& label, const Value& value, Format&& format) {
+        if (!m_built || !(value == m_value)) {
+            m_text = format(value);
+            m_value = value;
+            m_built = true;
+        }
+        if (rw::Text* text = label.get(); text != nullptr && text->text != m_text) text->text = m_text;
+    }
+
+private:
+    Value m_value{};
+    std::string m_text;
+    bool m_built = false;
+};
 
 }  // namespace play

@@ -14,11 +14,17 @@ void TimeController::on_start() {
     isTimeOver = false;
 }
 
+TimeController::Shown TimeController::shown_of(float seconds) {
+    return {static_cast<int>(std::fabs(seconds) / 60.0f), static_cast<int>(seconds) % 60};
+}
+
+std::string TimeController::label(Shown shown) {
+    return "0" + std::to_string(shown.minutes) + ":" + (shown.seconds <= 9 ? "0" : "") +
+           std::to_string(shown.seconds);
+}
+
 std::string TimeController::label(float seconds) {
-    const int whole_seconds = static_cast<int>(seconds) % 60;
-    const int minutes = static_cast<int>(std::fabs(seconds) / 60.0f);
-    return "0" + std::to_string(minutes) + ":" + (whole_seconds <= 9 ? "0" : "") +
-           std::to_string(whole_seconds);
+    return label(shown_of(seconds));
 }
 
 void TimeController::on_update() {
@@ -32,7 +38,7 @@ void TimeController::on_update() {
         if (GameManager::instance) GameManager::instance->OnFail();
         isTimeOver = true;
     }
-    if (timecounterText) timecounterText->text = label(shown);
+    m_label.show(timecounterText, shown_of(shown), [](Shown value) { return label(value); });
 }
 
 void TimeController::starton_failtime() {

@@ -8,6 +8,7 @@
 
 #include "platform/engine.h"
 #include "platform/ui.h"
+#include "play/support.h"
 
 class TimeController : public rw::Component {
 public:
@@ -37,4 +38,16 @@ public:
     static std::string label(float seconds);
 
     static void reflect(rw::Reflect<TimeController>& r);
+
+private:
+    /// What the label shows: whole minutes and the seconds past them.
+    struct Shown {
+        int minutes = 0;
+        int seconds = 0;
+        friend bool operator==(const Shown&, const Shown&) = default;
+    };
+    static Shown shown_of(float seconds);
+    static std::string label(Shown shown);
+
+    play::LabelText<Shown> m_label;
 };

@@ -170,10 +170,20 @@ int Content::build_index_of(std::string_view name) const {
     return -1;
 }
 
-Asset& Content::adopt(std::unique_ptr<Asset> asset) {
+Asset& Content::adopt(std::unique_ptr<Asset> asset, const SceneObject* owner) {
     Asset& ref = *asset;
-    m_runtime_assets.push_back(std::move(asset));
+    RuntimeAsset& kept = m_runtime_assets.emplace_back();
+    kept.asset = std::move(asset);
+    kept.owned = owner != nullptr;
+    if (owner != nullptr) kept.owner = Ref<SceneObject>::from_handle(owner->handle());
+    kept.scene = m_world.scene_serial();
     return ref;
+}
+
+void Content::release_runtime_assets(std::uint64_t scene) {
+    std::erase_if(m_runtime_assets, [scene](const RuntimeAsset& kept) {
+        return kept.owned ? !kept.owner : kept.scene != 0 && kept.scene == scene;
+    });
 }
 
 bool Content::stage_scene(int build_index, std::vector<SceneObject*>& roots) {

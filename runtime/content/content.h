@@ -78,8 +78,14 @@ public:
                                          const std::string& referrer, const std::string& pointer) const;
     /// A resource by name (resources/NAME.json), or null with an error line; a failure is not cached.
     Object* load_resource(std::string_view name) override;
-    /// Keeps an asset made at run time alive as long as the world.
-    Asset& adopt(std::unique_ptr<Asset> asset);
+    /// Keeps an asset made at run time. It belongs to `owner` when one is given (a renderer's own
+    /// material) and is released at the first scene load after that object is gone; otherwise it
+    /// belongs to the scene loaded when it was made and goes when that scene unloads. Made before any
+    /// scene was loaded, it lasts as long as the world.
+    Asset& adopt(std::unique_ptr<Asset> asset, const SceneObject* owner = nullptr);
+    void release_runtime_assets(std::uint64_t scene) override;
+    /// How many assets made at run time are kept now.
+    std::size_t runtime_asset_count() const { return m_runtime_assets.size(); }
 
     /// A loader for one "kind" of asset file. Asset classes registered with TypeRegistry::data_asset load
     /// their reflected fields by default; kinds with their own format register a loader.
@@ -106,7 +112,13 @@ private:
     std::unordered_map<std::string, std::unique_ptr<Asset>> m_assets;
     std::vector<std::string> m_loading;  // cycle detection
     std::unordered_map<std::string, Object*> m_resources;
-    std::vector<std::unique_ptr<Asset>> m_runtime_assets;
+    struct RuntimeAsset {
+        std::unique_ptr<Asset> asset;
+        Ref<SceneObject> owner;
+        bool owned = false;       // by `owner`, else by the scene
+        std::uint64_t scene = 0;  // the world's scene serial when it was made; 0: before any scene
+    };
+    std::vector<RuntimeAsset> m_runtime_assets;
 };
 
 }  // namespace rw::runtime

@@ -2,6 +2,7 @@
 // What the world needs of the content folder it runs on. runtime/content implements it (Content); the
 // world sees only this, so the core does not depend on how content files are read.
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -34,6 +35,9 @@ public:
     virtual bool stage_scene(int build_index, std::vector<SceneObject*>& roots) = 0;
     /// A resource by name, or null with an error line.
     virtual Object* load_resource(std::string_view name) = 0;
+    /// Releases the assets made at run time that belonged to the scene with serial `scene` (which has
+    /// just unloaded) and those whose owner object is gone.
+    virtual void release_runtime_assets(std::uint64_t scene) = 0;
 };
 
 /// Opens the content folder `root` for `world` (no scenes when `root` is empty). Throws

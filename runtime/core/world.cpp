@@ -1,6 +1,7 @@
 #include "runtime/core/world.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <span>
 #include <stdexcept>
@@ -644,12 +645,38 @@ void World::walk(const std::function<bool(SceneObject&)>& visit, bool active_onl
 // ---------------------------------------------------------------------------------------------------
 // Physics events.
 
+namespace {
+
+// The components of one object that take an event, listed before any of them runs (a handler may add or
+// remove components). On the stack for the few an object has, so delivering an event allocates nothing.
+class HookTargets {
+public:
+    void push_back(Component* c) {
+        if (m_count < m_inline.size() && m_more.empty()) {
+            m_inline[m_count++] = c;
+            return;
+        }
+        if (m_more.empty()) m_more.assign(m_inline.begin(), m_inline.end());
+        m_more.push_back(c);
+    }
+    std::span<Component* const> list() const {
+        return m_more.empty() ? std::span<Component* const>(m_inline.data(), m_count) : m_more;
+    }
+
+private:
+    std::array<Component*, 16> m_inline{};
+    std::size_t m_count = 0;
+    std::vector<Component*> m_more;  // all of them, once there are more than fit inline
+};
+
+}  // namespace
+
 void World::deliver_contact(SceneObject& receiver, const Contact& contact) {
     if (!receiver.is_live() || !receiver.active_in_hierarchy()) return;
-    std::vector<Component*> targets;
+    HookTargets targets;
     for (const auto& c : receiver.components())
         if (c->class_info().hooks.contact_begin && EngineAccess::created(*c)) targets.push_back(c.get());
-    for (Component* c : targets)
+    for (Component* c : targets.list())
         if (!EngineAccess::dead(*c)) guarded(c, "on_contact_begin", [&] { c->on_contact_begin(contact); });
 }
 
@@ -657,7 +684,7 @@ void World::deliver_trigger(SceneObject& receiver, Collider& other, TriggerPhase
     if (!receiver.is_live() || !receiver.active_in_hierarchy()) return;
     // By phase: Enter, Stay, Exit.
     static constexpr std::string_view names[] = {"on_trigger_enter", "on_trigger_stay", "on_trigger_exit"};
-    std::vector<Component*> targets;
+    HookTargets targets;
     for (const auto& c : receiver.components()) {
         const HookSet& h = c->class_info().hooks;
         const bool wants = phase == TriggerPhase::Enter  ? h.trigger_enter
@@ -666,7 +693,7 @@ void World::deliver_trigger(SceneObject& receiver, Collider& other, TriggerPhase
         if (wants && EngineAccess::created(*c)) targets.push_back(c.get());
     }
     Ref<Collider> other_ref(&other);
-    for (Component* c : targets) {
+    for (Component* c : targets.list()) {
         if (EngineAccess::dead(*c) || !other_ref) continue;
         guarded(c, names[static_cast<std::size_t>(phase)], [&] {
             if (phase == TriggerPhase::Enter)
@@ -743,6 +770,9 @@ bool World::switch_scene(int build_index) {
     for (std::size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->before_unload();
     const std::vector<SceneObject*> old = m_scene_roots;
     for (SceneObject* root : old) destroy_now(*root);
+    // What the old scene made at run time goes with it.
+    m_content->release_runtime_assets(m_scene_serial);
+    ++m_scene_serial;
     m_active_scene = m_content->scene_name(build_index);
     m_active_build_index = build_index;
     adopt_staged(first);

@@ -217,6 +217,8 @@ public:
     /// Loads a scene at once (outside a frame); false and an error line when it cannot.
     bool load_scene_now(std::string_view name);
     const std::string& active_scene_name() const { return m_active_scene; }
+    /// Counts scene loads: 0 before the first, then one more for each loaded scene.
+    std::uint64_t scene_serial() const { return m_scene_serial; }
     int active_build_index() const { return m_active_build_index; }
     /// Called after each applied scene load with the scene's name.
     std::function<void(const std::string&)> on_scene_loaded;
@@ -330,6 +332,7 @@ private:
     // Scenes.
     std::string m_active_scene;
     int m_active_build_index = -1;
+    std::uint64_t m_scene_serial = 0;
     std::vector<SceneRequest> m_scene_requests;
     std::uint64_t m_next_load_id = 1;
     std::uint64_t m_completed_load = 0;

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <unordered_map>
 
 #include "runtime/physics/physics_world_impl.h"
 
@@ -88,37 +87,34 @@ void PhysicsWorld::Impl::deliver_events() {
     std::sort(triggers.begin(), triggers.end(), order);
     triggers.erase(std::unique(triggers.begin(), triggers.end(), same), triggers.end());
 
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> now_touching, now_overlapping;
-    now_touching.reserve(contacts.size());
+    now_touching.clear();
     for (const Touch& t : contacts) now_touching.push_back(t.key());
-    now_overlapping.reserve(triggers.size());
+    now_overlapping.clear();
     for (const Touch& t : triggers) now_overlapping.push_back(t.key());
 
     // Exits: pairs that overlapped before and no longer do, between colliders that are still there.
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> exits;
+    exits.clear();
     std::set_difference(overlapping.begin(), overlapping.end(), now_overlapping.begin(),
                         now_overlapping.end(), std::back_inserter(exits));
-    std::vector<std::pair<ColliderEntry*, ColliderEntry*>> exit_entries;
-    if (!exits.empty()) {
-        std::unordered_map<std::uint64_t, ColliderEntry*> by_id;
-        for (auto& c : colliders)
-            if (c->alive()) by_id.emplace(c->id, c.get());
-        for (const auto& [x, y] : exits) {
-            auto ix = by_id.find(x), iy = by_id.find(y);
-            if (ix != by_id.end() && iy != by_id.end()) exit_entries.emplace_back(ix->second, iy->second);
-        }
+    exit_entries.clear();
+    auto alive_by_id = [this](std::uint64_t id) -> ColliderEntry* {
+        // The colliders are kept in id order.
+        auto it = std::lower_bound(colliders.begin(), colliders.end(), id,
+                                   [](const auto& c, std::uint64_t wanted) { return c->id < wanted; });
+        return it != colliders.end() && (*it)->id == id && (*it)->alive() ? it->get() : nullptr;
+    };
+    for (const auto& [x, y] : exits) {
+        ColliderEntry* cx = alive_by_id(x);
+        ColliderEntry* cy = alive_by_id(y);
+        if (cx != nullptr && cy != nullptr) exit_entries.emplace_back(cx, cy);
     }
 
     // Velocities are read before any handler runs.
-    struct Begin {
-        Touch touch;
-        btVector3 velocity_a, velocity_b;
-    };
-    std::vector<Begin> begins;
+    begins.clear();
     for (const Touch& t : contacts)
         if (!std::binary_search(touching.begin(), touching.end(), t.key()))
             begins.push_back({t, velocity_at(*t.a, t.point), velocity_at(*t.b, t.point)});
-    std::vector<const Touch*> enters;
+    enters.clear();
     for (const Touch& t : triggers)
         if (!std::binary_search(overlapping.begin(), overlapping.end(), t.key())) enters.push_back(&t);
 

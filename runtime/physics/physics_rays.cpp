@@ -75,15 +75,10 @@ bool ray_box(const btTransform& pose, const btVector3& half, const btVector3& fr
 // centimetres on boxes hundreds of units wide, which is what grounds are), other shapes by Bullet.
 struct RayWalk final : btBroadphaseRayCallback {
     btVector3 from, to;
-    btTransform from_pose, to_pose;
     SolidRayCallback& result;
 
     RayWalk(const btVector3& a, const btVector3& b, SolidRayCallback& callback)
-        : from(a),
-          to(b),
-          from_pose(btQuaternion::getIdentity(), a),
-          to_pose(btQuaternion::getIdentity(), b),
-          result(callback) {
+        : from(a), to(b), result(callback) {
         btVector3 direction = (to - from).normalized();
         for (int i = 0; i < 3; ++i) {
             m_rayDirectionInverse[i] =
@@ -121,6 +116,8 @@ struct RayWalk final : btBroadphaseRayCallback {
                 result.addSingleResult(hit, true);
             }
         } else {
+            const btTransform from_pose(btMatrix3x3::getIdentity(), from);
+            const btTransform to_pose(btMatrix3x3::getIdentity(), to);
             btCollisionWorld::rayTestSingle(from_pose, to_pose, object, shape, pose, result);
         }
         result.testing_child = -1;
@@ -133,12 +130,70 @@ void ray_test(btCollisionWorld& world, const btVector3& from, const btVector3& t
     world.getBroadphase()->rayTest(from, to, walk);
 }
 
+// Collects the leaves of a broadphase tree whose volumes meet a box, as btDbvt walks them.
+struct LeafCollector final : btDbvt::ICollide {
+    std::vector<const btDbvtNode*>& leaves;
+    explicit LeafCollector(std::vector<const btDbvtNode*>& list) : leaves(list) {}
+    void Process(const btDbvtNode* leaf) override { leaves.push_back(leaf); }
+};
+
+bool inside(const btVector3& point, const btVector3& lo, const btVector3& hi) {
+    return point.x() >= lo.x() && point.y() >= lo.y() && point.z() >= lo.z() && point.x() <= hi.x() &&
+           point.y() <= hi.y() && point.z() <= hi.z();
+}
+
 }  // namespace
+
+void WheelRaycaster::gather() {
+    gathered_step = *step;
+    leaves.clear();
+    const int wheels = vehicle->getNumWheels();
+    if (wheels == 0) return;
+    // The rays as btRaycastVehicle::rayCast makes them: Bullet has placed every wheel before the first.
+    btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+    btVector3 hi = -lo;
+    for (int i = 0; i < wheels; ++i) {
+        const btWheelInfo& wheel = vehicle->getWheelInfo(i);
+        const btVector3& source = wheel.m_raycastInfo.m_hardPointWS;
+        const btVector3 target = source + wheel.m_raycastInfo.m_wheelDirectionWS *
+                                              (wheel.getSuspensionRestLength() + wheel.m_wheelsRadius);
+        lo.setMin(source);
+        lo.setMin(target);
+        hi.setMax(source);
+        hi.setMax(target);
+    }
+    // A little wider than the rays, so that no rounding in the tests below sees a leaf the box missed.
+    const btVector3 slack(btScalar(0.01), btScalar(0.01), btScalar(0.01));
+    gathered_min = lo - slack;
+    gathered_max = hi + slack;
+    const btDbvtVolume box = btDbvtVolume::FromMM(gathered_min, gathered_max);
+    auto* broadphase = static_cast<btDbvtBroadphase*>(world->getBroadphase());
+    LeafCollector collect(leaves);
+    for (btDbvt& set : broadphase->m_sets) set.collideTV(set.m_root, box, collect);
+    // The chassis is in every ray's way and never hit.
+    std::erase_if(leaves, [this](const btDbvtNode* leaf) {
+        return static_cast<const btBroadphaseProxy*>(leaf->data)->m_clientObject == chassis;
+    });
+}
 
 void* WheelRaycaster::castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) {
     SolidRayCallback callback(from, to);
     callback.ignore = chassis;
-    ray_test(*world, from, to, callback);
+    if (gathered_step != *step) gather();
+    if (inside(from, gathered_min, gathered_max) && inside(to, gathered_min, gathered_max)) {
+        // The leaf test of btDbvt's ray walk, over the leaves it would reach.
+        RayWalk walk(from, to, callback);
+        for (const btDbvtNode* leaf : leaves) {
+            const btVector3 bounds[2] = {leaf->volume.Mins(), leaf->volume.Maxs()};
+            btScalar tmin = 1;
+            if (btRayAabb2(from, walk.m_rayDirectionInverse, walk.m_signs, bounds, tmin, 0,
+                           walk.m_lambda_max) &&
+                !walk.process(static_cast<const btBroadphaseProxy*>(leaf->data)))
+                break;
+        }
+    } else {
+        ray_test(*world, from, to, callback);
+    }
     if (!callback.hasHit()) return nullptr;
     result.m_hitPointInWorld = callback.m_hitPointWorld;
     result.m_hitNormalInWorld = callback.m_hitNormalWorld.normalized();

@@ -58,7 +58,9 @@ void PhysicsWorld::Impl::sync_bodies(float dt) {
             b->position = position;
             b->rotation = rotation;
             if (b->compound_mode) {
-                for (std::size_t i = 0; i < b->parts.size(); ++i) update_part(*b, i);
+                // Parts on the body's own object keep their place in it; those on descendants may not.
+                for (std::size_t i = 0; i < b->parts.size(); ++i)
+                    if (b->parts[i]->object != b->object) update_part(*b, i);
             }
         }
         if (b->kinematic) continue;
@@ -102,8 +104,9 @@ void PhysicsWorld::Impl::sync_colliders() {
             c.pose_rotation = rotation;
             c.own->setWorldTransform(to_bt(position, rotation));
             dynamics.updateSingleAabb(c.own.get());
-        } else if (c.body != nullptr && c.body->compound_mode && c.body->in_world) {
-            // Parts of a compound may move relative to their body (an animated child).
+        } else if (c.body != nullptr && c.body->compound_mode && c.body->in_world &&
+                   c.object != c.body->object) {
+            // Parts on descendants of the body's object may move relative to it (an animated child).
             const auto& parts = c.body->parts;
             const auto it = std::find(parts.begin(), parts.end(), &c);
             if (it != parts.end()) update_part(*c.body, static_cast<std::size_t>(it - parts.begin()));

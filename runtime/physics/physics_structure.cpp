@@ -523,8 +523,12 @@ void PhysicsWorld::Impl::build_vehicle(VehicleEntry& v, BodyEntry& b) {
     v.body = &b;
     b.vehicle = &v;
     v.raycaster.chassis = b.body.get();
+    v.raycaster.step = &steps;
     btRaycastVehicle::btVehicleTuning tuning;
     v.vehicle = std::make_unique<btRaycastVehicle>(tuning, b.body.get(), &v.raycaster);
+    v.raycaster.vehicle = v.vehicle.get();
+    v.raycaster.gathered_step = -1;
+    v.raycaster.leaves.reserve(32);  // more than a car's wheels ever reach
     v.vehicle->setCoordinateSystem(0, 1, 2);
     v.wheel_positions.clear();
     v.wheel_radius = car.wheel_radius;

@@ -34,6 +34,15 @@ btVector3 torque_for(const btRigidBody& body, const btVector3& acceleration) {
 PhysicsWorld::Impl::Impl(World& w) : world(w) {
     dynamics.setGravity(btVector3(0.0f, -9.81f, 0.0f));
     dynamics.setForceUpdateAllAabbs(false);
+    // The step's lists grow to the most the scene ever needs and are reused; room for a crowded scene
+    // from the start keeps even the first crowded steps from allocating.
+    constexpr std::size_t k_room = 256;
+    for (auto* list : {&contacts, &triggers}) list->reserve(k_room);
+    for (auto* list : {&touching, &overlapping, &now_touching, &now_overlapping, &exits})
+        list->reserve(k_room);
+    exit_entries.reserve(k_room);
+    begins.reserve(k_room);
+    enters.reserve(k_room);
 }
 
 PhysicsWorld::Impl::~Impl() {

@@ -8,6 +8,8 @@
 //   physics_step.cpp       the fixed step: game-side changes in, Bullet steps, poses out
 //   physics_events.cpp     contact-begin and trigger events after each step
 //   physics_rays.cpp       rays (also the cars' wheels) and sphere overlaps
+//   box_pairs.cpp          the collision algorithm for pairs of single boxes
+//   contact_solver.cpp     the constraint solver's rows
 
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 #include <btBulletDynamicsCommon.h>
@@ -145,12 +147,21 @@ inline SceneObject& ColliderEntry::reported_object() const {
     return body != nullptr ? *body->object : *object;
 }
 
-// Casts the wheels' rays of one car, past its own chassis.
+// Casts the wheels' rays of one car, past its own chassis. The broadphase is walked once per car and
+// step for the box around all its wheels' rays; each ray then tests the leaves in that box that it
+// crosses, in the order a walk of its own would have met them, so the hits are those of one walk per ray.
 struct WheelRaycaster final : btVehicleRaycaster {
-    btCollisionWorld* world = nullptr;
+    btDiscreteDynamicsWorld* world = nullptr;
     const btCollisionObject* chassis = nullptr;
+    const btRaycastVehicle* vehicle = nullptr;
+    const std::int64_t* step = nullptr;  // the physics world's step count
+    std::int64_t gathered_step = -1;     // the step `leaves` belong to
+    btVector3 gathered_min{0, 0, 0};
+    btVector3 gathered_max{0, 0, 0};
+    std::vector<const btDbvtNode*> leaves;  // broadphase leaves in the box, in walk order
 
     void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override;
+    void gather();
 };
 
 /// A registered car: Bullet's raycast vehicle on the car's body, once the body is there.
@@ -170,6 +181,29 @@ struct VehicleEntry {
     bool alive() const { return component != nullptr; }
 };
 
+/// Bullet's sequential-impulse solver with its rows on SSE2, bit for bit the same (contact_solver.cpp).
+class ContactSolver final : public btSequentialImpulseConstraintSolver {
+protected:
+    btScalar solveGroupCacheFriendlySetup(btCollisionObject** bodies, int body_count,
+                                          btPersistentManifold** manifolds, int manifold_count,
+                                          btTypedConstraint** constraints, int constraint_count,
+                                          const btContactSolverInfo& info, btIDebugDraw* debug) override;
+};
+
+/// Bullet's collision algorithms for pairs of single boxes, registered with a dispatcher for as long as
+/// this lives (box_pairs.cpp).
+class BoxPairAlgorithms {
+public:
+    BoxPairAlgorithms(btCollisionDispatcher& dispatcher, btCollisionConfiguration& configuration);
+    ~BoxPairAlgorithms();
+    BoxPairAlgorithms(const BoxPairAlgorithms&) = delete;
+    BoxPairAlgorithms& operator=(const BoxPairAlgorithms&) = delete;
+
+private:
+    struct Funcs;
+    std::unique_ptr<Funcs> m_funcs;
+};
+
 /// Everything one physics world keeps; its work is spread over the files listed at the top.
 struct PhysicsWorld::Impl {
     using TriggerPhase = World::TriggerPhase;
@@ -177,8 +211,9 @@ struct PhysicsWorld::Impl {
     World& world;
     btDefaultCollisionConfiguration configuration;
     btCollisionDispatcher dispatcher{&configuration};
+    BoxPairAlgorithms box_pairs{dispatcher, configuration};
     btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
+    ContactSolver solver;
     btDiscreteDynamicsWorld dynamics{&dispatcher, &broadphase, &solver, &configuration};
 
     std::uint64_t next_id = 1;
@@ -213,6 +248,15 @@ struct PhysicsWorld::Impl {
 
     std::vector<Touch> contacts;  // this step's, reused from step to step
     std::vector<Touch> triggers;
+    // The rest of deliver_events' working lists, also reused.
+    struct Begin {
+        Touch touch;
+        btVector3 velocity_a, velocity_b;
+    };
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> now_touching, now_overlapping, exits;
+    std::vector<std::pair<ColliderEntry*, ColliderEntry*>> exit_entries;
+    std::vector<Begin> begins;
+    std::vector<const Touch*> enters;
 
     explicit Impl(World& w);
     ~Impl();

@@ -112,15 +112,22 @@ void Material::set_texture_offset(std::string_view name, Vec2 offset) {
     entry(textures, name).offset = offset;
 }
 
-Material* Material::instantiate() const {
+namespace {
+/// A run-time copy of `material`, kept by the content library for `owner` (null: for the scene).
+Material* copy_of(const Material& material, const SceneObject* owner) {
     auto copy = std::make_unique<Material>();
-    copy->shader = shader;
-    copy->floats = floats;
-    copy->colors = colors;
-    copy->vectors = vectors;
-    copy->textures = textures;
-    copy->set_name(name() + " (Instance)");
-    return static_cast<Material*>(&World::get().content().adopt(std::move(copy)));
+    copy->shader = material.shader;
+    copy->floats = material.floats;
+    copy->colors = material.colors;
+    copy->vectors = material.vectors;
+    copy->textures = material.textures;
+    copy->set_name(material.name() + " (Instance)");
+    return static_cast<Material*>(&World::get().content().adopt(std::move(copy), owner));
+}
+}  // namespace
+
+Material* Material::instantiate() const {
+    return copy_of(*this, nullptr);
 }
 
 void Mesh::set_triangles(std::vector<std::uint32_t> indices, std::size_t submesh) {
@@ -163,7 +170,8 @@ void MeshRenderer::set_shared_material(Material* material) {
 Material* MeshRenderer::material() {
     if (materials.empty() || materials.front().get() == nullptr) return nullptr;
     if (!m_instanced) {
-        materials.front() = materials.front()->instantiate();
+        // The copy belongs to this renderer's object and goes once that object is gone.
+        materials.front() = copy_of(*materials.front(), &object());
         m_instanced = true;
     }
     return materials.front().get();

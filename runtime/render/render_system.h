@@ -4,7 +4,9 @@
 // stand-in images, and records what happened so tests and tools can read it.
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/render.h"
@@ -43,7 +45,7 @@ public:
     void set_backend(RenderBackend* backend) { m_backend = backend; }
 
     /// The cameras rendered in the last completed render step, in order.
-    const std::vector<CameraRender>& last_frame() const { return m_last_frame; }
+    const std::vector<CameraRender>& last_frame() const { return m_frames[1 - m_building]; }
 
     // Served to platform/render.h.
     void add_camera(Camera& camera);
@@ -59,24 +61,42 @@ private:
     struct Hook {
         CameraHookId id = CameraHookId::None;
         Ref<Component> owner;
-        CameraHook call;  // empty once removed
+        CameraHook call;
+        bool removed = false;
+    };
+    /// The images one camera's passes run on, kept from frame to frame.
+    struct PassImages {
+        Ref<Camera> camera;
+        std::string named_for;  // the camera name the images are named after
+        RenderImage source;
+        RenderImage screen;
+        std::vector<RenderImage> between;  // "<camera> pass N", from one pass to the next
     };
 
     void render_camera(Camera& camera);
-    void run_hooks(std::vector<Hook>& hooks, Camera& camera, const char* what);
+    void run_hooks(std::vector<std::unique_ptr<Hook>>& hooks, Camera& camera, const char* what);
     void run_image_effects(Camera& camera);
+    PassImages& images_of(Camera& camera, std::size_t passes);
 
     World& m_world;
     RenderBackend* m_backend = nullptr;
     std::vector<Ref<Camera>> m_cameras;  // enabled cameras, in creation order
-    std::vector<Hook> m_pre_cull;
-    std::vector<Hook> m_post_render;
+    // Hooks live in their own blocks, so a hook runs in place while others are added or removed.
+    std::vector<std::unique_ptr<Hook>> m_pre_cull;
+    std::vector<std::unique_ptr<Hook>> m_post_render;
     std::uint64_t m_next_hook = 1;
     int m_hooks_running = 0;
     bool m_hooks_dirty = false;
     Camera* m_current = nullptr;
-    std::vector<CameraRender> m_frame;
-    std::vector<CameraRender> m_last_frame;
+    // Two frames of records, filled in place by turns so that a steady frame allocates nothing.
+    std::vector<CameraRender> m_frames[2];
+    int m_building = 0;
+    std::size_t m_records = 0;  // records of the frame being built
+    std::size_t m_blits = 0;    // blits of its last record
+    // Scratch kept from frame to frame.
+    std::vector<Ref<Camera>> m_order;
+    std::vector<std::pair<Ref<Component>, ImageEffect*>> m_effects;
+    std::vector<PassImages> m_images;
 
 public:
     explicit RenderSystem(World& world) : m_world(world) {}

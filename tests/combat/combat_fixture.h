@@ -125,7 +125,7 @@ inline void write_arena(const rw::test::ContentDir& content) {
                       {{"name", "Fire"}, {"components", json::array({{{"$type", "Button"}}})}}})}};
     // Two bomb sites far from where the other cases drive: a fuse with its blast around it, and a re-arming
     // fuse whose blast lies 40 units away.
-    const auto volume = [](const std::string& name, rw::Vec3 at, float size, json component,
+    const auto volume = [](const std::string& name, rw::Vec3 at, float size, const json& component,
                            bool active = true) {
         return json{{"name", name},
                     {"active", active},

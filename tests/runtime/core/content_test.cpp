@@ -1,5 +1,5 @@
 // Content files: errors name the file, the JSON pointer and what was expected, and nothing of a wrong
-// file goes live; resources load once.
+// file goes live; resources load once; assets made at run time go with their scene or object.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,6 +10,7 @@
 
 #include "fixture.h"
 #include "platform/audio.h"
+#include "platform/render.h"
 #include "platform/ui.h"
 #include "runtime/content/content.h"
 #include "test_components.h"
@@ -372,6 +373,39 @@ TEST_F(Content, TemplateInstancesOverrideTheirRootComponentsWithReferencesIntoTh
     EXPECT_TRUE(capture->contains(in_folder(content.root(),
                                             "content/scenes/Main.json: /objects/0/components/0/$type: "
                                             "the template's root has no Spawner to override")));
+}
+
+TEST_F(Content, AssetsMadeAtRunTimeGoWithTheSceneOrTheRendererThatMadeThem) {
+    content.build({"Main"});
+    content.write("scenes/Main.json", R"({"kind":"scene","objects":[]})");
+    content.write("materials/Paint.json", R"({"kind":"material","shader":"lit"})");
+    runtime::World& w = start(content.root());
+    const Ref<Mesh> before_any_scene = &Mesh::create("Early");
+    ASSERT_TRUE(w.load_scene_now("Main"));
+    auto& paint = dynamic_cast<Material&>(w.content().load_asset("materials/Paint.json"));
+    auto renderer = [&paint](const char* name) -> MeshRenderer& {
+        auto& r = create_object(name).add_component<MeshRenderer>();
+        r.set_shared_material(&paint);
+        return r;
+    };
+    MeshRenderer& kept = renderer("Kept");
+    keep_across_loads(kept.object());
+    MeshRenderer& gone = renderer("Gone");
+    const Ref<Material> kept_copy = kept.material();
+    const Ref<Material> gone_copy = gone.material();
+    const Ref<Mesh> scene_mesh = &Mesh::create("Grid");
+    const Ref<Material> scene_copy = paint.instantiate();
+
+    destroy_now(gone.object());
+    EXPECT_TRUE(gone_copy) << "released at the next load, not at once";
+    ASSERT_TRUE(w.load_scene_now("Main"));
+    EXPECT_FALSE(scene_mesh);
+    EXPECT_FALSE(scene_copy);
+    EXPECT_FALSE(gone_copy);
+    EXPECT_TRUE(kept_copy) << "the renderer's object was kept";
+    EXPECT_EQ(kept.material(), kept_copy.get());
+    EXPECT_TRUE(before_any_scene);
+    EXPECT_EQ(w.content().runtime_asset_count(), 2u);
 }
 
 }  // namespace

@@ -1,0 +1,117 @@
+// A frame of the shipped game in steady state allocates nothing: the level scene, free drive among ten
+// enemies in contact, and the main menu. And the counter that says so counts.
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/register_all_types.h"
+#include "game/keys.h"
+#include "runtime/core/fixture.h"
+#include "tests/support/alloc_counter.h"
+
+namespace rw::test {
+namespace {
+
+// Keeps the compiler from leaving out an allocation whose block is never used (new and delete of a block
+// that goes nowhere may be dropped).
+void* volatile g_sink = nullptr;
+
+TEST(AllocationCounterTest, CountsOperatorNewAndMallocAndTellsTheProgramsOwnFromALibrarys) {
+    AllocationCounter counter;
+    auto number = std::make_unique<int>(1);
+    g_sink = number.get();
+    g_sink = std::malloc(100);
+    std::free(g_sink);
+    std::vector<int> values(1000);
+    g_sink = values.data();
+    std::string text(100, 'x');  // grown inside the C++ runtime, on the program's behalf
+    const std::uint64_t all = counter.allocations(), own = counter.own_allocations(), bytes = counter.bytes();
+    EXPECT_EQ(all, 4u);
+    EXPECT_EQ(own, 4u);
+    EXPECT_GE(bytes, sizeof(int) + 100 + 1000 * sizeof(int) + 100);
+
+    ASSERT_EQ(sqlite3_initialize(), SQLITE_OK);
+    std::uint64_t from_sqlite = 0, own_of_those = 0;
+    {
+        AllocationCounter library;
+        g_sink = sqlite3_malloc64(64);  // SQLite allocates inside itself
+        sqlite3_free(g_sink);
+        from_sqlite = library.allocations();
+        own_of_those = library.own_allocations();
+    }
+    EXPECT_EQ(from_sqlite, 1u);
+    EXPECT_EQ(own_of_those, 0u);
+
+    AllocationCounter nothing;
+    values.assign(10, 2);  // within the capacity
+    *number = 3;
+    EXPECT_EQ(nothing.allocations(), 0u);
+}
+
+TEST(AllocationCounterTest, LiveHeapRisesAndFallsWithWhatIsHeld) {
+    const std::int64_t before = live_heap_bytes();
+    auto held = std::make_unique<std::array<char, 1 << 20>>();
+    g_sink = held.get();
+    EXPECT_GE(live_heap_bytes() - before, 1 << 20);
+    held.reset();
+    EXPECT_LT(live_heap_bytes() - before, 4096);
+}
+
+struct SteadyScene {
+    const char* name;
+    const char* scene;
+    int level;    // SelectedLevelIndex
+    int enemies;  // Seleced_Vehicle_cars: the free drive spawns slots 0 to this
+};
+
+class SteadyFrame : public WorldTest, public ::testing::WithParamInterface<SteadyScene> {
+protected:
+    void SetUp() override {
+        WorldTest::SetUp();
+        app::register_all_types();
+    }
+};
+
+TEST_P(SteadyFrame, AllocatesNothing) {
+    const SteadyScene& c = GetParam();
+    store.set_int(game::keys::SelectedLevelIndex, c.level);
+    store.set_int(game::keys::Seleced_Vehicle_cars, c.enemies);
+    start(RAMWAVE_CONTENT_DIR);
+    ASSERT_TRUE(world->load_scene_now(c.scene)) << capture->last();
+    // Long enough for every one-off (first frames, the typewriter, the enemies reaching the player).
+    seconds(12.0);
+    constexpr int k_frames = 120;
+    std::array<std::uint64_t, k_frames> own{};
+    std::uint64_t libraries = 0;
+    for (std::uint64_t& count : own) {
+        const AllocationCounter counter;
+        frames(1);
+        count = counter.own_allocations();
+        libraries += counter.allocations() - count;
+    }
+    std::string listed;
+    std::uint64_t total = 0;
+    for (const std::uint64_t count : own) {
+        total += count;
+        listed += std::to_string(count) + " ";
+    }
+    EXPECT_EQ(total, 0u) << "allocations per frame: " << listed;
+    // Bullet may still grow its pools for a bigger pile now and then; that is its own affair.
+    RecordProperty("library_allocations", std::to_string(libraries));
+    EXPECT_EQ(world->active_scene_name(), c.scene);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SteadyFrame,
+                         ::testing::Values(SteadyScene{"Level0", "GamePlay", 0, 0},
+                                           SteadyScene{"Level9", "GamePlay", 9, 0},
+                                           SteadyScene{"FreeDriveTenEnemies", "FreeModeScene", 0, 9},
+                                           SteadyScene{"MainMenu", "MainMenu", 0, 0}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
+}  // namespace rw::test
