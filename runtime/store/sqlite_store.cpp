@@ -17,6 +17,8 @@
 #include <system_error>
 #include <utility>
 
+#include "runtime/core/message_text.h"
+
 namespace rw::runtime {
 namespace {
 
@@ -51,8 +53,10 @@ std::string describe(const fs::path& path) {
     return "save file " + path.string();
 }
 
+// `what` may quote the file (a key): shown printable, so that the message stays one line.
 SaveFileError damaged(const fs::path& path, const std::string& what) {
-    return SaveFileError(SaveProblem::NotASave, path, describe(path) + " is damaged (" + what + ")");
+    return SaveFileError(SaveProblem::NotASave, path,
+                         describe(path) + " is damaged (" + printable(what) + ")");
 }
 
 fs::path journal_of(const fs::path& path) {
@@ -186,8 +190,14 @@ Database open_database(const fs::path& file, const fs::path& path, bool existed)
 
 // The file must already have passed the header checks; this reads the pages themselves.
 void check_integrity(const Sql& sql) {
-    const std::optional<std::string> verdict = sql.query_text("PRAGMA quick_check(1)");
-    if (verdict != "ok") throw damaged(sql.path, verdict.value_or("integrity check failed"));
+    std::optional<std::string> verdict = sql.query_text("PRAGMA quick_check(1)");
+    if (verdict == "ok") return;
+    if (!verdict) throw damaged(sql.path, "integrity check failed");
+    // SQLite heads a finding in the page structure with a line of its own; the message is one line.
+    constexpr std::string_view k_heading = "*** in database main ***\n";
+    if (verdict->starts_with(k_heading)) verdict->erase(0, k_heading.size());
+    for (std::size_t at; (at = verdict->find('\n')) != std::string::npos;) verdict->replace(at, 1, "; ");
+    throw damaged(sql.path, *verdict);
 }
 
 // Reads and writes name the columns: a table renamed, dropped or rebuilt differently is damage.
@@ -218,9 +228,13 @@ Inspection inspect(sqlite3* db, const fs::path& path) {
     const std::int64_t application_id = sql.query_int("PRAGMA application_id");
     const std::int64_t format_version = sql.query_int("PRAGMA user_version");
     const std::int64_t schema_objects = sql.query_int("SELECT count(*) FROM sqlite_schema");
-    // An empty database is what a run killed while creating its save leaves behind: nothing to lose.
+    // An empty database is what a run killed while creating its save leaves behind: nothing to lose. It
+    // must be sound all the same, or the progress written into it would be lost at the next start.
     found.fresh = application_id == 0 && format_version == 0 && schema_objects == 0;
-    if (found.fresh) return found;
+    if (found.fresh) {
+        check_integrity(sql);
+        return found;
+    }
     if (application_id != SqliteStore::k_application_id) {
         throw SaveFileError(
             SaveProblem::NotASave, path,

@@ -94,6 +94,7 @@ void open_bad_file(const BadFile& row) {
 
     ASSERT_EQ(report.lines.size(), 1u);
     const std::string& line = report.lines[0];
+    EXPECT_EQ(line.find('\n'), std::string::npos) << line;
     EXPECT_NE(line.find(path.string()), std::string::npos) << line;
     EXPECT_NE(line.find(row.reason), std::string::npos) << line;
     if (row.misleading != nullptr) {
@@ -168,6 +169,33 @@ const BadFile k_bad_files[] = {
          return dir / "save.db";
      },
      true, "is damaged"},
+    // SQLite's verdict on a damaged page takes two lines, and a key is the file's own text.
+    {"DamagedPage",
+     [](const fs::path& dir) {
+         make_save(dir / "save.db", 3);
+         patch(dir / "save.db", 4096 + 7, "\x09");  // the fragmented bytes count of the table's page
+         return dir / "save.db";
+     },
+     true, "is damaged (Fragmentation of 0 bytes reported as 9 on page 2)"},
+    {"KeyWithANewlineAndAnUnknownType",
+     [](const fs::path& dir) {
+         // A table without the checks SQLite would apply, as a hand edit could leave it.
+         run_sql(
+             dir / "save.db",
+             "PRAGMA application_id = 1381454678; PRAGMA user_version = 1; CREATE TABLE ramwave_save ("
+             "key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID;"
+             "INSERT INTO ramwave_save VALUES ('Cur' || char(10) || 'rency', 7, 1);");
+         return dir / "save.db";
+     },
+     true, "key \"Cur\\x0arency\" holds no valid integer"},
+    // An empty database is a new save only when it is sound: the progress written into it must open again.
+    {"EmptyDatabaseWithADamagedFreeList",
+     [](const fs::path& dir) {
+         run_sql(dir / "save.db", "PRAGMA journal_mode = WAL;");
+         patch(dir / "save.db", 32, std::string("\0\0\x01\0", 4));  // the first free page: 256 of 1
+         return dir / "save.db";
+     },
+     true, "is damaged (Main freelist: invalid page number 256)"},
     {"JournalWithoutItsSave",
      [](const fs::path& dir) {
          fs::path path = dir / "save.db";
