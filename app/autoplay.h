@@ -27,6 +27,9 @@ struct RunRecord {
     int level = -1;
     /// The first level to play: on a save with progress, the bot goes on from where the player is.
     int first_level = 0;
+    /// The run ends after this many levels won ("level N won"); with all ten, it goes on to the ramp
+    /// editor and free drive.
+    int level_limit = k_levels;
     /// Enemies destroyed, by how.
     int ram_kills = 0;
     int rocket_kills = 0;
@@ -34,7 +37,7 @@ struct RunRecord {
     int rockets_fired = 0;
     int fuses_lit = 0;
     int pickups = 0;
-    /// Car prices seen in the garage, by catalog index (0: owned).
+    /// Car prices seen in the garage, by catalog index (0: owned, -1: not seen yet).
     std::vector<int> car_prices;
     /// The custom ramp: built in the editor, then driven (its finish crossed) in free drive.
     bool ramp_built = false;

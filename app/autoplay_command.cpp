@@ -123,6 +123,7 @@ int run_autoplay(const AutoplayOptions& options, std::ostream& out, std::ostream
     if (event_log) world->set_analytics_backend(event_log.get());
 
     AutoplayContext bot(*world, say, options.seed);
+    bot.record().level_limit = options.levels;
     world->set_audio_device(&music);
     std::vector<std::string> scenes_seen;  // in the order first visited
     int errors = 0;
@@ -252,6 +253,13 @@ void add_autoplay_command(CLI::App& root, CommandRunner& runner) {
         ->type_name("S")
         ->default_str("3600")
         ->check(k_seconds_check);
+    command
+        ->add_option("--levels", options->levels,
+                     "End the run after this many levels won, 1 to 10; with 10 the bot goes on to the ramp "
+                     "editor and free drive")
+        ->type_name("N")
+        ->default_str("10")
+        ->check(CLI::Range(1, 10));
     command->add_flag("--realtime", options->realtime,
                       "Pace frames on the real clock instead of simulating time");
     command->add_flag("-v,--verbose", options->verbose, "Also print every engine log line");

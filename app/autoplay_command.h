@@ -16,8 +16,9 @@ struct AutoplayOptions {
     std::string content;          ///< content folder; empty: the default (see content_folder)
     std::uint32_t seed = 1;       ///< the game's and the bot's random draws; the same seed replays the run
     double max_seconds = 3600.0;  ///< stop after this much (simulated) real time
-    bool realtime = false;        ///< pace frames on the real clock instead of simulating time
-    bool verbose = false;         ///< also print every engine log line
+    int levels = 10;        ///< end the run after this many levels won; 10: all, then the ramp and free drive
+    bool realtime = false;  ///< pace frames on the real clock instead of simulating time
+    bool verbose = false;   ///< also print every engine log line
 };
 
 /// The largest --max-seconds, a day.

@@ -453,11 +453,16 @@ void end_level(AutoplayContext& bot, PlayVisit& visit, bool won, int level) {
                 ", unlocked levels " + std::to_string(world.store().get_int(game::keys::UnlockedLevels, 0)));
     }
     if (bot.scene_time() < visit.end_seen + bot.first_press()) return;
+    if (won && record.levels_won() >= record.level_limit && record.level_limit < RunRecord::k_levels) {
+        bot.finish("level " + std::to_string(level) + " won");
+        return;
+    }
     if (won) {
         // A better car the bot has seen in the garage and can now afford: through the main menu.
         const int balance = world.store().get_int(game::keys::Currency, 0);
         bool shopping = false;
-        for (int price : record.car_prices) shopping = shopping || (price > 0 && price <= balance);
+        for (std::size_t i = record.car_prices.size(); i-- > 0 && record.car_prices[i] != 0;)
+            shopping = shopping || (record.car_prices[i] > 0 && record.car_prices[i] <= balance);
         if (record.next_level() >= RunRecord::k_levels || shopping ||
             !bot.click("/Canvas/CompletePanel/Next"))
             bot.click("/Canvas/CompletePanel/Home");

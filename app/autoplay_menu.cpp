@@ -1,7 +1,7 @@
 // Autoplay drivers for the start-up, main-menu and ramp-editor scenes. The bot looks at what a player
 // sees (which panel is open, the labels, which buttons react) and presses the buttons a player would: it
-// answers the consent step, opens the garage, browses every car once, buys the best car it can afford
-// when that is better than what it owns, selects the best car it owns, picks the first level it has not
+// answers the consent step, opens the garage, browses every car once, buying each it can afford that is
+// better than what it owns, selects the best car it owns, picks the first level it has not
 // won and waits on the loading panel for "GamePlay". With every level won it builds a ramp in the editor,
 // then takes its best car to free drive.
 
@@ -52,7 +52,6 @@ struct MenuVisit {
     double next_action = 0.0;
     int browsed = 0;  // Next presses in the first round through the garage
     int best_owned = -1;
-    int to_buy = -1;  // the car to buy once browsed, or -1
     bool announced = false;
     bool level_chosen = false;
 };
@@ -83,42 +82,32 @@ void drive_garage(AutoplayContext& bot, MenuVisit& visit) {
         return;
     }
     std::vector<int>& prices = bot.record().car_prices;
-    prices.resize(static_cast<std::size_t>(cars), 0);
+    prices.resize(static_cast<std::size_t>(cars), -1);
     const bool for_sale = shown(bot, garage + "/Buy");
     const int price = for_sale ? number_in(bot.text(garage + "/Buy")) : 0;
     prices[static_cast<std::size_t>(index)] = owned ? 0 : price;
     if (owned && index > visit.best_owned) visit.best_owned = index;
 
-    // The first round: a look at every car and its price.
+    // The first round: a look at every car and its price; one for sale that the balance allows and that
+    // is better (later in the catalog) than every car owned is bought on the spot.
     if (visit.browsed < cars) {
-        bot.say("garage: " + name +
-                (owned      ? " is owned"
-                 : for_sale ? " costs " + std::to_string(price) + ", balance " + std::to_string(balance) +
-                                  (price <= balance ? ": affordable" : ": not yet")
-                            : " is not for sale"));
-        ++visit.browsed;
-        if (visit.browsed == cars) {
-            // The best car affordable now, if it is better (later in the catalog) than the best owned.
-            for (int i = cars - 1; i > visit.best_owned && visit.to_buy < 0; --i) {
-                const int p = prices[static_cast<std::size_t>(i)];
-                if (p > 0 && p <= balance) visit.to_buy = i;
-            }
-        }
-        bot.click(garage + "/Next");
-        return;
-    }
-    if (visit.to_buy >= 0) {
-        if (index != visit.to_buy) {
-            bot.click(garage + "/Next");
-            return;
-        }
-        if (for_sale) {
-            bot.say("garage: buying " + name + " for " + std::to_string(price) + ", balance " +
-                    std::to_string(balance));
+        int best_known = visit.best_owned;
+        for (std::size_t i = 0; i < prices.size(); ++i)
+            if (prices[i] == 0 && static_cast<int>(i) > best_known) best_known = static_cast<int>(i);
+        if (for_sale && price <= balance && index > best_known) {
+            bot.say("garage: " + name + " costs " + std::to_string(price) + ", balance " +
+                    std::to_string(balance) + ": buying it");
             bot.click(garage + "/Buy");
             return;  // owned from the next look on
         }
-        visit.to_buy = -1;
+        bot.say("garage: " + name +
+                (owned      ? " is owned"
+                 : for_sale ? " costs " + std::to_string(price) + ", balance " + std::to_string(balance) +
+                                  (price <= balance ? ": not better than one owned" : ": not yet")
+                            : " is not for sale"));
+        ++visit.browsed;
+        bot.click(garage + "/Next");
+        return;
     }
     if (visit.best_owned < 0) {
         bot.finish("the garage has no car the player owns", false);

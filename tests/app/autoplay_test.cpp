@@ -83,7 +83,7 @@ TEST(AutoplayRun, FromAFreshSaveTheBotWinsAllTenLevelsThenBuildsAndDrivesARamp) 
     EXPECT_EQ(r.code, 0) << r.out << r.err;
     for (const std::string& line : std::vector<std::string>{
              "levels won:  10 of 10 (0 1 2 3 4 5 6 7 8 9)", "ramp:        built, driven in free drive",
-             "outcome:     free drive: drove 30 s", "errors:      0", "garage: buying Sandviper"})
+             "outcome:     free drive: drove 30 s", "errors:      0", ": buying it"})
         EXPECT_NE(r.out.find(line), std::string::npos) << "missing: " << line << "\n" << r.out;
     for (int level = 0; level < 10; ++level)
         EXPECT_NE(r.out.find("level " + std::to_string(level) + " won"), std::string::npos) << level;
