@@ -34,6 +34,7 @@ constexpr const char* k_header =
     "PRAGMA user_version = 1;";            // SqliteStore::k_format_version
 static_assert(SqliteStore::k_application_id == 1381454678 && SqliteStore::k_format_version == 1,
               "keep k_header in step with the header constants");
+// The tables, each statement as SQLite keeps it in sqlite_schema (every save ever written has this text).
 constexpr const char* k_save_table =
     "CREATE TABLE ramwave_save ("
     "  key TEXT PRIMARY KEY NOT NULL CHECK (typeof(key) = 'text'),"
@@ -41,12 +42,11 @@ constexpr const char* k_save_table =
     "  value INTEGER NOT NULL CHECK (typeof(value) = 'integer' AND CASE type"
     "    WHEN 0 THEN value BETWEEN -2147483648 AND 2147483647"
     "    ELSE value BETWEEN 0 AND 4294967295 END)"
-    ") WITHOUT ROWID;";
+    ") WITHOUT ROWID";
 constexpr std::string_view k_save_columns = "key (primary key), type, value";
 // One row, drawn when the save is created; every transaction counts itself in it (see the class comment).
-constexpr const char* k_id_table =
-    "CREATE TABLE ramwave_id (id TEXT NOT NULL, commits INTEGER NOT NULL);"
-    "INSERT INTO ramwave_id VALUES (lower(hex(randomblob(16))), 0);";
+constexpr const char* k_id_table = "CREATE TABLE ramwave_id (id TEXT NOT NULL, commits INTEGER NOT NULL)";
+constexpr const char* k_draw_id = "INSERT INTO ramwave_id VALUES (lower(hex(randomblob(16))), 0)";
 constexpr std::string_view k_id_columns = "id, commits";
 
 std::string describe(const fs::path& path) {
@@ -214,6 +214,32 @@ void check_columns(const Sql& sql, const std::string& table, std::string_view ex
     }
 }
 
+// A constraint, index or trigger altered or added by hand can refuse writes to a save that reads well, and
+// every run on it would lose its progress: the schema must be exactly the one ramwave makes (SQLite's own
+// sqlite_ objects aside).
+void check_schema(const Sql& sql) {
+    const Statement objects =
+        sql.prepare("SELECT type, name, sql FROM sqlite_schema WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(objects.get())) == SQLITE_ROW) {
+        const auto column = [&](int i) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(objects.get(), i));
+            return std::string(text != nullptr ? text : "",
+                               static_cast<std::size_t>(sqlite3_column_bytes(objects.get(), i)));
+        };
+        const std::string type = column(0);
+        const std::string name = column(1);
+        const char* expected = name == "ramwave_save" ? k_save_table
+                               : name == "ramwave_id" ? k_id_table
+                                                      : nullptr;
+        if (type != "table" || expected == nullptr)
+            throw damaged(sql.path, "it holds the " + type + " " + name + ", which ramwave does not make");
+        if (column(2) != expected)
+            throw damaged(sql.path, "its table " + name + " is not the one ramwave makes");
+    }
+    if (rc != SQLITE_DONE) sql.fail(rc);
+}
+
 // What an open database holds, once it has passed every check.
 struct Inspection {
     bool fresh = false;             // an empty database: a new save
@@ -283,6 +309,7 @@ Inspection inspect(sqlite3* db, const fs::path& path) {
         }
     }
     if (rc != SQLITE_DONE) sql.fail(rc);
+    check_schema(sql);
     return found;
 }
 
@@ -467,6 +494,7 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& path, StoreReport
             sql.execute(k_save_table);
         }
         sql.execute(k_id_table);
+        sql.execute(k_draw_id);
         sql.execute("COMMIT");
     }
 

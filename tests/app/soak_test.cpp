@@ -4,7 +4,7 @@
 // opened anew. The second half hour is one world, going back to the start after every level. After
 // every game the save passes SQLite's integrity check and holds progress that play can reach, and it
 // opens again with nothing to report after every restart. Live heap memory, measured after every game,
-// stays flat over the restarts (not measured under AddressSanitizer, which keeps freed memory aside).
+// stays flat in both halves (not measured under AddressSanitizer, which keeps freed memory aside).
 
 #include <gtest/gtest.h>
 #include <malloc.h>
@@ -42,9 +42,6 @@ constexpr double k_half_hour = 1800.0;
 constexpr double k_most_per_game = 600.0;
 // Live heap may grow this much over a half hour: what is built once, at a first use, not a leak.
 constexpr std::size_t k_heap_slack = 2u << 20;
-// Within one world, every level load still keeps its ocean mesh (about 1 MiB) until the world ends: the
-// heap of the one-world half hour is printed, and checked like the restarts' once loads free it.
-constexpr bool k_one_world_heap_checked = false;
 
 /// The game on a save: a world over the save, opened with nothing to report.
 class Session {
@@ -96,7 +93,7 @@ struct Heap {
     std::size_t last = 0;
 };
 
-TEST(Soak, AnHourOfPlayWithRestartsScenesAndPurchasesKeepsTheSaveWhole) {
+TEST(Soak, AnHourOfPlayWithRestartsScenesAndPurchasesKeepsTheSaveWholeAndTheHeapFlat) {
     register_all_types();
     register_scene_drivers();
     const std::vector<testing::GarageCar> garage = testing::shipped_garage();
@@ -141,9 +138,7 @@ TEST(Soak, AnHourOfPlayWithRestartsScenesAndPurchasesKeepsTheSaveWhole) {
         kib(one_world.last));
     if (!RAMWAVE_HEAP_MEASURED) return;
     EXPECT_LE(restarting.last, restarting.first + k_heap_slack) << "live heap grew over the restarts";
-    if (k_one_world_heap_checked) {
-        EXPECT_LE(one_world.last, one_world.first + k_heap_slack) << "live heap grew in one world";
-    }
+    EXPECT_LE(one_world.last, one_world.first + k_heap_slack) << "live heap grew in one world";
 }
 
 }  // namespace

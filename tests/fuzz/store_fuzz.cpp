@@ -207,11 +207,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(!refused, "open accepted what inspection refused");
         require(same(store->entries(), *seen), "open and inspection read different values");
         write(*store, input.flags);
-        require(store->persisting() && reports.empty(), "a save that opened cleanly could not be written");
+        require(store->persisting() && reports.empty(), "a save that opened cleanly could not be written: " +
+                                                            (reports.empty() ? "" : reports.front()));
         const std::vector<rw::StoreEntry> written = store->entries();
         store.reset();
         store = SqliteStore::open(s.save, reporter);
-        require(reports.empty() && same(store->entries(), written), "writes that returned were not kept");
+        require(reports.empty() && same(store->entries(), written),
+                "writes that returned were not kept" + (reports.empty() ? "" : ": " + reports.front()));
         store.reset();
         require(same(entries_read(s.save), written), "inspection does not show the writes kept");
     }

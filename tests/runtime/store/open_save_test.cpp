@@ -284,6 +284,25 @@ const BadFile k_bad_files[] = {
          return dir / "save.db";
      },
      true, "has the columns key (primary key), type, amount;"},
+    // Values that read well in tables that would refuse the next write: every run would lose its progress.
+    {"AlteredConstraint",
+     [](const fs::path& dir) {
+         make_save(dir / "save.db", 3);
+         run_sql(dir / "save.db",
+                 "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = replace(sql, 'IN (0, 1)', "
+                 "'IN (0, 0)') WHERE name = 'ramwave_save';");
+         return dir / "save.db";
+     },
+     true, "is damaged (its table ramwave_save is not the one ramwave makes)"},
+    {"AddedTrigger",
+     [](const fs::path& dir) {
+         make_save(dir / "save.db", 3);
+         run_sql(
+             dir / "save.db",
+             "CREATE TRIGGER no_writes BEFORE UPDATE ON ramwave_id BEGIN SELECT RAISE(ABORT, 'no'); END;");
+         return dir / "save.db";
+     },
+     true, "is damaged (it holds the trigger no_writes, which ramwave does not make)"},
     {"ApplicationIdWithoutTheTable",
      [](const fs::path& dir) {
          run_sql(dir / "save.db", "PRAGMA application_id = 1381454678; PRAGMA user_version = 1;");
