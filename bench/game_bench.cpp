@@ -10,12 +10,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
 #include "app/autoplay.h"
 #include "app/register_all_types.h"
 #include "game/keys.h"
+#include "platform/physics.h"
 #include "runtime/content/content.h"
 #include "runtime/core/frame_driver.h"
 #include "runtime/core/world.h"
@@ -74,6 +77,26 @@ struct Case {
     } while (c.span(game));
 }
 
+/// A 32-bit hash of the local poses of every body in the scene, bit for bit: a change that is meant to leave
+/// the simulation as it was must leave this as it was.
+double pose_hash(const runtime::World& world) {
+    std::uint32_t hash = 2166136261u;
+    world.walk(
+        [&hash](SceneObject& object) {
+            if (object.get_component<RigidBody>() == nullptr) return true;
+            const Vec3 p = object.transform().local_position();
+            const Quat q = object.transform().local_rotation();
+            for (const float value : {p.x, p.y, p.z, q.x, q.y, q.z, q.w}) {
+                std::uint32_t bits;
+                std::memcpy(&bits, &value, sizeof bits);
+                hash = (hash ^ bits) * 16777619u;
+            }
+            return true;
+        },
+        false);
+    return static_cast<double>(hash);
+}
+
 void run_case(benchmark::State& state, const Case& c) {
     double simulated = 0.0;
     for (auto _ : state) {
@@ -109,6 +132,7 @@ void run_case(benchmark::State& state, const Case& c) {
     } while (c.span(game));
     state.counters["frames"] = static_cast<double>(frames);
     state.counters["allocs_per_frame"] = static_cast<double>(own) / static_cast<double>(frames);
+    state.counters["pose_hash"] = pose_hash(*game.world);
     if (c.report != nullptr) c.report(game, state);
 }
 

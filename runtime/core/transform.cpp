@@ -88,8 +88,11 @@ Transform* Transform::parent() const {
 }
 
 Mat4 Transform::local_to_world() const {
-    const Mat4 local = glm::translate(Mat4(1.0f), m_local_position) * glm::mat4_cast(m_local_rotation) *
-                       glm::scale(Mat4(1.0f), m_local_scale);
+    // Translation times rotation times scale, written out: the rotation's columns scaled, the position
+    // last (the same values the three matrix products give, without their multiplications by 0 and 1).
+    const glm::mat3 r = glm::mat3_cast(m_local_rotation);
+    const Mat4 local(Vec4(r[0] * m_local_scale.x, 0.0f), Vec4(r[1] * m_local_scale.y, 0.0f),
+                     Vec4(r[2] * m_local_scale.z, 0.0f), Vec4(m_local_position, 1.0f));
     const Transform* p = parent();
     return p != nullptr ? p->local_to_world() * local : local;
 }

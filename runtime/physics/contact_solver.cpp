@@ -1,7 +1,8 @@
-// The constraint solver's inner step, one row of one constraint, on SSE2. Bullet as packaged is built
-// without its SIMD solver, and the rows (contacts and their friction, ten times a step) are where the
-// solver spends most of its time. These do exactly the float operations of Bullet's scalar rows, in the
-// same order, four lanes at a time, so every result is the same to the bit.
+// The constraint solver's inner step, one row of one constraint, on SSE2, and its iteration over the rows
+// of contacts. Bullet as packaged is built without its SIMD solver, and the rows (contacts and their
+// friction, ten times a step) are where the solver spends most of its time. These do exactly the float
+// operations of Bullet's scalar rows, in the same order, four lanes at a time, so every result is the same
+// to the bit.
 
 #include <emmintrin.h>
 
@@ -59,7 +60,7 @@ inline void apply(btSolverBody& body, const btVector3& normal, const btVector3& 
 /// One row: the impulse clamped to the row's limits (only the lower one for a contact, which can push
 /// but not pull), applied to both bodies.
 template <bool k_upper_limit>
-btScalar row(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
+[[gnu::always_inline]] inline btScalar row(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
     float impulse = unclamped_impulse(a, b, c);
     const float sum = c.m_appliedImpulse + impulse;
     if (sum < c.m_lowerLimit) {
@@ -76,7 +77,50 @@ btScalar row(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
     return static_cast<btScalar>(impulse * (1. / c.m_jacDiagABInv));
 }
 
+/// A row as Bullet's solver calls it, through a pointer.
+template <bool k_upper_limit>
+btScalar row_call(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
+    return row<k_upper_limit>(a, b, c);
+}
+
 }  // namespace
+
+btScalar ContactSolver::solveSingleIteration(int iteration, btCollisionObject** bodies, int body_count,
+                                             btPersistentManifold** manifolds, int manifold_count,
+                                             btTypedConstraint** constraints, int constraint_count,
+                                             const btContactSolverInfo& info, btIDebugDraw* debug) {
+    // Joints, rolling friction and the other orders of rows are Bullet's to solve.
+    constexpr int k_other_orders = SOLVER_RANDMIZE_ORDER | SOLVER_INTERLEAVE_CONTACT_AND_FRICTION_CONSTRAINTS;
+    if (constraint_count != 0 || m_tmpSolverNonContactConstraintPool.size() != 0 ||
+        m_tmpSolverContactRollingFrictionConstraintPool.size() != 0 ||
+        (info.m_solverMode & k_other_orders) != 0)
+        return btSequentialImpulseConstraintSolver::solveSingleIteration(
+            iteration, bodies, body_count, manifolds, manifold_count, constraints, constraint_count, info,
+            debug);
+    // Every contact row, then every friction row with its limits from its contact's impulse, as Bullet's
+    // iteration does them, with the rows called directly. The largest squared change is the residual.
+    btScalar residual = 0;
+    if (iteration >= info.m_numIterations) return residual;
+    const int contacts = m_tmpSolverContactConstraintPool.size();
+    for (int j = 0; j < contacts; ++j) {
+        const btSolverConstraint& c = m_tmpSolverContactConstraintPool[m_orderTmpConstraintPool[j]];
+        const btScalar change =
+            row<false>(m_tmpSolverBodyPool[c.m_solverBodyIdA], m_tmpSolverBodyPool[c.m_solverBodyIdB], c);
+        residual = btMax(residual, change * change);
+    }
+    const int frictions = m_tmpSolverContactFrictionConstraintPool.size();
+    for (int j = 0; j < frictions; ++j) {
+        btSolverConstraint& c = m_tmpSolverContactFrictionConstraintPool[m_orderFrictionConstraintPool[j]];
+        const btScalar total = m_tmpSolverContactConstraintPool[c.m_frictionIndex].m_appliedImpulse;
+        if (!(total > btScalar(0))) continue;
+        c.m_lowerLimit = -(c.m_friction * total);
+        c.m_upperLimit = c.m_friction * total;
+        const btScalar change =
+            row<true>(m_tmpSolverBodyPool[c.m_solverBodyIdA], m_tmpSolverBodyPool[c.m_solverBodyIdB], c);
+        residual = btMax(residual, change * change);
+    }
+    return residual;
+}
 
 btScalar ContactSolver::solveGroupCacheFriendlySetup(btCollisionObject** bodies, int body_count,
                                                      btPersistentManifold** manifolds, int manifold_count,
@@ -85,8 +129,8 @@ btScalar ContactSolver::solveGroupCacheFriendlySetup(btCollisionObject** bodies,
     const btScalar result = btSequentialImpulseConstraintSolver::solveGroupCacheFriendlySetup(
         bodies, body_count, manifolds, manifold_count, constraints, constraint_count, info, debug);
     // Bullet's set-up picks its own rows again whenever the solver mode changes; ours go in after it.
-    m_resolveSingleConstraintRowGeneric = row<true>;
-    m_resolveSingleConstraintRowLowerLimit = row<false>;
+    m_resolveSingleConstraintRowGeneric = row_call<true>;
+    m_resolveSingleConstraintRowLowerLimit = row_call<false>;
     return result;
 }
 

@@ -91,14 +91,44 @@ void PhysicsWorld::Impl::update_part(BodyEntry& b, std::size_t index) {
     b.compound->updateChildTransform(static_cast<int>(index), to_bt(position, rotation), true);
 }
 
+namespace {
+
+// Whether the collider's object, its ancestors and its centre are as they were when its pose was kept.
+bool chain_unchanged(const ColliderEntry& c) {
+    if (c.chain_length == 0 || c.component->center != c.chain_center) return false;
+    const Transform* t = &c.object->transform();
+    for (std::size_t i = 0; i < c.chain_length; ++i, t = t->parent()) {
+        const ColliderEntry::Link& link = c.chain[i];
+        if (t != link.transform || t->local_position() != link.position ||
+            t->local_rotation() != link.rotation || t->local_scale() != link.scale)
+            return false;
+    }
+    return t == nullptr;
+}
+
+void keep_chain(ColliderEntry& c) {
+    c.chain_length = 0;
+    std::size_t length = 0;
+    for (const Transform* t = &c.object->transform(); t != nullptr; t = t->parent()) {
+        if (length == ColliderEntry::k_chain) return;
+        c.chain[length++] = {t, t->local_position(), t->local_rotation(), t->local_scale()};
+    }
+    c.chain_length = length;
+    c.chain_center = c.component->center;
+}
+
+}  // namespace
+
 void PhysicsWorld::Impl::sync_colliders() {
     for (auto& entry : colliders) {
         ColliderEntry& c = *entry;
         if (!c.alive()) continue;
         if (c.own) {
+            if (chain_unchanged(c)) continue;
             Vec3 position;
             Quat rotation;
             world_pose(c, position, rotation);
+            keep_chain(c);
             if (position == c.pose_position && rotation == c.pose_rotation) continue;
             c.pose_position = position;
             c.pose_rotation = rotation;
@@ -135,6 +165,8 @@ void PhysicsWorld::Impl::drive_vehicles(float dt) {
         const float brake =
             count > 0 ? car.brake() * car.max_brake_force * dt / static_cast<float>(count) : 0.0f;
         const float steer = glm::radians(car.steering() * car.max_steer_angle);
+        // Never the limit in normal driving: ten times the car's weight on one wheel.
+        const float max_suspension_force = 10.0f * v.body->mass * dynamics.getGravity().length();
         for (int i = 0; i < count; ++i) {
             const VehicleWheel& authored = car.wheels[static_cast<std::size_t>(i)];
             btWheelInfo& wheel = vehicle.getWheelInfo(i);
@@ -144,11 +176,11 @@ void PhysicsWorld::Impl::drive_vehicles(float dt) {
             wheel.m_frictionSlip = car.friction_slip;
             wheel.m_rollInfluence = car.roll_influence;
             wheel.m_maxSuspensionTravelCm = car.suspension_rest_length * 100.0f;
-            // Never the limit in normal driving: ten times the car's weight on one wheel.
-            wheel.m_maxSuspensionForce = 10.0f * v.body->mass * dynamics.getGravity().length();
-            vehicle.applyEngineForce(authored.drive ? engine : 0.0f, i);
-            vehicle.setBrake(brake, i);
-            vehicle.setSteeringValue(authored.steer ? steer : 0.0f, i);
+            wheel.m_maxSuspensionForce = max_suspension_force;
+            // What btRaycastVehicle's applyEngineForce, setBrake and setSteeringValue set.
+            wheel.m_engineForce = authored.drive ? engine : 0.0f;
+            wheel.m_brake = brake;
+            wheel.m_steering = authored.steer ? steer : 0.0f;
         }
     }
 }

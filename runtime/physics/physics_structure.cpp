@@ -382,6 +382,7 @@ void PhysicsWorld::Impl::attach(ColliderEntry& c) {
     c.own->setUserIndex(k_collider_object);
     c.own->setUserPointer(&c);
     world_pose(c, c.pose_position, c.pose_rotation);
+    c.chain_length = 0;
     c.own->setWorldTransform(to_bt(c.pose_position, c.pose_rotation));
     if (c.trigger()) {
         c.own->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |

@@ -14,6 +14,7 @@
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -99,6 +100,18 @@ struct ColliderEntry {
     std::unique_ptr<btCollisionObject> own;
     Vec3 pose_position{0.0f};  // world pose of `own`, or the pose relative to the body in its compound
     Quat pose_rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    // The local poses of the object and its ancestors (to the root) that the world pose of `own` was last
+    // worked out from, and the collider's centre then: while none of them changes, neither does the pose.
+    struct Link {
+        const Transform* transform = nullptr;
+        Vec3 position{0.0f};
+        Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+        Vec3 scale{1.0f};
+    };
+    static constexpr std::size_t k_chain = 8;  // deeper objects have their pose worked out every step
+    std::array<Link, k_chain> chain{};
+    std::size_t chain_length = 0;  // 0: nothing kept
+    Vec3 chain_center{0.0f};
     bool dirty = false;
     bool warned = false;
 
@@ -181,9 +194,14 @@ struct VehicleEntry {
     bool alive() const { return component != nullptr; }
 };
 
-/// Bullet's sequential-impulse solver with its rows on SSE2, bit for bit the same (contact_solver.cpp).
+/// Bullet's sequential-impulse solver with its rows on SSE2 and its iteration over contacts calling them
+/// directly, bit for bit the same (contact_solver.cpp).
 class ContactSolver final : public btSequentialImpulseConstraintSolver {
 protected:
+    btScalar solveSingleIteration(int iteration, btCollisionObject** bodies, int body_count,
+                                  btPersistentManifold** manifolds, int manifold_count,
+                                  btTypedConstraint** constraints, int constraint_count,
+                                  const btContactSolverInfo& info, btIDebugDraw* debug) override;
     btScalar solveGroupCacheFriendlySetup(btCollisionObject** bodies, int body_count,
                                           btPersistentManifold** manifolds, int manifold_count,
                                           btTypedConstraint** constraints, int constraint_count,

@@ -94,6 +94,18 @@ TEST_F(Queries, RaycastFollowsMovedAndDeactivatedColliders) {
     EXPECT_FALSE(physics::raycast({0, 3, 0}, {1, 0, 0}).has_value());
 }
 
+TEST_F(Queries, RaycastFollowsAStaticColliderWhoseParentMovesAndMovesBack) {
+    SceneObject& frame = object("Frame", {0.0f, 0.0f, 30.0f});
+    box(object("Panel", Vec3{0.0f}, &frame), Vec3{2.0f});
+    for (const float z : {30.0f, 40.0f, 30.0f}) {
+        frame.transform().set_position({0.0f, 0.0f, z});
+        step();
+        const auto hit = physics::raycast({0, 0, 0}, {0, 0, 1});
+        ASSERT_TRUE(hit.has_value()) << z;
+        EXPECT_NEAR(hit->distance, z - 1.0f, 1e-3f) << z;
+    }
+}
+
 TEST_F(PhysicsTest, MeshColliderCollidesAsItsTriangles) {
     // A ramp: one quad rising from y = 0 at z = 0 to y = 5 at z = 10, taken from the object's mesh.
     Mesh& ramp = Mesh::create("Ramp");
