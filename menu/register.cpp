@@ -1,5 +1,6 @@
 #include "menu/register.h"
 
+#include "menu/controls_panel.h"
 #include "menu/level_select.h"
 #include "menu/pl_main_menu_handler.h"
 #include "menu/player_cars.h"
@@ -17,6 +18,7 @@ void register_types() {
     registry.component<PL_MainMenuHandler>("PL_MainMenuHandler");
     registry.component<PlayerCarsSpecUI>("PlayerCarsSpecUI");
     registry.component<Settings>("Settings");
+    registry.component<ControlsPanel>("ControlsPanel");
     registry.component<LevelSelect>("LevelSelect");
     registry.component<RateUS>("RateUS");
     registry.component<MoreGames>("MoreGames");

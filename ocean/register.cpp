@@ -3,6 +3,7 @@
 #include "ocean/caustics_image_effect.h"
 #include "ocean/ocean.h"
 #include "ocean/ocean_camera.h"
+#include "ocean/ocean_quality.h"
 #include "platform/reflect.h"
 
 namespace ocean {
@@ -12,6 +13,7 @@ void register_types() {
     registry.component<Tidewright::Ocean>("Ocean");
     registry.component<Tidewright::CausticsImageEffect>("CausticsImageEffect");
     registry.component<Tidewright::OceanCamera>("OceanCamera");
+    registry.component<Tidewright::OceanQuality>("OceanQuality");
 }
 
 }  // namespace ocean

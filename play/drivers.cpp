@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "platform/input.h"
+#include "platform/physics.h"
 #include "platform/vehicle.h"
+#include "play/car_recovery.h"
 
 void PlayerDriver::on_update() {
     auto* car = get_component<rw::VehicleController>();
@@ -16,9 +18,48 @@ void PlayerDriver::on_update() {
     const float right = (key_held(Key::D) || key_held(Key::Right)) ? 1.0f : 0.0f;
     const float left = (key_held(Key::A) || key_held(Key::Left)) ? 1.0f : 0.0f;
     car->set_input(forward - backward, right - left, key_held(Key::Space) ? 1.0f : 0.0f);
+    // R asks for the car back on its wheels, once per press.
+    const bool unflip = key_held(Key::R);
+    if (unflip && !m_unflip_held)
+        if (auto* recovery = get_component<CarRecovery>()) recovery->request_unflip();
+    m_unflip_held = unflip;
 }
 
 void PlayerDriver::reflect(rw::Reflect<PlayerDriver>&) {}
+
+namespace {
+
+/// Whether a solid collider lies under the point, less than 2 units above it to `depth` below it.
+bool ground_under(rw::Vec3 point, float depth) {
+    return rw::physics::raycast(point + rw::Vec3{0.0f, 2.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, depth + 2.0f)
+        .has_value();
+}
+
+}  // namespace
+
+bool EnemyDriver::keep_off_water(rw::VehicleController& car, float target_distance) {
+    rw::Vec3 heading = transform().forward();
+    heading.y = 0.0f;
+    if (glm::length(heading) < 0.1f) return false;
+    heading = glm::normalize(heading);
+    // Not past the player: one standing near the edge can still be rammed.
+    const float reach = std::min(edge_look_ahead + std::max(car.forward_speed(), 0.0f) * edge_look_time,
+                                 target_distance + edge_look_ahead);
+    const rw::Vec3 here = transform().position();
+    if (ground_under(here + heading * reach, edge_depth)) return false;
+    // The edge is ahead: turn to the side that has ground, slowing down to make the turn.
+    const rw::Vec3 right = glm::normalize(glm::cross(rw::Vec3{0.0f, 1.0f, 0.0f}, heading));
+    const float side_reach = reach * 0.7f;
+    const bool right_clear = ground_under(here + (heading + right) * side_reach, edge_depth);
+    const bool left_clear = ground_under(here + (heading - right) * side_reach, edge_depth);
+    const float brake = car.forward_speed() > turn_speed ? 1.0f : 0.0f;
+    if (right_clear || left_clear)
+        car.set_input(brake > 0.0f ? 0.0f : 0.5f, right_clear ? 1.0f : -1.0f, brake);
+    else
+        car.set_input(car.forward_speed() > 1.0f ? 0.0f : -1.0f, 0.0f,
+                      car.forward_speed() > 1.0f ? 1.0f : 0.0f);
+    return true;
+}
 
 void EnemyDriver::on_update() {
     auto* car = get_component<rw::VehicleController>();
@@ -34,6 +75,7 @@ void EnemyDriver::on_update() {
         glm::inverse(transform().rotation()) * (target->transform().position() - transform().position());
     const float distance = std::hypot(local.x, local.z);
     const float angle = glm::degrees(std::atan2(local.x, local.z));  // 0 ahead, positive to the right
+    if (keep_off_water(*car, distance)) return;
     const float steer =
         car->max_steer_angle > 0.0f ? std::clamp(angle / car->max_steer_angle, -1.0f, 1.0f) : 0.0f;
     const bool braking =
@@ -47,4 +89,7 @@ void EnemyDriver::on_update() {
 void EnemyDriver::reflect(rw::Reflect<EnemyDriver>& r) {
     r.field("brake_distance", &EnemyDriver::brake_distance).field("turn_angle", &EnemyDriver::turn_angle);
     r.field("turn_speed", &EnemyDriver::turn_speed);
+    r.field("edge_look_ahead", &EnemyDriver::edge_look_ahead)
+        .field("edge_look_time", &EnemyDriver::edge_look_time);
+    r.field("edge_depth", &EnemyDriver::edge_depth);
 }

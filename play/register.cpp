@@ -1,6 +1,8 @@
 #include "play/register.h"
 
 #include "platform/reflect.h"
+#include "play/car_recovery.h"
+#include "play/chase_camera.h"
 #include "play/check_point.h"
 #include "play/drivers.h"
 #include "play/enemies_count.h"
@@ -35,6 +37,8 @@ void register_types() {
     registry.component<Free_Mode_GameManager>("Free_Mode_GameManager");
     registry.component<PlayerDriver>("PlayerDriver");
     registry.component<EnemyDriver>("EnemyDriver");
+    registry.component<CarRecovery>("CarRecovery");
+    registry.component<ChaseCamera>("ChaseCamera");
 }
 
 }  // namespace play

@@ -15,6 +15,7 @@ if(NOT DEFINED ALLOWED_EDGES)
   set(ALLOWED_EDGES
       play:combat
       play:game
+      play:ocean
       menu:game
       combat:game
       ramp:play

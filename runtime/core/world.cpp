@@ -29,7 +29,24 @@ enum class Walk : std::uint8_t { Children, SkipChildren, Stop };
 /// a Walk. Returns false when a visit stopped the walk.
 template <class Visit>
 bool walk_trees(std::span<SceneObject* const> roots, Visit&& visit) {
-    std::vector<SceneObject*> stack(roots.rbegin(), roots.rend());
+    // The stacks are kept from walk to walk, one per nesting level (a visit may walk again), so that a
+    // walk of a frame in steady state allocates nothing.
+    thread_local std::vector<std::vector<SceneObject*>> stacks;
+    thread_local std::size_t depth = 0;
+    const std::size_t level = depth;
+    if (stacks.size() <= level) stacks.resize(level + 1);
+    std::vector<SceneObject*> stack = std::move(stacks[level]);
+    ++depth;
+    struct GiveBack {
+        std::vector<SceneObject*>& stack;
+        std::size_t level;
+        ~GiveBack() {
+            --depth;
+            stack.clear();
+            stacks[level] = std::move(stack);
+        }
+    } give_back{stack, level};
+    stack.assign(roots.rbegin(), roots.rend());
     while (!stack.empty()) {
         SceneObject* o = stack.back();
         stack.pop_back();

@@ -84,6 +84,7 @@ void VehicleController::reflect(Reflect<VehicleController>& r) {
     r.property("steering", &VehicleController::steering, &VehicleController::set_steering);
     r.property("brake", &VehicleController::brake, &VehicleController::set_brake);
     r.property("forward_speed", &VehicleController::forward_speed);
+    r.property("wheels_on_ground", &VehicleController::wheels_on_ground);
     r.op("set_input", &VehicleController::set_input);
 }
 

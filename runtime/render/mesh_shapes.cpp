@@ -2,6 +2,7 @@
 
 #include "runtime/render/mesh_shapes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -145,24 +146,109 @@ void add_quad(Mesh& mesh, Vec2 size, const Placement& at) {
     b.face({{-h.x, -h.y, 0}, {h.x, -h.y, 0}, {h.x, h.y, 0}, {-h.x, h.y, 0}}, {0, 0, -1});
 }
 
+float terrain_height(std::span<const Hill> hills, float x, float z) {
+    float y = 0.0f;
+    for (const Hill& h : hills) {
+        const float dx = x - h.at.x;
+        const float dz = z - h.at.y;
+        const float q = (dx * dx + dz * dz) / (h.radius * h.radius);
+        if (q < 1.0f) y += h.height * (1.0f - q) * (1.0f - q);
+    }
+    return y;
+}
+
+void add_terrain(Mesh& mesh, Vec2 size, glm::ivec2 cells, float depth, std::span<const Hill> hills,
+                 const Placement& at) {
+    Builder b(mesh, at);
+    const int nx = std::max(cells.x, 1);
+    const int nz = std::max(cells.y, 1);
+    const Vec2 h = size * 0.5f;
+    auto grid_x = [&](int i) { return -h.x + size.x * static_cast<float>(i) / static_cast<float>(nx); };
+    auto grid_z = [&](int j) { return -h.y + size.y * static_cast<float>(j) / static_cast<float>(nz); };
+    auto top = [&](float x, float z) { return Vec3{x, terrain_height(hills, x, z), z}; };
+    // The top: a grid of vertices, normals from the slope across a small step.
+    const float e =
+        0.01f * std::max(std::min(size.x / static_cast<float>(nx), size.y / static_cast<float>(nz)), 1e-3f);
+    const auto first = static_cast<std::uint32_t>(mesh.positions.size());
+    for (int j = 0; j <= nz; ++j)
+        for (int i = 0; i <= nx; ++i) {
+            const float x = grid_x(i);
+            const float z = grid_z(j);
+            const float dx = terrain_height(hills, x + e, z) - terrain_height(hills, x - e, z);
+            const float dz = terrain_height(hills, x, z + e) - terrain_height(hills, x, z - e);
+            const Vec3 n = math::normalized(Vec3{-dx, 2.0f * e, -dz});
+            b.vertex(top(x, z), n,
+                     {static_cast<float>(i) / static_cast<float>(nx),
+                      static_cast<float>(j) / static_cast<float>(nz)});
+        }
+    const auto row = static_cast<std::uint32_t>(nx + 1);
+    for (int j = 0; j < nz; ++j)
+        for (int i = 0; i < nx; ++i) {
+            const std::uint32_t v =
+                first + static_cast<std::uint32_t>(j) * row + static_cast<std::uint32_t>(i);
+            const Vec3 up = mesh.normals[v] + mesh.normals[v + row + 1];
+            b.triangle(v, v + 1, v + row + 1, up);
+            b.triangle(v, v + row + 1, v + row, up);
+        }
+    // The sides: one strip per edge, from the top's edge down to the bottom, facing out.
+    auto side = [&](Vec3 n, auto point_of, int count) {
+        for (int k = 0; k < count; ++k) {
+            const Vec3 a = point_of(k);
+            const Vec3 c = point_of(k + 1);
+            const float u0 = static_cast<float>(k) / static_cast<float>(count);
+            const float u1 = static_cast<float>(k + 1) / static_cast<float>(count);
+            const std::uint32_t v0 = b.vertex(a, n, {u0, 1.0f});
+            const std::uint32_t v1 = b.vertex(c, n, {u1, 1.0f});
+            const std::uint32_t v2 = b.vertex({c.x, -depth, c.z}, n, {u1, 0.0f});
+            const std::uint32_t v3 = b.vertex({a.x, -depth, a.z}, n, {u0, 0.0f});
+            b.triangle(v0, v1, v2, n);
+            b.triangle(v0, v2, v3, n);
+        }
+    };
+    side(
+        {0, 0, -1}, [&](int i) { return top(grid_x(i), -h.y); }, nx);
+    side(
+        {0, 0, 1}, [&](int i) { return top(grid_x(i), h.y); }, nx);
+    side(
+        {-1, 0, 0}, [&](int j) { return top(-h.x, grid_z(j)); }, nz);
+    side(
+        {1, 0, 0}, [&](int j) { return top(h.x, grid_z(j)); }, nz);
+    b.face({{-h.x, -depth, -h.y}, {h.x, -depth, -h.y}, {h.x, -depth, h.y}, {-h.x, -depth, h.y}}, {0, -1, 0});
+}
+
 namespace {
 
 using json = nlohmann::json;
 
 const char* const k_shape_keys =
-    "shape, size, radius, length, width, axis, segments, center, rotation, submesh";
+    "shape, size, radius, length, width, axis, segments, cells, depth, hills, center, rotation, submesh";
+const char* const k_shapes = R"("box", "cylinder", "wheel", "ramp", "quad" or "terrain")";
+
+/// "hills": [[x, z, radius, height], ...].
+std::vector<Hill> read_hills(const json& value, const std::string& p, FileReader& reader) {
+    if (!value.is_array()) reader.fail(p, "expected a list of hills: [[x, z, radius, height], ...]");
+    std::vector<Hill> hills;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const std::string hp = FileReader::child_pointer(p, i);
+        Vec4 v{0.0f};
+        reader.read(&v, type_of<Vec4>(), value[i], hp);
+        if (!(v.z > 0.0f)) reader.fail(hp, "expected a hill's radius (its third number) above 0");
+        hills.push_back({{v.x, v.y}, v.z, v.w});
+    }
+    return hills;
+}
 
 /// One entry of "parts": {"shape": "box", "size": [...], "center": [...], "rotation": [...], ...}.
 void read_part(Mesh& mesh, const json& part, const std::string& p, FileReader& reader) {
     if (!part.is_object()) reader.fail(p, "expected a shape: {\"shape\": \"box\", ...}");
     auto it = part.find("shape");
-    if (it == part.end() || !it->is_string())
-        reader.fail(p, "expected \"shape\": \"box\", \"cylinder\", \"wheel\", \"ramp\" or \"quad\"");
+    if (it == part.end() || !it->is_string()) reader.fail(p, std::string("expected \"shape\": ") + k_shapes);
     const std::string shape = it->get<std::string>();
     const bool round = shape == "cylinder" || shape == "wheel";
-    if (!round && shape != "box" && shape != "ramp" && shape != "quad")
-        reader.fail(p + "/shape", "expected \"box\", \"cylinder\", \"wheel\", \"ramp\" or \"quad\", got " +
-                                      FileReader::describe(*it));
+    const bool terrain = shape == "terrain";
+    const bool flat = shape == "quad" || terrain;
+    if (!round && !terrain && shape != "box" && shape != "ramp" && shape != "quad")
+        reader.fail(p + "/shape", std::string("expected ") + k_shapes + ", got " + FileReader::describe(*it));
 
     Placement at;
     Vec3 size{1.0f};
@@ -171,6 +257,9 @@ void read_part(Mesh& mesh, const json& part, const std::string& p, FileReader& r
     float length = shape == "wheel" ? 0.3f : 1.0f;
     int axis = shape == "wheel" ? 0 : 1;
     std::int32_t segments = 16;
+    glm::ivec2 cells{16, 16};
+    float depth = 1.0f;
+    std::vector<Hill> hills;
     for (const auto& item : part.items()) {
         const std::string& key = item.key();
         const json& value = item.value();
@@ -180,8 +269,8 @@ void read_part(Mesh& mesh, const json& part, const std::string& p, FileReader& r
         };
         if (key == "shape") continue;
         if (key == "size") {
-            only_for(!round, "box, ramp and quad");
-            if (shape == "quad")
+            only_for(!round, "box, ramp, quad and terrain");
+            if (flat)
                 reader.read(&quad_size, type_of<Vec2>(), value, kp);
             else
                 reader.read(&size, type_of<Vec3>(), value, kp);
@@ -209,6 +298,20 @@ void read_part(Mesh& mesh, const json& part, const std::string& p, FileReader& r
             only_for(round, "cylinder and wheel");
             reader.read(&segments, type_of<std::int32_t>(), value, kp);
             if (segments < 3 || segments > 256) reader.fail(kp, "expected 3 to 256 segments");
+        } else if (key == "cells") {
+            only_for(terrain, "terrain");
+            std::vector<std::int32_t> n;
+            reader.read(&n, type_of<std::vector<std::int32_t>>(), value, kp);
+            if (n.size() != 2 || n[0] < 1 || n[1] < 1 || n[0] > 256 || n[1] > 256)
+                reader.fail(kp, "expected two cell counts from 1 to 256: [x, z]");
+            cells = {n[0], n[1]};
+        } else if (key == "depth") {
+            only_for(terrain, "terrain");
+            reader.read(&depth, type_of<float>(), value, kp);
+            if (!(depth > 0.0f)) reader.fail(kp, "expected a depth above 0");
+        } else if (key == "hills") {
+            only_for(terrain, "terrain");
+            hills = read_hills(value, kp, reader);
         } else if (key == "center") {
             reader.read(&at.center, type_of<Vec3>(), value, kp);
         } else if (key == "rotation") {
@@ -230,6 +333,8 @@ void read_part(Mesh& mesh, const json& part, const std::string& p, FileReader& r
         add_ramp(mesh, size, at);
     else if (shape == "quad")
         add_quad(mesh, quad_size, at);
+    else if (terrain)
+        add_terrain(mesh, quad_size, cells, depth, hills, at);
     else
         add_cylinder(mesh, radius, length, axis, segments, at);
 }

@@ -1,9 +1,11 @@
 #pragma once
-// Meshes generated from a few parameters: boxes, cylinders and wheels, ramps and quads. Every vertex
+// Meshes generated from a few parameters: boxes, cylinders and wheels, ramps (wedges), quads and
+// terrain patches. Every vertex
 // gets a position, a normal and texture coordinates; each shape goes into one sub-mesh of the mesh.
 // Content describes meshes this way (docs/content.md, "Meshes"); colliders use the result like any mesh.
 
 #include <cstddef>
+#include <span>
 
 #include "platform/render.h"
 
@@ -27,6 +29,21 @@ void add_cylinder(Mesh& mesh, float radius, float length, int axis, int segments
 void add_ramp(Mesh& mesh, Vec3 size, const Placement& at = {});
 /// A rectangle of `size` (x by y) in the centre's x-y plane, facing -z.
 void add_quad(Mesh& mesh, Vec2 size, const Placement& at = {});
+
+/// One hill of a terrain patch: a smooth bump of `height` (negative: a dip) at (x, z) of the patch,
+/// falling to nothing at `radius` from it: height × (1 − (d / radius)²)².
+struct Hill {
+    Vec2 at{0.0f};
+    float radius = 1.0f;
+    float height = 0.0f;
+};
+/// A terrain patch: a block of `size` (x by z) whose top, at y = 0 where no hill is, follows the hills,
+/// on a grid of `cells` (x by z, each at least 1); its sides go straight down to its flat bottom at
+/// y = -depth. The top's texture coordinates run 0..1 across the patch, smooth normals from the slope.
+void add_terrain(Mesh& mesh, Vec2 size, glm::ivec2 cells, float depth, std::span<const Hill> hills,
+                 const Placement& at = {});
+/// The height of the terrain's top at (x, z) of the patch.
+float terrain_height(std::span<const Hill> hills, float x, float z);
 
 /// Registers the "mesh" content kind.
 void register_mesh_content();

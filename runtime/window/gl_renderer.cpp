@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
 #include "platform/engine.h"
@@ -29,6 +30,8 @@ struct CameraBlock {
     Vec4 point_pos[4]{};
     Vec4 point_color[4]{};
     Vec4 misc{0.0f};
+    Mat4 shadow{1.0f};
+    Vec4 shadow_params{0.0f};
 };
 
 struct GlobalsBlock {
@@ -50,6 +53,19 @@ constexpr std::array<const char*, 2> k_global_floats{"tw_OceanPosition", "tw_Zen
 std::uint64_t key_of(const Object& object) {
     const Handle h = object.handle();
     return (std::uint64_t{h.index} << 32) | h.generation;
+}
+
+/// Every component of type T on active objects, in scene order, into `out` (whose room is kept).
+template <class T>
+void gather(std::vector<T*>& out) {
+    out.clear();
+    runtime::World::get().walk(
+        [&out](SceneObject& o) {
+            for (const auto& c : o.components())
+                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            return true;
+        },
+        true);
 }
 
 bool has_image_effects(const Camera& camera) {
@@ -74,6 +90,19 @@ bool outside_view(const Bounds& bounds, const Mat4& view_proj_model) {
         out[5] += c.z > c.w;
     }
     return std::any_of(std::begin(out), std::end(out), [](int n) { return n == 8; });
+}
+
+/// The sun's shadow map: a depth texture compared against (sampler2DShadow), white outside.
+void make_shadow_depth(GLuint texture, int size) {
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+                 nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
 }
 
 GLuint make_texture(GLenum internal, GLenum format, GLenum type, int w, int h) {
@@ -138,6 +167,14 @@ std::unique_ptr<GlRenderer> GlRenderer::create(runtime::World& world, std::strin
     glGenTextures(1, &r->m_white);
     glBindTexture(GL_TEXTURE_2D, r->m_white);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glGenTextures(1, &r->m_shadow_depth);
+    make_shadow_depth(r->m_shadow_depth, 1);
+    glGenFramebuffers(1, &r->m_shadow_framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, r->m_shadow_framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, r->m_shadow_depth, 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     runtime::RenderSystem::of(world).set_backend(r.get());
     return r;
 }
@@ -154,6 +191,8 @@ GlRenderer::~GlRenderer() {
     m_camera_image.destroy();
     if (m_offscreen) m_screen.destroy();
     glDeleteTextures(1, &m_white);
+    glDeleteFramebuffers(1, &m_shadow_framebuffer);
+    glDeleteTextures(1, &m_shadow_depth);
     glDeleteVertexArrays(1, &m_empty_vao);
     glDeleteBuffers(1, &m_camera_ubo);
     glDeleteBuffers(1, &m_globals_ubo);
@@ -293,8 +332,23 @@ GLuint GlRenderer::texture_of(const Texture& texture) {
     const std::vector<std::uint8_t> pixels = runtime::texture_pixels(texture);
     glBindTexture(GL_TEXTURE_2D, t.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, std::max(texture.width, 1), std::max(texture.height, 1), 0,
-                 GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    // A grey image (a pattern, foam) is kept as one channel read back as grey: a quarter of the memory,
+    // and quicker for a software renderer to sample.
+    bool grey = true;
+    for (std::size_t i = 0; grey && i + 3 < pixels.size(); i += 4)
+        grey = pixels[i] == pixels[i + 1] && pixels[i] == pixels[i + 2] && pixels[i + 3] == 255;
+    const int w = std::max(texture.width, 1);
+    const int h = std::max(texture.height, 1);
+    if (grey) {
+        std::vector<std::uint8_t> red(pixels.size() / 4);
+        for (std::size_t i = 0; i < red.size(); ++i) red[i] = pixels[i * 4];
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, w, h, 0, GL_RED, GL_UNSIGNED_BYTE, red.data());
+    } else {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    }
+    const GLint grey_swizzle[4] = {GL_RED, GL_RED, GL_RED, GL_ONE};
+    const GLint colour_swizzle[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
+    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, grey ? grey_swizzle : colour_swizzle);
     glGenerateMipmap(GL_TEXTURE_2D);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -348,7 +402,8 @@ void GlRenderer::upload_camera_block(const Camera* camera, int width, int height
     // The sun: the first directional light; then up to four point or spot lights.
     int points = 0;
     bool sun = false;
-    for (Light* light : find_all<Light>()) {
+    if (camera == nullptr) m_lights.clear();  // screen-space drawing is not lit
+    for (Light* light : m_lights) {
         if (!light->is_active_and_enabled()) continue;
         const Vec3 color = Vec3(light->color.r, light->color.g, light->color.b) * light->intensity;
         if (light->type == Light::Type::Directional) {
@@ -363,6 +418,10 @@ void GlRenderer::upload_camera_block(const Camera* camera, int width, int height
         }
     }
     b.misc.x = static_cast<float>(m_world.real_time());
+    if (camera != nullptr && m_shadows) {
+        b.shadow = m_shadow_matrix;
+        b.shadow_params = {1.0f, 0.05f, 0.0f, 0.0f};
+    }
     glBindBuffer(GL_UNIFORM_BUFFER, m_camera_ubo);
     glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof b, &b);
 }
@@ -455,6 +514,8 @@ void GlRenderer::begin_frame() {
 void GlRenderer::draw_camera(Camera& camera) {
     const int w = m_screen.width;
     const int h = m_screen.height;
+    collect_draws(camera);
+    draw_shadow_map(camera);
     // A camera with full-screen passes draws into its own image (with normals), which the passes carry
     // to the screen; one without draws straight onto the screen.
     m_drew_camera_image = has_image_effects(camera);
@@ -481,7 +542,7 @@ void GlRenderer::draw_camera(Camera& camera) {
     }
     ++m_cameras_this_frame;
     ++m_stats.cameras;
-    draw_renderers(camera);
+    draw_items();
     if (sky) draw_sky();
 }
 
@@ -503,11 +564,14 @@ void GlRenderer::full_screen_triangle() {
     glBindVertexArray(0);
 }
 
-void GlRenderer::draw_renderers(const Camera& camera) {
+void GlRenderer::collect_draws(const Camera& camera) {
     // What this camera sees, one item per sub-mesh with a material of our set.
     const Mat4 view_proj = camera.projection_matrix() * camera.world_to_camera_matrix();
     m_draws.clear();
-    for (MeshRenderer* renderer : find_all<MeshRenderer>()) {
+    m_late_draws.clear();
+    gather(m_lights);
+    gather(m_renderers);
+    for (MeshRenderer* renderer : m_renderers) {
         if (!renderer->is_active_and_enabled()) continue;
         const MeshFilter* filter = renderer->get_component<MeshFilter>();
         const Mesh* mesh = filter != nullptr ? filter->mesh.get() : nullptr;
@@ -520,22 +584,91 @@ void GlRenderer::draw_renderers(const Camera& camera) {
             if (material == nullptr || gpu.submeshes[s].second == 0) continue;
             const Program* program = program_for(*material);
             if (program == nullptr || program->full_screen) continue;
-            m_draws.push_back(DrawItem{program, material, &gpu, s, model});
+            (program->two_sided ? m_late_draws : m_draws)
+                .push_back(DrawItem{program, material, &gpu, s, model});
         }
     }
     // Solid things first, then what covers large areas behind them (the ocean), so hidden water is
     // never shaded.
-    std::stable_partition(m_draws.begin(), m_draws.end(),
-                          [](const DrawItem& d) { return !d.program->two_sided; });
+    m_draws.insert(m_draws.end(), m_late_draws.begin(), m_late_draws.end());
+}
 
+void GlRenderer::draw_shadow_map(const Camera& camera) {
+    // Medium and up; a finer map from Very High.
+    const int level = m_world.quality_level;
+    m_shadows = false;
+    const Light* sun = nullptr;
+    for (Light* light : m_lights)
+        if (light->is_active_and_enabled() && light->type == Light::Type::Directional) {
+            sun = light;
+            break;
+        }
+    if (level < 2 || sun == nullptr) return;
+    const int size = level >= 4 ? 2048 : 1024;
+    if (m_shadow_size != size) {
+        make_shadow_depth(m_shadow_depth, size);
+        m_shadow_size = size;
+    }
+    // A square of the ground around the part of the view nearest the camera, seen from the sun.
+    constexpr float k_half = 40.0f;
+    constexpr float k_depth = 200.0f;
+    const Vec3 toward_sun = -sun->transform().forward();
+    const Vec3 focus = camera.transform().position() + camera.transform().forward() * (k_half * 0.6f);
+    const Vec3 up = std::abs(toward_sun.y) > 0.99f ? Vec3(0.0f, 0.0f, 1.0f) : Vec3(0.0f, 1.0f, 0.0f);
+    const Mat4 view = glm::lookAt(focus + toward_sun * (k_depth * 0.5f), focus, up);
+    const Mat4 proj = glm::ortho(-k_half, k_half, -k_half, k_half, 0.0f, k_depth);
+    const Mat4 to_texture = glm::translate(Mat4(1.0f), Vec3(0.5f)) * glm::scale(Mat4(1.0f), Vec3(0.5f));
+    m_shadow_matrix = to_texture * proj * view;
+
+    CameraBlock b;
+    b.view = view;
+    b.proj = proj;
+    b.view_proj = proj * view;
+    glBindBuffer(GL_UNIFORM_BUFFER, m_camera_ubo);
+    glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof b, &b);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_shadow_framebuffer);
+    glViewport(0, 0, size, size);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(2.0f, 4.0f);
+    const Program* depth = m_shaders.find("rw/Depth");
+    glUseProgram(depth->id);
+    for (const DrawItem& d : m_draws) {
+        if (d.program->two_sided) break;  // the ocean and what follows it cast none
+        glUniformMatrix4fv(depth->model, 1, GL_FALSE, glm::value_ptr(d.model));
+        const auto [first, count] = d.mesh->submeshes[d.submesh];
+        glBindVertexArray(d.mesh->vao);
+        glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, buffer_offset(first * sizeof(std::uint32_t)));
+        m_stats.triangles += count / 3;
+    }
+    glBindVertexArray(0);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    m_shadows = true;
+}
+
+void GlRenderer::draw_items() {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glDepthMask(GL_TRUE);
     glCullFace(GL_BACK);
     glFrontFace(GL_CCW);
     glDisable(GL_BLEND);
+    glActiveTexture(GL_TEXTURE0 + k_shadow_unit);
+    glBindTexture(GL_TEXTURE_2D, m_shadow_depth);
+    glActiveTexture(GL_TEXTURE0);
+    bool solids_sent = false;
     for (const DrawItem& d : m_draws) {
         const Program& program = *d.program;
+        if (program.two_sided && !solids_sent) {
+            // Hand the solid things to the rasteriser now: a software renderer (Mesa's llvmpipe) then
+            // shades them on its worker threads while this thread sets up the ocean's many triangles.
+            glFlush();
+            solids_sent = true;
+        }
         glUseProgram(program.id);
         if (program.two_sided)
             glDisable(GL_CULL_FACE);

@@ -124,7 +124,12 @@ private:
     void apply_material(const Program& program, const Material& material);
     const Program* program_for(const Material& material);
     void draw_sky();
-    void draw_renderers(const Camera& camera);
+    /// This camera's draw items: what it sees, solid things first.
+    void collect_draws(const Camera& camera);
+    void draw_items();
+    /// From quality level Medium up, renders the solid draw items' depth as the sun sees them around
+    /// `camera` and sets the matrix the lit shaders read it with; below, switches shadows off.
+    void draw_shadow_map(const Camera& camera);
     void full_screen_triangle();
     RenderTarget& pass_target(const std::string& name, int width, int height);
     void forget_unused();
@@ -146,6 +151,14 @@ private:
     std::unordered_map<std::uint64_t, GpuTexture> m_textures;
     std::set<std::string, std::less<>> m_reported;
     std::vector<DrawItem> m_draws;  // this camera's, reused
+    std::vector<DrawItem> m_late_draws;
+    std::vector<Light*> m_lights;
+    std::vector<MeshRenderer*> m_renderers;
+    GLuint m_shadow_framebuffer = 0;
+    GLuint m_shadow_depth = 0;  // 1 x 1 until shadows are drawn
+    int m_shadow_size = 1;
+    bool m_shadows = false;  // the current camera has them
+    Mat4 m_shadow_matrix{1.0f};
     std::int64_t m_frame = 0;
     Stats m_stats;
     std::chrono::steady_clock::time_point m_frame_start;

@@ -23,6 +23,8 @@ layout(std140) uniform rw_Camera {
     vec4 rw_PointPos[4];   // position; w 1 when the light is used
     vec4 rw_PointColor[4]; // colour times intensity
     vec4 rw_Misc;          // x: seconds of real time
+    mat4 rw_ShadowMatrix;  // world to the sun's shadow map: texture coordinates and depth, 0..1
+    vec4 rw_ShadowParams;  // x: 1 when the sun casts shadows, y: normal offset in world units
 };
 layout(std140) uniform rw_Globals {
     mat4 tw_Proj;
@@ -47,6 +49,24 @@ layout(std140) uniform rw_Globals {
     vec4 rw_GlobalScalars; // x: tw_OceanPosition, y: tw_ZenithScalar
 };
 
+// Powers by repeated squaring: Mesa's software renderer spends far more on pow().
+float rw_pow5(float x) {
+    float x2 = x * x;
+    return x2 * x2 * x;
+}
+float rw_pow48(float x) {
+    float x4 = x * x * x * x;
+    float x16 = x4 * x4 * x4 * x4;
+    return x16 * x16 * x16;
+}
+float rw_pow180(float x) {
+    float x4 = x * x * x * x;
+    float x16 = x4 * x4 * x4 * x4;
+    float x32 = x16 * x16;
+    float x128 = x32 * x32 * x32 * x32;
+    return x128 * x32 * x16 * x4;
+}
+
 // The sky seen along a world direction: a gradient from the horizon to the zenith, a darker haze below
 // the horizon, and the sun's disc and glow.
 vec3 rw_sky(vec3 dir) {
@@ -54,9 +74,14 @@ vec3 rw_sky(vec3 dir) {
     vec3 horizon = vec3(0.68, 0.80, 0.90);
     vec3 below = vec3(0.30, 0.38, 0.44);
     float h = dir.y;
-    vec3 c = h >= 0.0 ? mix(horizon, zenith, pow(h, 0.45)) : mix(horizon, below, pow(min(-h, 1.0), 0.5));
+    vec3 c = h >= 0.0 ? mix(horizon, zenith, exp2(0.45 * log2(max(h, 1e-20))))
+                      : mix(horizon, below, sqrt(min(-h, 1.0)));
     float s = max(dot(dir, rw_SunDir.xyz), 0.0);
-    c += rw_SunColor.rgb * (pow(s, 2400.0) * 4.0 + pow(s, 10.0) * 0.16);
+    float s2 = s * s;
+    float s4 = s2 * s2;
+    float glow = s4 * s4 * s2 * 0.16;
+    float disc = s > 0.99 ? exp2(2400.0 * log2(s)) * 4.0 : 0.0;
+    c += rw_SunColor.rgb * (disc + glow);
     return c;
 }
 
@@ -100,11 +125,19 @@ in vec2 v_uv;
 uniform vec4 _Color;
 uniform sampler2D _MainTex;
 uniform vec4 _MainTex_ST;
+uniform sampler2DShadow rw_Shadow;
 layout(location = 0) out vec4 o_color;
 layout(location = 1) out vec4 o_normal;
 )";
 
 constexpr const char* k_standard_fs = R"(
+// How much of the sun reaches a point: 0 in the shadow of what the shadow map saw, 1 outside the map.
+float rw_sun_shadow(vec3 world, vec3 n) {
+    if (rw_ShadowParams.x < 0.5) return 1.0;
+    vec3 q = (rw_ShadowMatrix * vec4(world + n * rw_ShadowParams.y, 1.0)).xyz;
+    if (q.x <= 0.0 || q.y <= 0.0 || q.x >= 1.0 || q.y >= 1.0 || q.z >= 1.0) return 1.0;
+    return texture(rw_Shadow, q);
+}
 void main() {
     vec3 n = normalize(v_normal);
     if (!gl_FrontFacing) n = -n;
@@ -116,8 +149,9 @@ void main() {
     if (rw_SunDir.w > 0.5) {
         vec3 l = rw_SunDir.xyz;
         float d = max(dot(n, l), 0.0);
-        light += rw_SunColor.rgb * d * 0.85;
-        spec += rw_SunColor.rgb * pow(max(dot(n, normalize(l + v)), 0.0), 48.0) * 0.25 * step(0.0, d);
+        float lit = rw_sun_shadow(v_world, n);
+        light += rw_SunColor.rgb * d * lit * 0.85;
+        spec += rw_SunColor.rgb * rw_pow48(max(dot(n, normalize(l + v)), 0.0)) * 0.25 * step(0.0, d) * lit;
     }
     for (int i = 0; i < 4; ++i) {
         if (rw_PointPos[i].w < 0.5) continue;
@@ -180,9 +214,10 @@ void main() {
     vec4 theta = (dp + tw_WaveOffsets) * tw_WaveConstants;
     vec4 w = sin(theta) * 0.5 + 0.5;
     vec4 live = vec4(notEqual(tw_WaveScales, vec4(0.0)));
-    vec4 terms = live * tw_WaveScales * pow(w, tw_WaveExponents);
+    vec4 lw = log2(max(w, 1e-6));
+    vec4 terms = live * tw_WaveScales * exp2(tw_WaveExponents * lw);
     // The analytic slope: dh/dx = sum C_i D_i.x cos(theta_i) w_i^(e_i - 1), the same for z.
-    vec4 f = live * tw_WaveDerivativeConstants * cos(theta) * pow(max(w, 1e-6), tw_WaveExponents - 1.0);
+    vec4 f = live * tw_WaveDerivativeConstants * cos(theta) * exp2((tw_WaveExponents - 1.0) * lw);
     vec4 dx = f * vec4(tw_WaveDirection01.x, tw_WaveDirection01.z, tw_WaveDirection23.x, tw_WaveDirection23.z);
     vec4 dz = f * vec4(tw_WaveDirection01.y, tw_WaveDirection01.w, tw_WaveDirection23.y, tw_WaveDirection23.w);
     float lift = dot(terms, vec4(1.0));
@@ -220,13 +255,13 @@ void main() {
     vec3 v = normalize(rw_CameraPos.xyz - v_world);
     vec3 l = normalize(tw_LightDir.xyz);
     float facing = max(dot(n, v), 0.0);
-    float fresnel = 0.02 + 0.98 * pow(1.0 - facing, 5.0);
+    float fresnel = 0.02 + 0.98 * rw_pow5(1.0 - facing);
     vec3 r = reflect(-v, n);
     r.y = abs(r.y);
     vec3 deep = tw_DeepWaterColor.rgb * (0.55 + 0.45 * max(dot(n, l), 0.0));
     vec3 color = mix(deep, rw_sky(r), clamp(fresnel, 0.0, 1.0));
     vec3 sun = rw_SunDir.w > 0.5 ? rw_SunColor.rgb : vec3(1.0);
-    color += sun * pow(max(dot(r, l), 0.0), 180.0) * 1.5;
+    color += sun * rw_pow180(max(dot(r, l), 0.0)) * 1.5;
     float foam = texture(tw_FoamMap, uv * tw_FoamMap_ST.xy + tw_FoamMap_ST.zw).r;
     foam *= smoothstep(0.7, 1.0, v_crest) * near;
     color = mix(color, vec3(0.92, 0.95, 0.97) * (0.6 + 0.4 * max(l.y, 0.0)), foam * 0.7);
@@ -280,9 +315,11 @@ uniform sampler2D tw_Pattern1;
 uniform vec4 tw_Pattern1_ST;
 layout(location = 0) out vec4 o_color;
 void main() {
-    vec4 source = texture(_MainTex, v_uv);
-    vec4 surface = texture(rw_Normals, v_uv);
-    float depth = texture(rw_Depth, v_uv).r;
+    // Images of the screen's size: each pixel reads its own texel, unfiltered.
+    ivec2 pixel = ivec2(gl_FragCoord.xy);
+    vec4 source = texelFetch(_MainTex, pixel, 0);
+    vec4 surface = texelFetch(rw_Normals, pixel, 0);
+    float depth = texelFetch(rw_Depth, pixel, 0).r;
     if (surface.a < 0.5 || depth >= 1.0) {
         o_color = source;
         return;
@@ -297,6 +334,10 @@ void main() {
     float fade = 1.0 - clamp(length(world.xyz - rw_CameraPos.xyz) / rw_Clip.y, 0.0, 1.0);
     o_color = vec4(source.rgb * (1.0 + 0.6 * light * fade) + vec3(0.04, 0.05, 0.06) * light * fade, source.a);
 }
+)";
+
+constexpr const char* k_depth_fs = R"(
+void main() {}
 )";
 
 constexpr const char* k_ui_vs = R"(
@@ -335,7 +376,7 @@ struct Source {
     bool material;  ///< a material may name it
 };
 
-constexpr std::array<Source, 7> k_sources{{
+constexpr std::array<Source, 8> k_sources{{
     {"Standard", k_mesh_vs, k_standard_fs, k_mesh_fs_interface, false, true},
     {"Unlit", k_mesh_vs, k_unlit_fs, k_mesh_fs_interface, false, true},
     {"Tidewright/Ocean", k_ocean_vs, k_ocean_fs, "", false, true},
@@ -343,6 +384,7 @@ constexpr std::array<Source, 7> k_sources{{
     {"rw/Sky", k_full_screen_vs, k_sky_fs, "", true, false},
     {"rw/Copy", k_full_screen_vs, k_copy_fs, "", true, false},
     {"rw/UI", k_ui_vs, k_ui_fs, "", false, false},
+    {"rw/Depth", k_mesh_vs, k_depth_fs, "", false, false},
 }};
 
 GLuint compile(GLenum stage, const char* interface, const char* body, std::string& log) {
@@ -381,6 +423,7 @@ void introspect(Program& program) {
     program.coverage = glGetUniformLocation(id, "rw_Coverage");
     if (const GLint l = glGetUniformLocation(id, "rw_Depth"); l >= 0) glUniform1i(l, k_depth_unit);
     if (const GLint l = glGetUniformLocation(id, "rw_Normals"); l >= 0) glUniform1i(l, k_normals_unit);
+    if (const GLint l = glGetUniformLocation(id, "rw_Shadow"); l >= 0) glUniform1i(l, k_shadow_unit);
 
     GLint count = 0;
     glGetProgramiv(id, GL_ACTIVE_UNIFORMS, &count);

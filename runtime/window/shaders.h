@@ -6,7 +6,8 @@
 //   Unlit                _Color times optional _MainTex, no light
 //   Tidewright/Ocean     the projected-grid ocean (docs/rendering.md)
 //   Tidewright/Caustics  the caustics full-screen pass
-// and, inside the renderer, rw/Sky, rw/Copy (a full-screen copy) and rw/UI (sprites and text).
+// and, inside the renderer, rw/Sky, rw/Copy (a full-screen copy), rw/UI (sprites and text) and rw/Depth
+// (depth only: the sun's shadow map).
 //
 // A program's uniforms that are not the renderer's own (rw_*) or in a uniform block are read from the
 // material by name: a float from its floats, a vec4 from its colours (else its vectors), a sampler from
@@ -25,6 +26,7 @@ inline constexpr GLuint k_camera_block = 0;   ///< "rw_Camera": the camera, the 
 inline constexpr GLuint k_globals_block = 1;  ///< "rw_Globals": the global shader values
 
 /// Texture units the renderer binds itself (material textures take units from 0).
+inline constexpr GLint k_shadow_unit = 12;   ///< rw_Shadow: the sun's shadow map (depth, compared)
 inline constexpr GLint k_source_unit = 13;   ///< _MainTex of a full-screen pass: the source image
 inline constexpr GLint k_depth_unit = 14;    ///< rw_Depth: the camera's depth
 inline constexpr GLint k_normals_unit = 15;  ///< rw_Normals: the camera's view-space normals

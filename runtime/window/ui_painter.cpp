@@ -151,7 +151,7 @@ void UiPainter::rect(const Rect& r, Color c) {
 void UiPainter::text(std::string_view s, const Rect& area, float size, Color c, Align align, bool shadow) {
     if (s.empty() || font() == nullptr) return;
     // Lines broken at '\n' and between words to fit the width, centred vertically in the area.
-    const std::vector<std::string_view> lines = wrap(s, size, area.width);
+    const std::vector<std::string_view>& lines = wrap(s, size, area.width);
     // Shrink to fit the area's height and width.
     const float line = m_font->line_height(size);
     float fit = size;
@@ -189,8 +189,9 @@ Font* UiPainter::font() {
     return m_font.get();
 }
 
-std::vector<std::string_view> UiPainter::wrap(std::string_view s, float size, float width) {
-    std::vector<std::string_view> lines;
+const std::vector<std::string_view>& UiPainter::wrap(std::string_view s, float size, float width) {
+    std::vector<std::string_view>& lines = m_lines;
+    lines.clear();
     for (std::size_t start = 0;;) {
         const std::size_t end = s.find('\n', start);
         std::string_view paragraph =
@@ -282,8 +283,10 @@ void UiPainter::paint(runtime::World& world) {
 
 void UiPainter::layout_group(SceneObject& group, Rect area) {
     const float s = m_scale;
-    // The group's own widgets: a bar along its top edge, left to right.
-    std::vector<SceneObject*> bar;
+    // The group's own widgets: a bar along its top edge, left to right. (Drawn before the sub-groups'
+    // turn, so the list is free again for theirs.)
+    std::vector<SceneObject*>& bar = m_bar;
+    bar.clear();
     for (SceneObject* child : group.children())
         if (child->active_in_hierarchy() && is_widget_object(*child)) bar.push_back(child);
     if (is_widget_object(group) && group.active_in_hierarchy()) bar.insert(bar.begin(), &group);
@@ -318,7 +321,8 @@ void UiPainter::layout_group(SceneObject& group, Rect area) {
 
 void UiPainter::place_panel(SceneObject& panel, Rect area, float& bottom) {
     const float s = m_scale;
-    std::vector<SceneObject*> rows;
+    std::vector<SceneObject*>& rows = m_rows;
+    rows.clear();
     int controls = 0;
     for (SceneObject* child : panel.children())
         if (child->active_in_hierarchy()) {
@@ -326,8 +330,9 @@ void UiPainter::place_panel(SceneObject& panel, Rect area, float& bottom) {
             controls += is_interactive(*child) ? 1 : 0;
         }
     if (rows.empty()) return;
-    // Two controls or more make a menu; fewer (a HUD's pause button, a hint's "Ok") a strip.
-    if (controls >= 2) {
+    // Two controls or more make a menu, and so does one under a column of four rows or more (a list
+    // with its "Back"); fewer (a HUD's pause button, a hint's "Ok") a strip.
+    if (controls >= 2 || (controls == 1 && rows.size() >= 4)) {
         // A menu: a centred column on a dark backing.
         float height = k_gap * s;
         const float inner = k_panel_width - k_gap * 4.0f;
@@ -381,10 +386,22 @@ void UiPainter::draw_widget(SceneObject& o, const Rect& r, Align align) {
                            : hovered             ? k_button_hover
                                                  : k_button;
         rect(r, back);
-        if (Text* label = label_of(o))
-            text(label->text, {r.x + 6 * s, r.y, r.width - 12 * s, r.height},
-                 static_cast<float>(label->font_size) * s,
-                 dim(label->color, button->interactable ? 1.0f : 0.55f), Align::Center, false);
+        // A second label under the first is a smaller line below it (a level's description).
+        Text* second = nullptr;
+        Text* label = label_of(o);
+        for (SceneObject* child : o.children())
+            if (Text* t = child->active_in_hierarchy() ? active<Text>(*child) : nullptr;
+                t != nullptr && t != label)
+                second = second != nullptr ? second : t;
+        const float a = button->interactable ? 1.0f : 0.55f;
+        if (label != nullptr)
+            text(label->text,
+                 {r.x + 6 * s, r.y, r.width - 12 * s, second != nullptr ? r.height * 0.6f : r.height},
+                 static_cast<float>(label->font_size) * s, dim(label->color, a), Align::Center, false);
+        if (second != nullptr)
+            text(second->text, {r.x + 6 * s, r.y + r.height * 0.55f, r.width - 12 * s, r.height * 0.4f},
+                 static_cast<float>(second->font_size) * s, dim(second->color, a * 0.85f), Align::Center,
+                 false);
         // Images on the button: one with its own label covers it (a lock); one without is a mark at its end.
         for (SceneObject* child : o.children()) {
             Image* image = child->active_in_hierarchy() ? active<Image>(*child) : nullptr;
@@ -472,8 +489,14 @@ void UiPainter::draw_minimap(const Rect& area) {
         if (std::abs(x) > half - dot || std::abs(y) > half - dot) return;
         rect({map.x + half + x - dot * 0.5f, map.y + half + y - dot * 0.5f, dot, dot}, c);
     };
-    for (const SceneObject* enemy : find_all_with_tag("EnemyCollider"))
-        mark(enemy->transform().position(), 7.0f * s, {0.95f, 0.25f, 0.2f, 1.0f});
+    const float enemy_dot = 7.0f * s;
+    m_world->walk(
+        [&mark, enemy_dot](SceneObject& o) {
+            if (o.compare_tag("EnemyCollider"))
+                mark(o.transform().position(), enemy_dot, {0.95f, 0.25f, 0.2f, 1.0f});
+            return true;
+        },
+        true);
     if (player != nullptr) {
         const Vec3 forward = player->transform().forward();
         for (int i = 1; i <= 3; ++i)

@@ -70,7 +70,8 @@ private:
     /// The UI font, loaded on first use (null, reported once, when it cannot be).
     Font* font();
     /// Text broken into lines at '\n' and between words so each fits `width` at `size`.
-    std::vector<std::string_view> wrap(std::string_view s, float size, float width);
+    /// The lines of `s` (into a list kept from call to call: valid until the next call).
+    const std::vector<std::string_view>& wrap(std::string_view s, float size, float width);
     /// The height of a widget's row in reference pixels, for a row `width` reference pixels wide.
     float row_height(const SceneObject& o, float width);
     void flush();
@@ -101,6 +102,10 @@ private:
     bool m_down = false;
     Ref<Component> m_pressed;
     std::vector<Ref<Component>> m_focusable;
+    // Scratch lists kept from frame to frame: wrapped lines, a group's bar, a panel's rows.
+    std::vector<std::string_view> m_lines;
+    std::vector<SceneObject*> m_bar;
+    std::vector<SceneObject*> m_rows;
     Ref<Component> m_focus;
     bool m_show_focus = false;
 };

@@ -7,7 +7,11 @@
 #include "game/sounds_manager.h"
 #include "level_fixture.h"
 #include "menu/settings.h"
+#include "ocean/ocean.h"
 #include "platform/audio.h"
+#include "platform/physics.h"
+#include "platform/vehicle.h"
+#include "play/drivers.h"
 #include "play/time_controller.h"
 
 namespace play::test {
@@ -25,6 +29,22 @@ protected:
         auto* button = object(path).get_component<rw::Button>();
         ASSERT_NE(button, nullptr) << path;
         ASSERT_TRUE(button->click()) << path << " did not react";
+    }
+    /// Every car, where it was just spawned, stands over the arena's ground, and the ground is above the
+    /// water there.
+    void expect_ground_under_every_car() const {
+        const auto* water = rw::find_first<Tidewright::Ocean>();
+        ASSERT_NE(water, nullptr);
+        std::vector<rw::SceneObject*> cars = rw::find_all_with_tag("EnemyCollider");
+        cars.push_back(rw::find_with_tag("Player"));
+        for (const rw::SceneObject* car : cars) {
+            ASSERT_NE(car, nullptr);
+            const rw::Vec3 p = car->transform().position();
+            const auto hit = rw::physics::raycast(p - rw::Vec3{0.0f, 0.05f, 0.0f}, {0.0f, -1.0f, 0.0f}, 2.0f);
+            ASSERT_TRUE(hit.has_value()) << car->name() << " at " << p.x << ", " << p.z;
+            EXPECT_EQ(hit->body_object->get_component<rw::VehicleController>(), nullptr) << car->name();
+            EXPECT_GT(hit->point.y, water->GetHeightAt(p) + 0.5f) << car->name();
+        }
     }
     std::vector<std::string> errors() const {
         std::vector<std::string> lines;
@@ -67,7 +87,22 @@ TEST_P(ShippedLevel, SpawnsItsEnemiesShowsItsMessageAndIsWonByDestroyingThem) {
     EXPECT_TRUE(errors().empty()) << errors().front();
 }
 
+TEST_P(ShippedLevel, EveryCarItSpawnsStartsOnGround) {
+    store.set_int(keys::SelectedLevelIndex, GetParam());
+    load("GamePlay");
+    frames(1);
+    expect_ground_under_every_car();
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, ShippedLevel, ::testing::Range(0, 10));
+
+TEST_F(ShippedContent, FreeDriveStartsEveryCarOnGround) {
+    store.set_int(keys::Seleced_Vehicle_cars, 9);
+    load("FreeModeScene");
+    frames(1);
+    EXPECT_EQ(rw::find_all_with_tag("EnemyCollider").size(), 10u);
+    expect_ground_under_every_car();
+}
 
 TEST_F(ShippedContent, FreshInstallReadsTheKeyTablesDefaults) {
     load("GamePlay");
@@ -133,6 +168,8 @@ TEST_F(ShippedContent, HudButtonsReachTheLevelControllersHandlers) {
 TEST_F(ShippedContent, TimeUpOffersTenMoreSecondsOfPlay) {
     load("GamePlay");
     frames(1);
+    // The enemies hold back: rammed until the time is up, a waiting player's car would win.
+    for (EnemyDriver* enemy : rw::find_all<EnemyDriver>()) enemy->brake_distance = 1.0e5f;
     seconds(TimeController::instance->timeToCompleteLevel + 0.5);
     EXPECT_TRUE(shown("/Canvas/FailPanel"));
     EXPECT_TRUE(shown("/Canvas/FailPanel/TimeUp"));

@@ -25,8 +25,10 @@ const fs::path k_dir = RAMWAVE_TEST_WINDOW_DIR;
 const fs::path k_output = RAMWAVE_TEST_OUTPUT_DIR;
 
 /// A picture of a scene at 320 x 180, or a failed test.
-Pixels shoot(const std::string& scene, const std::string& content, int width = 320, int height = 180) {
+Pixels shoot(const std::string& scene, const std::string& content, int width = 320, int height = 180,
+             int quality = -1) {
     ShotOptions options;
+    options.quality = quality;
     options.scene = scene;
     options.content = content;
     options.width = width;
@@ -93,6 +95,30 @@ TEST(Caustics, LightTheGroundAndWaterButNeverTheSky) {
         }
     EXPECT_EQ(sky_changed, 0u);
     EXPECT_GT(ground_changed, ground / 5) << "the pattern shows on the ground";
+}
+
+TEST(Quality, MediumCastsTheSunsShadowsAndLowNone) {
+    const std::string content = (k_dir / "content").string();
+    const Pixels low = shoot("Garage", content, 320, 180, 0);
+    const Pixels medium = shoot("Garage", content, 320, 180, 2);
+    ASSERT_TRUE(window::compare(low, medium, 0).same_size);
+    std::size_t sky_changed = 0;
+    std::size_t darker = 0;
+    for (int y = 0; y < low.height; ++y)
+        for (int x = 0; x < low.width; ++x) {
+            int l = 0;
+            int m = 0;
+            for (int c = 0; c < 3; ++c) {
+                l += low.at(x, y)[c];
+                m += medium.at(x, y)[c];
+            }
+            if (y < low.height / 5)
+                sky_changed += l != m ? 1 : 0;
+            else
+                darker += m + 60 < l ? 1 : 0;
+        }
+    EXPECT_EQ(sky_changed, 0u);
+    EXPECT_GT(darker, 300u) << "the car's shadow on the floor";
 }
 
 /// The scenes of the shipped build list, each file once.

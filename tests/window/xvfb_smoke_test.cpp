@@ -1,10 +1,12 @@
 // The real window under an X server (ctest runs this under xvfb-run): a player's mouse and keyboard,
 // sent as SDL events, take the shipped game from the consent question through buying a car into a
-// level, fire and pause; the picture then shows the level. Skipped where there is no X display.
+// level, fire and pause; the picture then shows the level, and the audio device (SDL's dummy output) has
+// played the buttons' click and the cars' engines. Skipped where there is no X display.
 
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <set>
@@ -12,6 +14,7 @@
 
 #include "app/register_all_types.h"
 #include "platform/render.h"
+#include "runtime/audio/mixer_audio.h"
 #include "runtime/content/content.h"
 #include "runtime/core/world.h"
 #include "runtime/store/memory_store.h"
@@ -65,6 +68,9 @@ TEST(XvfbSmoke, APlayerBuysACarStartsALevelFiresAndPauses) {
     auto renderer = window::GlRenderer::create(world, error);
     ASSERT_TRUE(renderer) << error;
     window::UiPainter ui(*renderer);
+    const auto audio = runtime::open_mixer_audio(world.log());
+    ASSERT_TRUE(audio->is_open()) << "SDL_AUDIODRIVER=dummy gives an output";
+    world.set_audio_device(audio.get());
     ASSERT_TRUE(world.load_scene_now(world.content().build_list().front().name));
 
     // The player's steps: each clicks a button once it is drawn, or presses a key in the level.
@@ -110,15 +116,19 @@ TEST(XvfbSmoke, APlayerBuysACarStartsALevelFiresAndPauses) {
     std::size_t next = 0;
     int frames = 0;
     int paused_frames = 0;
+    int most_engines = 0;  // engine voices sounding at once in the level
     window::WindowGameOptions game;
     game.fixed_frame_time = 0.1f;  // the menu's 10-second loading panel in 100 frames
     game.after_frame = [&] {
         ++frames;
+        if (world.active_scene_name() == "GamePlay")
+            most_engines = std::max(most_engines, audio->engine_voices());
         if (next < steps.size() && frames % 3 == 0 && steps[next].act()) ++next;
         if (next == steps.size()) ++paused_frames;
         return frames < 1500 && paused_frames < 5;
     };
     window::run_window_game(world, *context, *renderer, ui, game);
+    world.set_audio_device(nullptr);
 
     ASSERT_EQ(next, steps.size()) << "stuck before: " << (next < steps.size() ? steps[next].what : "");
     EXPECT_EQ(store.get_int("SandviperShowcase(Clone)Owned", 0), 1) << "the second car was bought";
@@ -136,6 +146,11 @@ TEST(XvfbSmoke, APlayerBuysACarStartsALevelFiresAndPauses) {
     EXPECT_GT(colours.size(), 200u);
     EXPECT_NE(ui.rect_of(*world.find_path("/Canvas/PausePanel/Resume")), nullptr)
         << "the pause menu is drawn";
+    // The sounds, as the device recorded them: every button above played the click; the player's car
+    // and the level's enemy had engine voices.
+    EXPECT_GE(audio->started("Click"), 6);
+    EXPECT_GE(audio->started("Engine"), 2);
+    EXPECT_GE(most_engines, 2);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "platform/physics.h"
 #include "platform/render.h"
@@ -94,7 +95,15 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{"Cylinder", R"({"shape":"cylinder","radius":0.5,"length":2})", k_cylinder, {1, 2, 1}},
         ShapeCase{"Wheel", R"({"shape":"wheel","radius":0.4,"segments":12})", k_wheel, {0.3f, 0.8f, 0.8f}},
         ShapeCase{"Ramp", R"({"shape":"ramp","size":[6,1,10]})", 30.0f, {6, 1, 10}},
-        ShapeCase{"Quad", R"({"shape":"quad","size":[3,2]})", 0.0f, {3, 2, 0}}),
+        ShapeCase{"Quad", R"({"shape":"quad","size":[3,2]})", 0.0f, {3, 2, 0}},
+        ShapeCase{
+            "FlatTerrain", R"({"shape":"terrain","size":[8,6],"cells":[4,3],"depth":2})", 96.0f, {8, 2, 6}},
+        // A hill of height 3 and radius 2 holds π r² h / 3 on top of the block.
+        ShapeCase{
+            "HillyTerrain",
+            R"({"shape":"terrain","size":[10,10],"cells":[80,80],"hills":[[1,0,2,3],[-3,-3,1.5,-0.5]]})",
+            100.0f + k_pi * 4.0f * 3.0f / 3.0f - k_pi * 2.25f * 0.5f / 3.0f,
+            {10, 4, 10}}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(MeshShapes, PartsArePlacedAndGoIntoTheirSubMeshes) {
@@ -138,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, BadMeshes,
     ::testing::Values(
         BadMesh{"UnknownShape", R"({"kind":"mesh","parts":[{"shape":"cone"}]})", "/parts/0/shape",
-                R"(expected "box", "cylinder", "wheel", "ramp" or "quad", got "cone")"},
+                R"(expected "box", "cylinder", "wheel", "ramp", "quad" or "terrain", got "cone")"},
         BadMesh{"NoShape", R"({"kind":"mesh","parts":[{"size":[1,1,1]}]})", "/parts/0", "expected \"shape\""},
         BadMesh{"RadiusOnABox", R"({"kind":"mesh","parts":[{"shape":"box","radius":1}]})", "/parts/0/radius",
                 "\"radius\" is for cylinder and wheel only"},
@@ -152,14 +161,21 @@ INSTANTIATE_TEST_SUITE_P(
                 "unknown key (a shape has"},
         BadMesh{"TwoDescriptions", R"({"kind":"mesh","primitive":"cube","parts":[{"shape":"box"}]})", "",
                 "expected one way of describing the mesh"},
+        BadMesh{"HillWithoutRadius", R"({"kind":"mesh","parts":[{"shape":"terrain","hills":[[0,0,0,1]]}]})",
+                "/parts/0/hills/0", "expected a hill's radius"},
+        BadMesh{"CellsOnABox", R"({"kind":"mesh","parts":[{"shape":"box","cells":[2,2]}]})", "/parts/0/cells",
+                "\"cells\" is for terrain only"},
         BadMesh{"EmptyParts", R"({"kind":"mesh","parts":[]})", "/parts", "expected a list of shapes"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
-TEST_F(MeshShapes, AMeshColliderStandsOnAGeneratedRamp) {
+TEST_F(MeshShapes, AMeshColliderStandsOnAGeneratedRampAndTerrain) {
     content.write("meshes/Ramp.json",
                   R"({"kind":"mesh","parts":[{"shape":"ramp","size":[6,2,10],"center":[0,1,0]}]})");
+    content.write("meshes/Hill.json", R"({"kind":"mesh","parts":[
+      {"shape":"terrain","size":[20,20],"cells":[40,40],"hills":[[0,0,8,4]],"center":[50,0,0]}]})");
     content.write("scenes/Main.json", R"({"kind":"scene","objects":[{"name":"Ramp","components":[
-      {"$type":"MeshFilter","mesh":"asset:meshes/Ramp.json"},{"$type":"MeshCollider"}]}]})");
+      {"$type":"MeshFilter","mesh":"asset:meshes/Ramp.json"},{"$type":"MeshCollider"}]},
+      {"name":"Hill","components":[{"$type":"MeshFilter","mesh":"asset:meshes/Hill.json"},{"$type":"MeshCollider"}]}]})");
     start(content.root());
     ASSERT_TRUE(world->load_scene_now("Main"));
     frames(1);
@@ -168,6 +184,12 @@ TEST_F(MeshShapes, AMeshColliderStandsOnAGeneratedRamp) {
         const auto hit = physics::raycast({0.0f, 10.0f, z}, {0.0f, -1.0f, 0.0f});
         ASSERT_TRUE(hit.has_value()) << z;
         EXPECT_NEAR(hit->point.y, (z + 5.0f) * 0.2f, 1e-3f) << z;
+    }
+    // The hill: 4 at its top, 4 × (1 − ¼)² half way out, nothing at its foot.
+    for (const auto& [x, y] : {std::pair{0.0f, 4.0f}, {4.0f, 2.25f}, {9.0f, 0.0f}}) {
+        const auto hit = physics::raycast({50.0f + x, 10.0f, 0.0f}, {0.0f, -1.0f, 0.0f});
+        ASSERT_TRUE(hit.has_value()) << x;
+        EXPECT_NEAR(hit->point.y, y, 0.05f) << x;
     }
 }
 
