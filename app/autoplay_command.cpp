@@ -13,6 +13,7 @@
 #include "app/content_folder.h"
 #include "app/register_all_types.h"
 #include "app/save_command.h"
+#include "game/keys.h"
 #include "runtime/content/content.h"
 #include "runtime/core/frame_driver.h"
 #include "runtime/core/world.h"
@@ -122,6 +123,7 @@ int run_autoplay(const AutoplayOptions& options, std::ostream& out, std::ostream
     if (event_log) world->set_analytics_backend(event_log.get());
 
     AutoplayContext bot(*world, say, options.seed);
+    bot.record().level_limit = options.levels;
     world->set_audio_device(&music);
     std::vector<std::string> scenes_seen;  // in the order first visited
     int errors = 0;
@@ -208,6 +210,20 @@ int run_autoplay(const AutoplayOptions& options, std::ostream& out, std::ostream
             : options.save.empty() ? std::string("written nowhere (no --save: the run's save was in memory)")
                                    : std::string("written nowhere (the save could not be used)"))
         << "\n";
+    const RunRecord& record = bot.record();
+    std::string won;
+    for (int i = 0; i < RunRecord::k_levels; ++i)
+        if (record.won[static_cast<std::size_t>(i)]) won += (won.empty() ? "" : " ") + std::to_string(i);
+    int tries = 0;
+    for (int t : record.tries) tries += t;
+    out << "  levels won:  " << record.levels_won() << " of " << RunRecord::k_levels
+        << (won.empty() ? "" : " (" + won + ")") << " in " << tries << " tries\n";
+    out << "  kills:       " << record.kills() << ": " << record.ram_kills << " by ramming, "
+        << record.rocket_kills << " by rocket, " << record.bomb_kills << " by bomb (" << record.rockets_fired
+        << " rockets fired, " << record.fuses_lit << " pads lit, " << record.pickups << " pick-ups)\n";
+    out << "  ramp:        " << (record.ramp_built ? "built" : "not built")
+        << (record.ramp_driven ? ", driven in free drive" : "") << "\n";
+    out << "  balance:     " << store->get_int(game::keys::Currency, 0) << "\n";
     out << "  errors:      " << errors << "\n";
     if (!load_failure.empty()) return 2;
     return bot.finished() && bot.succeeded() && errors == 0 ? 0 : 1;
@@ -218,9 +234,9 @@ void add_autoplay_command(CLI::App& root, CommandRunner& runner) {
     CLI::App* command = root.add_subcommand(
         "autoplay", "Play the game headless with the autoplay bot: a play-by-play and a summary");
     command->footer(
-        "Exit codes: 0 an outcome (a level won, lost or timed out; free drive driven), 1 stuck (no "
-        "outcome within --max-seconds) or the game logged an error, 2 bad usage, or content or a scene "
-        "that cannot be loaded.");
+        "Exit codes: 0 the run reached its end (free drive driven after the levels), 1 stuck (a level "
+        "lost four times running, no outcome within --max-seconds) or the game logged an error, 2 bad "
+        "usage, or content or a scene that cannot be loaded.");
     add_save_option(*command, options->save);
     command->get_option("--save")->description(
         "Save file to play on, with its event log beside it (NAME.analytics.jsonl); default: a "
@@ -235,8 +251,15 @@ void add_autoplay_command(CLI::App& root, CommandRunner& runner) {
         ->add_option("--max-seconds", options->max_seconds,
                      "Give up after this many seconds of play without an outcome: 1 to 86400")
         ->type_name("S")
-        ->default_str("1200")
+        ->default_str("3600")
         ->check(k_seconds_check);
+    command
+        ->add_option("--levels", options->levels,
+                     "End the run after this many levels won, 1 to 10; with 10 the bot goes on to the ramp "
+                     "editor and free drive")
+        ->type_name("N")
+        ->default_str("10")
+        ->check(CLI::Range(1, 10));
     command->add_flag("--realtime", options->realtime,
                       "Pace frames on the real clock instead of simulating time");
     command->add_flag("-v,--verbose", options->verbose, "Also print every engine log line");

@@ -1,10 +1,13 @@
-// Autoplay drivers for the start-up and main-menu scenes. The bot looks at what a player sees (which
-// panel is open, the labels, which buttons react) and presses the buttons a player would: it answers the
-// consent step, opens the garage, browses every car once buying what it can afford, selects the best car
-// it owns, picks the highest playable level and waits on the loading panel for "GamePlay".
+// Autoplay drivers for the start-up, main-menu and ramp-editor scenes. The bot looks at what a player
+// sees (which panel is open, the labels, which buttons react) and presses the buttons a player would: it
+// answers the consent step, opens the garage, browses every car once, buying each it can afford that is
+// better than what it owns, selects the best car it owns, picks the first level it has not
+// won and waits on the loading panel for "GamePlay". With every level won it builds a ramp in the editor,
+// then takes its best car to free drive.
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/autoplay.h"
 #include "platform/ui.h"
@@ -78,23 +81,30 @@ void drive_garage(AutoplayContext& bot, MenuVisit& visit) {
         bot.finish("the garage shows no cars", false);
         return;
     }
-    if (shown(bot, garage + "/Buy")) {
-        const int price = number_in(bot.text(garage + "/Buy"));
-        if (price <= balance) {
+    std::vector<int>& prices = bot.record().car_prices;
+    prices.resize(static_cast<std::size_t>(cars), -1);
+    const bool for_sale = shown(bot, garage + "/Buy");
+    const int price = for_sale ? number_in(bot.text(garage + "/Buy")) : 0;
+    prices[static_cast<std::size_t>(index)] = owned ? 0 : price;
+    if (owned && index > visit.best_owned) visit.best_owned = index;
+
+    // The first round: a look at every car and its price; one for sale that the balance allows and that
+    // is better (later in the catalog) than every car owned is bought on the spot.
+    if (visit.browsed < cars) {
+        int best_known = visit.best_owned;
+        for (std::size_t i = 0; i < prices.size(); ++i)
+            if (prices[i] == 0 && static_cast<int>(i) > best_known) best_known = static_cast<int>(i);
+        if (for_sale && price <= balance && index > best_known) {
             bot.say("garage: " + name + " costs " + std::to_string(price) + ", balance " +
                     std::to_string(balance) + ": buying it");
             bot.click(garage + "/Buy");
-            return;
+            return;  // owned from the next look on
         }
-        if (visit.browsed < cars)
-            bot.say("garage: " + name + " costs " + std::to_string(price) + ", balance " +
-                    std::to_string(balance) + ": not yet");
-    } else if (owned && visit.browsed < cars) {
-        bot.say("garage: " + name + " is owned");
-    }
-    if (owned && index > visit.best_owned) visit.best_owned = index;
-
-    if (visit.browsed < cars) {
+        bot.say("garage: " + name +
+                (owned      ? " is owned"
+                 : for_sale ? " costs " + std::to_string(price) + ", balance " + std::to_string(balance) +
+                                  (price <= balance ? ": not better than one owned" : ": not yet")
+                            : " is not for sale"));
         ++visit.browsed;
         bot.click(garage + "/Next");
         return;
@@ -107,8 +117,25 @@ void drive_garage(AutoplayContext& bot, MenuVisit& visit) {
         bot.click(garage + "/Next");
         return;
     }
+    const RunRecord& record = bot.record();
+    if (record.next_level() >= RunRecord::k_levels) {
+        bot.say("garage: taking " + name + " to free drive");
+        bot.click(garage + "/OwnedCar/FreeDrive");
+        return;
+    }
     bot.say("garage: choosing " + name);
     bot.click(garage + "/OwnedCar/Select");
+}
+
+/// The enemy chooser of free drive: the counter set to the run's choice, then DRIVE.
+void drive_free_drive_menu(AutoplayContext& bot) {
+    const std::string screen = std::string(k_menus) + "/FreeDrive";
+    const int wanted = bot.tune().run.free_drive_enemy_slot;
+    const int count = number_in(bot.text(screen + "/Count"));
+    if (count < wanted && bot.click(screen + "/More")) return;
+    if (count > wanted && bot.click(screen + "/Fewer")) return;
+    bot.say("free drive: " + bot.text(screen + "/Count") + " on the enemy counter; driving");
+    bot.click(screen + "/Start");
 }
 
 void drive_level_selection(AutoplayContext& bot, MenuVisit& visit) {
@@ -128,6 +155,11 @@ void drive_level_selection(AutoplayContext& bot, MenuVisit& visit) {
         bot.finish("no level is playable", false);
         return;
     }
+    // The first level not won yet, when its button reacts (the buttons are named from 1).
+    const std::string next = "Level" + std::to_string(bot.record().next_level() + 1);
+    const SceneObject* wanted = bot.find(screen + "/" + next);
+    const auto* wanted_button = wanted != nullptr ? wanted->get_component<Button>() : nullptr;
+    if (wanted_button != nullptr && wanted_button->interactable) best = next;
     bot.say("level selection: " + std::to_string(playable) + " of 10 levels playable; choosing " + best);
     if (bot.click(screen + "/" + best)) visit.level_chosen = true;
 }
@@ -154,15 +186,56 @@ void drive_menu(AutoplayContext& bot, const std::shared_ptr<MenuVisit>& state) {
         }
         return;
     }
+    const RunRecord& record = bot.record();
     if (shown(bot, menus + "/LevelSelection")) {
         drive_level_selection(bot, visit);
     } else if (shown(bot, k_garage)) {
         drive_garage(bot, visit);
+    } else if (shown(bot, menus + "/FreeDrive")) {
+        drive_free_drive_menu(bot);
     } else if (shown(bot, menus + "/MainPanel")) {
-        bot.click(menus + "/MainPanel/Play");
+        // Every level won: a ramp of its own first, then free drive.
+        if (record.next_level() >= RunRecord::k_levels && !record.ramp_built)
+            bot.click(menus + "/MainPanel/RampEditor");
+        else
+            bot.click(menus + "/MainPanel/Play");
     } else if (bot.scene_time() > 30.0) {
         bot.finish("the main menu shows no panel the bot knows", false);
     }
+}
+
+/// The ramp editor: tilts the first piece, adds the others each with its tilt, and presses DONE; a press
+/// each think time. Each added piece takes the newest piece's tilt, so only the change is pressed.
+void drive_ramp_editor(AutoplayContext& bot, const std::shared_ptr<std::vector<std::string>>& presses) {
+    const std::string editor = "/Canvas/Editor/";
+    if (bot.step() == 0) {
+        presses->clear();
+        int tilt = 0;
+        bool first = true;
+        for (int wanted : bot.tune().run.ramp_tilts) {
+            if (!first) presses->push_back("Attach");
+            first = false;
+            for (; tilt < wanted; ++tilt) presses->push_back("Plus");
+            for (; tilt > wanted; --tilt) presses->push_back("Minus");
+        }
+        presses->push_back("Done");
+        bot.step() = 1;
+        bot.say("ramp editor: building a ramp of " + std::to_string(bot.tune().run.ramp_tilts.size()) +
+                " pieces");
+    }
+    const auto next = static_cast<std::size_t>(bot.step() - 1);
+    if (next >= presses->size()) {
+        if (bot.scene_time() > 30.0) bot.finish("the ramp editor did not hand the ramp over", false);
+        return;
+    }
+    if (bot.scene_time() < bot.first_press() + 0.4 * static_cast<double>(next)) return;
+    const std::string& press = (*presses)[next];
+    if (!bot.click(editor + press)) {
+        bot.finish("the ramp editor's " + press + " button does not react", false);
+        return;
+    }
+    if (press == "Done") bot.record().ramp_built = true;
+    ++bot.step();
 }
 
 }  // namespace
@@ -173,6 +246,8 @@ void register_menu_drivers() {
     SceneDriver menu = [visit](AutoplayContext& bot) { drive_menu(bot, visit); };
     scene_drivers()["MainMenu"] = menu;
     scene_drivers()["MainMenu_PL"] = menu;
+    auto presses = std::make_shared<std::vector<std::string>>();
+    scene_drivers()["RampEditor"] = [presses](AutoplayContext& bot) { drive_ramp_editor(bot, presses); };
 }
 
 }  // namespace rw::app

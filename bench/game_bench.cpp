@@ -112,8 +112,8 @@ void run_case(benchmark::State& state, const Case& c) {
     if (c.report != nullptr) c.report(game, state);
 }
 
-/// The bot's whole run from the start-up scene until it reports an outcome: the menus, the garage, and
-/// every level it goes on to play (today it plays level 0 to its end).
+/// The bot's whole run from the start-up scene until it reports an outcome: the menus, the garage, the
+/// ten levels in order, the ramp editor and free drive.
 void BM_AutoplayRun(benchmark::State& state) {
     run_case(state,
              {[](Game& game) {

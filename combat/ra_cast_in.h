@@ -1,7 +1,8 @@
 #pragma once
 // The rocket launcher's aiming ray: every frame a ray straight ahead from this object tells whether the
 // aim rests on a target (an object tagged "tank"); the two crosshair sprites turn red on a target and
-// white when the ray meets nothing. The launcher reads `ForTrigger`.
+// white when the ray meets nothing. The launcher reads `ForTrigger`; the lock-on overlay's crosshair
+// follows the point the ray rests on (`TargetLocator.AimPoint`).
 
 #include "platform/engine.h"
 

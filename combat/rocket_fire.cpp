@@ -1,6 +1,7 @@
 #include "combat/rocket_fire.h"
 
 #include "combat/ra_cast_in.h"
+#include "combat/target_locator.h"
 #include "platform/debug.h"
 #include "platform/physics.h"
 #include "platform/render.h"
@@ -23,6 +24,10 @@ void tint(const rw::Ref<rw::SceneObject>& sprite, rw::Color color) {
 void RaCastIn::on_update() {
     const rw::Transform& aim = transform();
     const std::optional<rw::RaycastHit> hit = rw::physics::raycast(aim.position(), aim.forward());
+    // The lock-on overlay's crosshair follows what the ray rests on, or the far end of the drawn ray.
+    if (TargetLocator::instance)
+        TargetLocator::instance->AimPoint =
+            hit ? hit->point : aim.position() + aim.forward() * k_drawn_ray_length;
     if (!hit) {
         // Empty space clears the crosshair but leaves the on-target flag as it was.
         tint(Aim, k_clear);

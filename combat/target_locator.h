@@ -1,6 +1,9 @@
 #pragma once
-// The lock-on overlay: markers over targets ahead of the locator and a smoothed crosshair. The level
-// controller hides the markers through `ShowHUD` while the game is paused or failed.
+// The lock-on overlay: a marker over every target (an object with one of `TargetTag`) that lies in a cone
+// ahead of the locator and closer than `DistanceLock`, and a crosshair gliding towards the screen point
+// of `AimPoint`, where the player's aim ray rests. A target held in the cone and within `MaxAimRange`
+// for `TimeToLock` seconds of game time becomes the locked target, drawn centred with its name and
+// distance. The level controller hides the markers through `ShowHUD` while the game is paused or failed.
 
 #include <string>
 #include <vector>
@@ -14,7 +17,7 @@ public:
     std::vector<std::string> TargetTag{"Enemy"};
     /// Master switch: nothing is drawn while false.
     bool OnActive = false;
-    /// Target markers on; when false only the crosshair is drawn.
+    /// Target markers (and the lock) on; when false only the crosshair is drawn.
     bool Seeker = false;
     /// Markers visible; switched by the level controller.
     bool ShowHUD = true;
@@ -22,19 +25,40 @@ public:
     rw::Ref<rw::Texture> CrosshairTexture;
     rw::Ref<rw::Texture> TargetLockOnTexture;
     rw::Ref<rw::Texture> TargetLockedTexture;
-    /// Targets must be closer than this (world units).
+    /// Targets must be closer than this (world units) to be marked.
     float DistanceLock = 200.0f;
     /// Minimum cosine between the locator's forward axis and the direction to a target.
     float AimDirection = 0.8f;
-    /// World point whose screen projection the crosshair follows.
+    /// Game seconds a target must stay the lock candidate to become locked.
+    float TimeToLock = 2.0f;
+    /// A lock candidate must be closer than this (world units).
+    float MaxAimRange = 10000.0f;
+    /// World point whose screen projection the crosshair follows; the player's aim ray writes where it
+    /// rests every frame.
     rw::Vec3 AimPoint{0.0f};
-    /// Smoothed crosshair position in screen pixels.
+    /// The camera the overlay projects with: the main camera, picked again once it is gone.
+    rw::Ref<rw::Camera> CurrentCamera;
+    /// Smoothed crosshair position in screen pixels (x, y from the bottom-left; z the depth).
     rw::Vec3 crosshairPos{0.0f};
 
     /// The current locator, registered at start.
     static inline rw::Ref<TargetLocator> instance;
 
     void on_start() override { instance = this; }
+    /// Picks the camera and follows the lock.
+    void on_update() override;
+    /// Draws the markers, the locked target and the crosshair.
+    void on_overlay() override;
+
+    /// Draws one marker: the lock-on texture standing on the target's screen point, or for the locked
+    /// form the locked texture centred on it and a label with the target's name and distance.
+    void DrawTargetLockon(const rw::Transform& aimtarget, bool locked);
+    /// Moves the crosshair a fifth of the way to the aim point's screen position and draws it there.
+    void DrawCrosshair();
+
+    /// The locked target (empty when none), and the target gathering time towards a lock.
+    rw::SceneObject* locked_target() const { return m_locked.get(); }
+    rw::SceneObject* lock_candidate() const { return m_candidate.get(); }
 
     static void reflect(rw::Reflect<TargetLocator>& r) {
         r.field("TargetTag", &TargetLocator::TargetTag).field("OnActive", &TargetLocator::OnActive);
@@ -45,7 +69,26 @@ public:
         r.field("TargetLockedTexture", &TargetLocator::TargetLockedTexture);
         r.field("DistanceLock", &TargetLocator::DistanceLock)
             .field("AimDirection", &TargetLocator::AimDirection);
-        r.field("AimPoint", &TargetLocator::AimPoint).field("crosshairPos", &TargetLocator::crosshairPos);
+        r.field("TimeToLock", &TargetLocator::TimeToLock).min(0.0);
+        r.field("MaxAimRange", &TargetLocator::MaxAimRange);
+        r.field("AimPoint", &TargetLocator::AimPoint).field("CurrentCamera", &TargetLocator::CurrentCamera);
+        r.field("crosshairPos", &TargetLocator::crosshairPos);
+        r.property("lockedTarget",
+                   [](const TargetLocator& t) { return rw::Ref<rw::SceneObject>(t.m_locked); });
+        r.op("DrawCrosshair", &TargetLocator::DrawCrosshair);
         r.static_field("instance", &TargetLocator::instance);
     }
+
+private:
+    struct View;
+    void draw_marker(const View& view, const rw::Transform& aimtarget, bool locked);
+
+    rw::Ref<rw::SceneObject> m_locked;
+    rw::Ref<rw::SceneObject> m_candidate;
+    /// The lock candidate the last overlay pass found.
+    rw::Ref<rw::SceneObject> m_pass_best;
+    float m_held = 0.0f;
+    /// Storage kept from pass to pass: the tagged objects of one tag, the locked target's label.
+    std::vector<rw::SceneObject*> m_found;
+    std::string m_label;
 };

@@ -321,6 +321,8 @@ std::vector<T*> find_all() {
 SceneObject* find_with_tag(std::string_view tag);
 /// Every active object with this tag, in scene order.
 std::vector<SceneObject*> find_all_with_tag(std::string_view tag);
+/// The same into `found` (cleared first), which keeps its storage from call to call.
+void find_all_with_tag(std::string_view tag, std::vector<SceneObject*>& found);
 /// The first active object with this name, or null.
 SceneObject* find_object(std::string_view name);
 

@@ -109,13 +109,18 @@ SceneObject* find_with_tag(std::string_view tag) {
 
 std::vector<SceneObject*> find_all_with_tag(std::string_view tag) {
     std::vector<SceneObject*> found;
+    find_all_with_tag(tag, found);
+    return found;
+}
+
+void find_all_with_tag(std::string_view tag, std::vector<SceneObject*>& found) {
+    found.clear();
     World::get().walk(
         [&](SceneObject& o) {
             if (o.compare_tag(tag)) found.push_back(&o);
             return true;
         },
         true);
-    return found;
 }
 
 SceneObject* find_object(std::string_view name) {
@@ -335,10 +340,10 @@ void set_listener_paused(bool paused) {
 
 namespace overlay {
 void draw_texture(Rect rect, const Texture& texture) {
-    World::get().record_overlay({rect, &texture, {}});
+    World::get().record_overlay_texture(rect, texture);
 }
 void label(Rect rect, std::string_view text) {
-    World::get().record_overlay({rect, nullptr, std::string(text)});
+    World::get().record_overlay_label(rect, text);
 }
 int screen_width() {
     return World::get().screen_width;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <span>
 #include <stdexcept>
@@ -128,6 +129,37 @@ bool World::open_link(std::string_view url) {
     return m_options.link_opener(std::string(url));
 }
 
+OverlayDraw& World::next_overlay_slot() {
+    if (m_overlay_count == m_overlay_draws.size()) m_overlay_draws.emplace_back();
+    return m_overlay_draws[m_overlay_count++];
+}
+
+void World::record_overlay_texture(Rect rect, const Asset& texture) {
+    OverlayDraw& draw = next_overlay_slot();
+    draw.rect = rect;
+    draw.texture = &texture;
+    draw.text.clear();
+}
+
+void World::record_overlay_label(Rect rect, std::string_view text) {
+    OverlayDraw& draw = next_overlay_slot();
+    draw.rect = rect;
+    draw.texture = nullptr;
+    draw.text.assign(text);
+}
+
+std::string overlay_line(const OverlayDraw& draw) {
+    const auto number = [](float value) {
+        char buffer[32];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+        return std::string(buffer, end);
+    };
+    const std::string place = number(draw.rect.x) + " " + number(draw.rect.y) + " " +
+                              number(draw.rect.width) + " " + number(draw.rect.height);
+    if (draw.texture != nullptr) return "texture " + draw.texture->name() + " " + place;
+    return "label " + place + " " + draw.text;
+}
+
 void World::send_analytics_event(std::string_view name) {
     std::string event(name);
     // The backend may refuse the event (and throw); the event still counts as sent by the game.
@@ -215,9 +247,10 @@ void World::run_update() {
 void World::run_render() {
     // By index: a system may be created lazily while the others run (the first camera enabling).
     for (std::size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->render();
-    m_overlay_draws.clear();
+    m_overlay_count = 0;
     dispatch(*this, m_hooks->overlay, "on_overlay", [](Component& c) { c.on_overlay(); });
     m_last_overlay_draws.swap(m_overlay_draws);
+    std::swap(m_last_overlay_count, m_overlay_count);
 }
 
 void World::end_of_frame() {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -77,12 +78,19 @@ struct WorldOptions {
     LinkOpener link_opener;
 };
 
-/// One recorded overlay draw call.
+/// One recorded overlay draw command, in the order the overlay hooks drew them: a texture (`texture`
+/// set, `text` empty) or a text label (`texture` null). `rect` is in screen pixels, origin top-left. The
+/// texture is a content asset and lives as long as the world.
 struct OverlayDraw {
     Rect rect;
     const Asset* texture = nullptr;  ///< null for a label
     std::string text;
 };
+
+/// One command as a line of text, the form scripts and tests compare: `texture NAME LEFT TOP WIDTH
+/// HEIGHT` or `label LEFT TOP WIDTH HEIGHT TEXT`, numbers as the shortest decimals that read back the
+/// same (`texture LockOn 928 476 64 64`, `label 1000 540 200 30 Rattler 41m.`).
+std::string overlay_line(const OverlayDraw& draw);
 
 class World {
 public:
@@ -150,9 +158,14 @@ public:
     bool listener_paused = false;
 
     // Overlay.
-    void record_overlay(OverlayDraw draw) { m_overlay_draws.push_back(std::move(draw)); }
-    /// The overlay calls of the last completed overlay pass.
-    const std::vector<OverlayDraw>& overlay_draws() const { return m_last_overlay_draws; }
+    /// Records a command of the overlay pass that is running; a steady pass reuses the slots (and their
+    /// text's storage) of the pass before the last, so it does not allocate.
+    void record_overlay_texture(Rect rect, const Asset& texture);
+    void record_overlay_label(Rect rect, std::string_view text);
+    /// The overlay commands of the last completed overlay pass.
+    std::span<const OverlayDraw> overlay_draws() const {
+        return {m_last_overlay_draws.data(), m_last_overlay_count};
+    }
     int screen_width = 1920;
     int screen_height = 1080;
 
@@ -309,8 +322,11 @@ private:
     AudioDevice* m_audio_device = nullptr;
     AnalyticsBackend* m_analytics = nullptr;
     std::vector<std::string> m_analytics_events;
+    OverlayDraw& next_overlay_slot();
     std::vector<OverlayDraw> m_overlay_draws;
     std::vector<OverlayDraw> m_last_overlay_draws;
+    std::size_t m_overlay_count = 0;
+    std::size_t m_last_overlay_count = 0;
 
     std::vector<std::unique_ptr<FrameSystem>> m_systems;
     std::unordered_map<std::type_index, FrameSystem*> m_system_index;

@@ -13,7 +13,8 @@ namespace rw::runtime {
 
 namespace {
 
-constexpr std::array<std::string_view, 4> k_generators{"", "water_normals", "foam", "caustics"};
+constexpr std::array<std::string_view, 7> k_generators{"",          "water_normals", "foam",  "caustics",
+                                                       "crosshair", "lock_on",       "locked"};
 
 /// A well-mixed 32-bit hash of a lattice point and a seed (integer arithmetic only, so every machine
 /// makes the same image).
@@ -160,6 +161,37 @@ std::vector<std::uint8_t> texture_pixels(const Texture& texture) {
                 const float bubbles = 0.55f + 0.45f * smoothstep(0.0f, 0.25f, f2 - f1);
                 const float c = patches * bubbles;
                 put(x, y, c, c, c, c);
+            }
+    } else if (texture.generator == "crosshair" || texture.generator == "lock_on" ||
+               texture.generator == "locked") {
+        // HUD marks on a clear ground, drawn in texture coordinates centred on the middle (-1..1): a ring
+        // and a cross with an open centre (crosshair), corner brackets (lock_on), a ring inside the
+        // brackets (locked). Strokes are white for the crosshair and red for the markers, edged dark.
+        const bool crosshair = texture.generator == "crosshair";
+        const float stroke = 0.09f;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const float px = (static_cast<float>(x) + 0.5f) * du * 2.0f - 1.0f;
+                const float py = (static_cast<float>(y) + 0.5f) * dv * 2.0f - 1.0f;
+                const float r = std::sqrt(px * px + py * py);
+                const float ax = std::abs(px);
+                const float ay = std::abs(py);
+                // Distance to the nearest stroke, in texture units.
+                float d = 2.0f;
+                if (crosshair) {
+                    d = std::abs(r - 0.62f);
+                    if (std::max(ax, ay) > 0.25f) d = std::min(d, std::min(ax, ay));
+                } else {
+                    const float edge = std::max(ax, ay);
+                    if (std::min(ax, ay) > 0.45f) d = std::abs(edge - 0.9f);
+                    if (texture.generator == "locked") d = std::min(d, std::abs(r - 0.45f));
+                }
+                const float ink = 1.0f - smoothstep(stroke * 0.5f, stroke, d);
+                const float edge = 1.0f - smoothstep(stroke, stroke * 1.6f, d);
+                const float light = crosshair ? 1.0f : 0.95f;
+                const float green = crosshair ? 1.0f : 0.2f;
+                put(x, y, light * ink, green * ink, (crosshair ? 1.0f : 0.15f) * ink,
+                    std::max(ink, edge * 0.6f));
             }
     } else if (texture.generator == "caustics") {
         for (int y = 0; y < h; ++y)

@@ -89,6 +89,8 @@ enum class Function {
     Event,
     EventCount,
     ShaderGlobal,
+    Overlay,
+    OverlayCount,
     QuitRequested,
     OpenedLink
 };

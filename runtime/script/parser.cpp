@@ -75,6 +75,8 @@ constexpr FunctionName k_functions[] = {
     {"event", Function::Event, Operand::None},
     {"event-count", Function::EventCount, Operand::Text},
     {"shader-global", Function::ShaderGlobal, Operand::Text},
+    {"overlay", Function::Overlay, Operand::None},
+    {"overlay-count", Function::OverlayCount, Operand::Text},
     {"quit-requested", Function::QuitRequested, Operand::None},
     {"opened-link", Function::OpenedLink, Operand::None},
 };

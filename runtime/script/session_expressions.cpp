@@ -187,6 +187,18 @@ Value Session::eval_function(const Expr& expr) {
             const auto& events = m_world.analytics_events();
             return Value(static_cast<std::int64_t>(std::count(events.begin(), events.end(), name)));
         }
+        case Function::Overlay: {
+            Value::List lines;
+            for (const OverlayDraw& draw : m_world.overlay_draws()) lines.emplace_back(overlay_line(draw));
+            return Value(std::move(lines));
+        }
+        case Function::OverlayCount: {
+            const std::string text = eval_text(*operand, "the text to count");
+            const auto draws = m_world.overlay_draws();
+            return Value(static_cast<std::int64_t>(std::count_if(
+                draws.begin(), draws.end(),
+                [&](const OverlayDraw& d) { return overlay_line(d).find(text) != std::string::npos; })));
+        }
         case Function::ShaderGlobal: {
             const std::string name = eval_text(*operand, "a shader value name");
             const World::ShaderValue* found = m_world.shader_values.find(name);

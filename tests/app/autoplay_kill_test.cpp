@@ -30,8 +30,9 @@ using Clock = test::ChildProcess::Clock;
 constexpr int k_rounds = 60;
 
 std::vector<std::string> autoplay_arguments(const fs::path& save, int seed) {
-    return {"autoplay",          "--save", save.string(),       "--content",
-            RAMWAVE_CONTENT_DIR, "--seed", std::to_string(seed)};
+    return {
+        "autoplay", "--save", save.string(), "--content", RAMWAVE_CONTENT_DIR, "--seed", std::to_string(seed),
+        "--levels", "1"};
 }
 
 // Waits until the save's journal has grown `times` times, or `deadline`. Each transaction of the game's

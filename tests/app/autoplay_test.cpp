@@ -7,6 +7,7 @@
 
 #include <stdlib.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -39,14 +40,17 @@ class Autoplay : public PlayTest {};
 TEST_F(Autoplay, PlayReachesTheLevelSceneAndReportsItsHudEventsAndEnd) {
     rw::app::AutoplayOptions options;
     options.save = (content.root() / "save.db").string();
-    options.max_seconds = 300.0;
+    options.max_seconds = 60.0;
     const Played r = autoplay(options);
-    EXPECT_EQ(r.code, 0) << r.err;
+    // The run goes on past level 0: within a minute it has no outcome yet.
+    EXPECT_EQ(r.code, 1) << r.err;
     for (const std::string& line : std::vector<std::string>{
              "scene \"GamePlay\" (build index 3)", "level 0: enemies 1, coins 0, time 01:30",
-             "press /Canvas/HUD/Fire", "time scale 0.007", "analytics event level_completed_Success_0",
-             "level 0 won; HUD: enemies 1", "balance 300, unlocked levels 1", "outcome:     level 0 won",
-             "seed:        1", " s wall, ", "x real time",
+             "press /Canvas/HUD/Fire", "time scale 0.007", "kill: Rattler hit by a rocket",
+             "analytics event level_completed_Success_0", "level 0 won (try 1); HUD: enemies 1",
+             "balance 300, unlocked levels 1", "press /Canvas/CompletePanel/Next", "level 1: enemies 2",
+             "outcome:     no outcome within 60 s (stuck)", "seed:        1", " s wall, ", "x real time",
+             "levels won:  ", "kills:       ", " by rocket, ",
              "events, appended to " + (content.root() / "save.analytics.jsonl").string()})
         EXPECT_NE(r.out.find(line), std::string::npos) << "missing: " << line << "\n" << r.out;
 }
@@ -71,6 +75,56 @@ TEST_F(Autoplay, FreeDriveDriverDrivesAmongTheStoredNumberOfEnemies) {
     EXPECT_NE(std::find(said.begin(), said.end(), "press /Canvas/PausePanel/Resume"), said.end());
 }
 
+// The whole run from a fresh save in memory, through the game's keys and buttons only: every level won
+// in order, enemies destroyed by ramming, rockets and bombs, a ramp built in the editor and driven in free
+// drive, and nothing left in a stuck state.
+TEST(AutoplayRun, FromAFreshSaveTheBotWinsAllTenLevelsThenBuildsAndDrivesARamp) {
+    const Played r = autoplay({});
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    for (const std::string& line : std::vector<std::string>{
+             "levels won:  10 of 10 (0 1 2 3 4 5 6 7 8 9)", "ramp:        built, driven in free drive",
+             "outcome:     free drive: drove 30 s", "errors:      0", ": buying it"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << "missing: " << line << "\n" << r.out;
+    for (int level = 0; level < 10; ++level)
+        EXPECT_NE(r.out.find("level " + std::to_string(level) + " won"), std::string::npos) << level;
+    // At least one kill of each kind: "kills:       N: R by ramming, K by rocket, B by bomb".
+    const auto at = r.out.find("kills:       ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    int total = 0, ram = 0, rocket = 0, bomb = 0;
+    ASSERT_EQ(std::sscanf(r.out.c_str() + at, "kills: %d: %d by ramming, %d by rocket, %d by bomb", &total,
+                          &ram, &rocket, &bomb),
+              4)
+        << r.out.substr(at, 100);
+    EXPECT_GE(ram, 1);
+    EXPECT_GE(rocket, 1);
+    EXPECT_GE(bomb, 1);
+}
+
+// The levels are not too soft: a player who only dismisses the hints and never touches the keys loses
+// every level from 3 on (destroyed, or out of time).
+TEST_F(Autoplay, AnIdlePlayerLosesEveryLevelFromThreeOn) {
+    start(RAMWAVE_CONTENT_DIR);
+    for (int level = 3; level <= 9; ++level) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        store.set_int(keys::SelectedLevelIndex, level);
+        world->set_time_scale(1.0f);  // as the fail panel's restart does
+        ASSERT_TRUE(world->load_scene_now("GamePlay"));
+        const double give_up = world->real_time() + 400.0;
+        auto shown = [&](const char* path) {
+            const rw::SceneObject* object = world->find_path(path);
+            return object != nullptr && object->active_in_hierarchy();
+        };
+        while (!shown("/Canvas/CompletePanel") && !shown("/Canvas/FailPanel") &&
+               world->real_time() < give_up) {
+            if (shown("/Canvas/HintPanel"))
+                world->find_path("/Canvas/HintPanel/Ok")->get_component<rw::Button>()->click();
+            frames(30);
+        }
+        EXPECT_TRUE(shown("/Canvas/FailPanel"));
+        EXPECT_FALSE(shown("/Canvas/CompletePanel"));
+    }
+}
+
 // Exit codes: 0 an outcome, 1 stuck or errors logged, 2 content that cannot be used, which a broken
 // scene ends at once instead of waiting out --max-seconds.
 struct ExitCase {
@@ -88,7 +142,8 @@ TEST(AutoplayExit, SaysWhetherTheRunReachedAnOutcome) {
         R"({"kind": "scene", "objects": [{"name": "X", "components": [{"$type": "Nope"}]}]})";
     const ExitCase cases[] = {
         {"no outcome in time", nullptr, nullptr, 5.0, 1, "no outcome within 5 s (stuck)", 6.0},
-        {"errors logged on the way", "resources/SoundsManager.json", nullptr, 300.0, 1, "level 0 won", 300.0},
+        {"errors logged on the way", "resources/SoundsManager.json", nullptr, 30.0, 1,
+         "no outcome within 30 s (stuck)", 31.0},
         {"a level that cannot be loaded", "scenes/GamePlay.json", broken, 1200.0, 2,
          "scene \"GamePlay\" could not be loaded: <root>/scenes/GamePlay.json: "
          "/objects/0/components/0/$type: "

@@ -139,7 +139,7 @@ TEST(Cli, AnswersEachMistakeWithWhatToWriteInstead) {
          2,
          false,
          "ramwave play: --size: expected WxH with each from 16 to 8192, got 3x3"},
-        {"the bot's help", {"autoplay", "--help"}, 0, true, "--max-seconds S=1200"},
+        {"the bot's help", {"autoplay", "--help"}, 0, true, "--max-seconds S=3600"},
         {"the scripts' help",
          {"script", "--help"},
          0,

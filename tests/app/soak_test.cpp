@@ -71,6 +71,7 @@ public:
         const double started = m_world->real_time();
         m_bot = std::make_unique<AutoplayContext>(
             *m_world, [](const std::string&) {}, seed);
+        m_bot->record().level_limit = 1;  // one level a game, as `ramwave autoplay --levels 1`
         m_world->load_scene_now(m_world->content().build_list().front().name);
         runtime::HeadlessDriver driver(*m_world);
         const auto& drivers = scene_drivers();

@@ -4,13 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include "combat/animate_crowd.h"
 #include "combat/bomb_detection1.h"
+#include "combat/contact_event.h"
 #include "combat/double_power_hit.h"
 #include "combat/enemy_collision.h"
+#include "combat/explode_mesh.h"
+#include "combat/explosion_control.h"
+#include "combat/my_barrier_effecter.h"
 #include "combat/player_collision.h"
 #include "combat/ra_cast_in.h"
 #include "combat/rocket_fire.h"
+#include "combat/rotation.h"
+#include "combat/target_locator.h"
 #include "combat_fixture.h"
+#include "platform/render.h"
 
 namespace combat::test {
 namespace {
@@ -32,6 +40,35 @@ protected:
         rw::SceneObject* found = world->find_path(path);
         if (found == nullptr) throw std::runtime_error("no object " + std::string(path));
         return *found;
+    }
+    /// The hazards under `root`: a push field, props that explode, a crate that shatters on a hit (small,
+    /// since its debris never goes away), a crowd and a spinner, none of them near where a car spawns.
+    void expect_hazards(const rw::SceneObject& root, std::span<rw::SceneObject* const> spawns) const {
+        EXPECT_NE(root.get_component_in_children<MyBarrierEffecter>(), nullptr);
+        EXPECT_NE(root.get_component_in_children<Animate_Crowd>(), nullptr);
+        EXPECT_NE(root.get_component_in_children<rotation>(), nullptr);
+        int shatterables = 0;
+        int explosives = 0;
+        for (rw::SceneObject* child : root.children()) {
+            for (const rw::SceneObject* spawn : spawns)
+                EXPECT_GT(glm::distance(child->transform().position(), spawn->transform().position()), 12.0f)
+                    << child->name() << " is near the spawn point " << spawn->name();
+            if (child->get_component<ExplodeMesh>() != nullptr) {
+                ++shatterables;
+                const rw::Mesh& mesh = *child->get_component<rw::MeshFilter>()->mesh;
+                std::size_t indices = 0;
+                for (const auto& list : mesh.submeshes) indices += list.size();
+                EXPECT_LE(indices / 3, 200u) << child->name();
+                EXPECT_EQ(ExplodeMesh::shatter_fault(mesh), "") << child->name();
+                const auto* trigger = child->get_component<ContactEvent>();
+                ASSERT_NE(trigger, nullptr) << child->name() << " shatters on a hit";
+                EXPECT_EQ(trigger->on_contact.size(), 1u);
+            }
+            for (const rw::SceneObject* prop : child->children())
+                if (prop->compare_tag("CanDestroy")) ++explosives;
+        }
+        EXPECT_GE(shatterables, 1);
+        EXPECT_GE(explosives, 3);
     }
 };
 
@@ -86,6 +123,22 @@ TEST_P(EveryLevel, HasThePickUpsAndBombPadsThatReloadTheFireButton) {
     EXPECT_GE(rw::find_all<BombDetection1>().size(), 1u);
 }
 
+TEST_P(EveryLevel, HasHazardsAwayFromTheSpawnPointsAndMarkedEnemies) {
+    play(GetParam(), 0);
+    const rw::SceneObject& hazards = object("/Levels/Level" + std::to_string(GetParam()) + "/Hazards");
+    std::vector<rw::SceneObject*> spawns{&object("/SpawnPoints/Player/Start" + std::to_string(GetParam()))};
+    for (rw::SceneObject* slot : object("/SpawnPoints/Enemy").children()) spawns.push_back(slot);
+    expect_hazards(hazards, spawns);
+    // The camera's lock-on finds every enemy by a child named after it.
+    ASSERT_TRUE(TargetLocator::instance);
+    EXPECT_TRUE(TargetLocator::instance->OnActive && TargetLocator::instance->Seeker);
+    EXPECT_EQ(TargetLocator::instance->object().get_component<rw::Camera>(), rw::Camera::main());
+    const auto marked = rw::find_all_with_tag("Enemy");
+    EXPECT_EQ(marked.size(), rw::find_all_with_tag("EnemyCollider").size());
+    for (const rw::SceneObject* marker : marked)
+        EXPECT_EQ(marker->name() + "(Clone)", marker->parent()->name());
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, EveryLevel, ::testing::Range(0, 10));
 
 TEST_F(ShippedCombat, FreeDriveHasNoCombatHudNorPickUps) {
@@ -98,6 +151,12 @@ TEST_F(ShippedCombat, FreeDriveHasNoCombatHudNorPickUps) {
     ASSERT_TRUE(DoublePowerHit::instance);
     EXPECT_FALSE(DoublePowerHit::instance->power);
     EXPECT_TRUE(game::LevelHost::instance) << "ramming reports reach free drive";
+
+    const rw::SceneObject& hazards = object("/Hazards");
+    std::vector<rw::SceneObject*> spawns{&object("/SpawnPoints/Player/Start0")};
+    for (rw::SceneObject* slot : object("/SpawnPoints/Enemy").children()) spawns.push_back(slot);
+    expect_hazards(hazards, spawns);
+    EXPECT_NE(hazards.get_component_in_children<ExplosionControl>(), nullptr);
 }
 
 }  // namespace

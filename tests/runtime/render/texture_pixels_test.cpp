@@ -66,6 +66,27 @@ TEST(TexturePixels, NormalMapsHoldUnitNormalsAlongTheSurface) {
     }
 }
 
+// The HUD marks: clear in the middle and between their strokes, so what they mark shows through.
+TEST(TexturePixels, HudMarksAreClearBetweenTheirStrokes) {
+    struct Probe {
+        const char* generator;
+        int x, y;  // in a 64 × 64 image
+        bool opaque;
+    };
+    for (const Probe& p :
+         {Probe{"crosshair", 32, 32, false}, Probe{"crosshair", 32, 5, true},
+          Probe{"crosshair", 11, 11, false}, Probe{"lock_on", 32, 32, false}, Probe{"lock_on", 3, 3, true},
+          Probe{"lock_on", 32, 3, false}, Probe{"locked", 32, 32, false}, Probe{"locked", 32, 17, true}}) {
+        const auto rgba = runtime::texture_pixels(texture(p.generator, 0));
+        const std::uint8_t alpha =
+            rgba[(static_cast<std::size_t>(p.y) * 64 + static_cast<std::size_t>(p.x)) * 4 + 3];
+        EXPECT_EQ(alpha > 200, p.opaque) << p.generator << " at " << p.x << ", " << p.y << ": " << int(alpha);
+        if (!p.opaque) {
+            EXPECT_LT(alpha, 60) << p.generator << " at " << p.x << ", " << p.y;
+        }
+    }
+}
+
 TEST(TexturePixels, NoGeneratorIsPlainWhite) {
     const auto w = runtime::texture_pixels(texture("", 0, 4));
     EXPECT_EQ(w, std::vector<std::uint8_t>(64, 255));
@@ -89,8 +110,9 @@ TEST_F(TextureContent, AnUnknownGeneratorIsRejectedWithTheKnownOnes) {
         FAIL() << "expected a content error";
     } catch (const runtime::ContentError& error) {
         EXPECT_EQ(error.pointer(), "/generator");
-        EXPECT_EQ(error.message(),
-                  R"(unknown texture generator "clouds" (known: "water_normals", "foam", "caustics"))");
+        EXPECT_EQ(
+            error.message(),
+            R"(unknown texture generator "clouds" (known: "water_normals", "foam", "caustics", "crosshair", "lock_on", "locked"))");
     }
 }
 
