@@ -4,7 +4,9 @@
 // opened anew. The second half hour is one world, going back to the start after every level. After
 // every game the save passes SQLite's integrity check and holds progress that play can reach, and it
 // opens again with nothing to report after every restart. Live heap memory, measured after every game,
-// stays flat in both halves (not measured under AddressSanitizer, which keeps freed memory aside).
+// stays flat in both halves. Under AddressSanitizer, which keeps freed memory aside, the heap is not
+// measured, and each half is a quarter hour: the game runs some 30 times slower there, and a whole hour
+// would take minutes of the suite on two cores.
 
 #include <gtest/gtest.h>
 #include <malloc.h>
@@ -38,9 +40,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double k_half_hour = 1800.0;
+constexpr double k_half = RAMWAVE_HEAP_MEASURED ? 1800.0 : 900.0;
 constexpr double k_most_per_game = 600.0;
-// Live heap may grow this much over a half hour: what is built once, at a first use, not a leak.
+// Live heap may grow this much over a half: what is built once, at a first use, not a leak.
 constexpr std::size_t k_heap_slack = 2u << 20;
 
 /// The game on a save: a world over the save, opened with nothing to report.
@@ -119,14 +121,14 @@ TEST(Soak, AnHourOfPlayWithRestartsScenesAndPurchasesKeepsTheSaveWholeAndTheHeap
 
     Heap restarting;
     double played = 0.0;
-    for (int in_half = 0; played < k_half_hour && !HasFailure(); ++in_half) {
+    for (int in_half = 0; played < k_half && !HasFailure(); ++in_half) {
         Session session(path);
         played += game(session, restarting, in_half);
     }
     Heap one_world;
     {
         Session session(path);
-        for (int in_half = 0; played < 2 * k_half_hour && !HasFailure(); ++in_half)
+        for (int in_half = 0; played < 2 * k_half && !HasFailure(); ++in_half)
             played += game(session, one_world, in_half);
     }
     Session reopened(path);

@@ -69,7 +69,9 @@ for target in "${targets[@]}"; do
   if (cd "$work" && "$root/build/$preset/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=30 \
         -rss_limit_mb=4096 -print_final_stats=1 -print_funcs=0 -artifact_prefix="$work/artifacts/$target/" \
         "$@" "$work/corpus/$target" "${corpora[@]}") >"$work/$target.log" 2>&1; then
-    grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|Done )' "$work/$target.log" || true
+    # One process ends with its stats; -fork=N with a line of totals per job.
+    grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|Done )' "$work/$target.log" ||
+      grep -E '^#[0-9]+: cov' "$work/$target.log" | tail -1 || true
   else
     status=1
     grep -vE '^(#|INFO:|\s+NEW_FUNC)' "$work/$target.log" | tail -60
