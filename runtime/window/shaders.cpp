@@ -145,13 +145,13 @@ void main() {
     vec3 v = normalize(rw_CameraPos.xyz - v_world);
     // Sky light from above, bounce light from below, the sun, and the point lights.
     vec3 light = mix(vec3(0.20, 0.21, 0.22), vec3(0.42, 0.46, 0.52), n.y * 0.5 + 0.5);
-    vec3 spec = vec3(0.0);
+    vec3 specular = vec3(0.0);
     if (rw_SunDir.w > 0.5) {
         vec3 l = rw_SunDir.xyz;
         float d = max(dot(n, l), 0.0);
         float lit = rw_sun_shadow(v_world, n);
         light += rw_SunColor.rgb * d * lit * 0.85;
-        spec += rw_SunColor.rgb * rw_pow48(max(dot(n, normalize(l + v)), 0.0)) * 0.25 * step(0.0, d) * lit;
+        specular += rw_SunColor.rgb * rw_pow48(max(dot(n, normalize(l + v)), 0.0)) * 0.25 * step(0.0, d) * lit;
     }
     for (int i = 0; i < 4; ++i) {
         if (rw_PointPos[i].w < 0.5) continue;
@@ -159,7 +159,7 @@ void main() {
         float d2 = dot(to, to);
         light += rw_PointColor[i].rgb * max(dot(n, to * inversesqrt(max(d2, 1e-6))), 0.0) / (1.0 + 0.15 * d2);
     }
-    o_color = vec4(rw_fog(base * light + spec, v_world), 1.0);
+    o_color = vec4(rw_fog(base * light + specular, v_world), 1.0);
     o_normal = rw_encode_normal(n);
 }
 )";
