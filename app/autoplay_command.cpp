@@ -111,11 +111,9 @@ int run_autoplay(const AutoplayOptions& options, std::ostream& out, std::ostream
     world_options.content_root = *content;
     world_options.store = store.get();
     world_options.seed = options.seed;
-    std::unique_ptr<runtime::World> world;
-    try {
-        world = std::make_unique<runtime::World>(std::move(world_options));
-    } catch (const runtime::ContentError& error) {
-        err << "ramwave autoplay: " << error.what() << "\n";
+    const std::unique_ptr<runtime::World> world = open_world(std::move(world_options), problem);
+    if (!world) {
+        err << "ramwave autoplay: " << problem << "\n";
         return 2;
     }
 

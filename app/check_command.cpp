@@ -73,12 +73,11 @@ CheckReport check_content(const fs::path& folder) {
     runtime::WorldOptions options;
     options.content_root = folder;
     options.store = &store;
-    std::unique_ptr<runtime::World> world;
     report.files = 1;  // build.json
-    try {
-        world = std::make_unique<runtime::World>(std::move(options));
-    } catch (const runtime::ContentError& error) {
-        problems.add(error.what());
+    std::string problem;
+    const std::unique_ptr<runtime::World> world = open_world(std::move(options), problem);
+    if (!world) {
+        problems.add(problem);
         return report;
     }
     // Loaders report some problems to the log instead of throwing (a scene that cannot be built).

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "runtime/content/content.h"
+
 namespace rw::app {
 
 namespace fs = std::filesystem;
@@ -52,6 +54,15 @@ std::optional<fs::path> content_folder(const std::string& option, std::string& p
         return std::nullopt;
     }
     return folder;
+}
+
+std::unique_ptr<runtime::World> open_world(runtime::WorldOptions options, std::string& problem) {
+    try {
+        return std::make_unique<runtime::World>(std::move(options));
+    } catch (const runtime::ContentError& error) {
+        problem = error.what();
+        return nullptr;
+    }
 }
 
 }  // namespace rw::app

@@ -1,9 +1,13 @@
 #pragma once
-// Which content folder a command runs on, and the `--content DIR` option that chooses it.
+// Which content folder a command runs on, the `--content DIR` option that chooses it, and the world made
+// on it.
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
+
+#include "runtime/core/world.h"
 
 namespace CLI {
 class App;
@@ -22,5 +26,9 @@ std::optional<std::filesystem::path> content_folder(const std::string& option, s
 
 /// `../share/ramwave` from the folder of the running executable's real path; empty when it is unknown.
 std::filesystem::path installed_content_folder();
+
+/// A world on `options`, or nothing when its content cannot be used (build.json missing or wrong);
+/// `problem` then names the file and what was expected.
+std::unique_ptr<runtime::World> open_world(runtime::WorldOptions options, std::string& problem);
 
 }  // namespace rw::app

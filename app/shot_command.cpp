@@ -126,11 +126,9 @@ int render_shot(const ShotOptions& options, window::Pixels& pixels, std::ostream
     world_options.content_root = *content;
     world_options.store = &store;
     world_options.seed = 1;
-    std::unique_ptr<runtime::World> world;
-    try {
-        world = std::make_unique<runtime::World>(std::move(world_options));
-    } catch (const runtime::ContentError& error) {
-        err << "ramwave: " << error.what() << "\n";
+    const std::unique_ptr<runtime::World> world = open_world(std::move(world_options), problem);
+    if (!world) {
+        err << "ramwave: " << problem << "\n";
         return 2;
     }
     world->screen_width = options.width;

@@ -45,11 +45,9 @@ int run_window_play(const WindowPlayOptions& options, std::ostream& out, std::os
             : static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     // Analytics events go to the log named after the save; a save that fell back to memory keeps none.
     std::unique_ptr<runtime::EventLog> event_log = runtime::EventLog::for_save(*store);
-    std::unique_ptr<runtime::World> world;
-    try {
-        world = std::make_unique<runtime::World>(std::move(world_options));
-    } catch (const runtime::ContentError& error) {
-        err << "ramwave: " << error.what() << "\n";
+    const std::unique_ptr<runtime::World> world = open_world(std::move(world_options), problem);
+    if (!world) {
+        err << "ramwave: " << problem << "\n";
         return 2;
     }
     if (event_log) world->set_analytics_backend(event_log.get());
