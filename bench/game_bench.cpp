@@ -19,6 +19,7 @@
 #include "app/register_all_types.h"
 #include "game/keys.h"
 #include "platform/physics.h"
+#include "play/game_manager.h"
 #include "runtime/content/content.h"
 #include "runtime/core/frame_driver.h"
 #include "runtime/core/world.h"
@@ -148,7 +149,8 @@ void BM_AutoplayRun(benchmark::State& state) {
 BENCHMARK(BM_AutoplayRun)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 /// One level as the bot plays it: loaded, 12 s untimed (the first frames, the typewriter, the bot's
-/// pause and resume at 10 s), then 30 s timed while it chases the enemies.
+/// pause and resume at 10 s), then up to 30 s timed while it chases the enemies. The span ends with the
+/// level (won or lost), so that it times play and not the loading of the scene that follows.
 int g_level = 0;
 void BM_Level(benchmark::State& state) {
     g_level = static_cast<int>(state.range(0));
@@ -161,7 +163,12 @@ void BM_Level(benchmark::State& state) {
                          }
                          return true;
                      },
-                     [](Game& game) { return game.world->real_time() < 42.0; }, true});
+                     [](Game& game) {
+                         const GameManager* level = GameManager::instance.get();
+                         return game.world->real_time() < 42.0 && level != nullptr && !level->fail &&
+                                !level->success;
+                     },
+                     true});
 }
 BENCHMARK(BM_Level)->DenseRange(0, 9)->Unit(benchmark::kMillisecond)->UseRealTime();
 
