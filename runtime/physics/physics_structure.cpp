@@ -16,6 +16,9 @@ namespace {
 constexpr float k_min_mass = 1e-4f;
 // Thinnest box side; a flat box (a single triangle's bounds) gets this thickness.
 constexpr float k_min_box_size = 0.01f;
+// A body moving less than this in a step cannot jump over a wall as thick (it would overlap it after the
+// step, which the discrete test sees), so it needs no sweep.
+constexpr float k_ccd_min_motion = 0.1f;
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------
@@ -448,8 +451,9 @@ void PhysicsWorld::Impl::build_body(BodyEntry& b) {
     shape->getAabb(btTransform::getIdentity(), aabb_min, aabb_max);
     const btVector3 extent = aabb_max - aabb_min;
     const btScalar thinnest = b.parts.empty() ? 0 : std::min({extent.x(), extent.y(), extent.z()});
-    // Fast small bodies sweep a sphere between steps instead of passing through thin walls.
-    body.setCcdMotionThreshold(0.5f * thinnest);
+    // Fast small bodies sweep a sphere between steps instead of passing through thin walls; none of our
+    // walls is thinner than 0.15, so a flat piece of debris sliding along the ground is not swept.
+    body.setCcdMotionThreshold(std::max(0.5f * thinnest, k_ccd_min_motion));
     body.setCcdSweptSphereRadius(0.4f * thinnest);
     add_to_world(b);
 }

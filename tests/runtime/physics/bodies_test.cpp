@@ -117,6 +117,35 @@ TEST_F(PhysicsTest, ABodyWithoutSolidCollidersTouchesNothingAndRaysPassThroughIt
     EXPECT_EQ(std::count(events.begin(), events.end(), "Ghost exit Ground"), 1);
 }
 
+// Fast bodies are swept between steps; slow ones are not, and need not be: neither passes a wall as
+// thin as the thinnest one we build.
+TEST_F(PhysicsTest, NeitherAFastNorASlowBodyPassesThroughAThinWall) {
+    struct Case {
+        const char* name;
+        Vec3 size;
+        float speed;
+    };
+    const Case cases[] = {
+        {"flat piece of debris, slow", {0.6f, 0.6f, 0.01f}, 4.0f},
+        {"flat piece of debris, fast", {0.6f, 0.6f, 0.01f}, 60.0f},
+        {"rocket", {0.2f, 0.2f, 0.8f}, 80.0f},
+        {"car-sized box at top speed", {1.8f, 1.2f, 4.0f}, 45.0f},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const float x = 10.0f * static_cast<float>(i);
+        box(object("Wall", {x, 0.0f, 0.0f}), {4.0f, 4.0f, 0.15f});
+        SceneObject& shot = crate(c.name, {x, 0.0f, -6.0f}, c.size);
+        auto& rb = *shot.get_component<RigidBody>();
+        rb.use_gravity = false;
+        step();
+        rb.set_velocity({0.0f, 0.0f, c.speed});
+        step(40);
+        EXPECT_LT(shot.transform().position().z, 0.0f);
+    }
+}
+
 TEST_F(PhysicsTest, ASleepingBodyFallsWhenWhatItRestsOnGoesAway) {
     struct Case {
         const char* name;
