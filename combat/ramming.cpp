@@ -44,8 +44,8 @@ void EnemyCollision::on_contact_begin(const rw::Contact& contact) {
         combat::damage_to_enemy(combat::contact_speed(contact.relative_velocity), boost);
     rw::HealthBar* health = enemy.get_component_in_parent<rw::HealthBar>();
     if (health != nullptr) health->SetValue(health->Value() - damage);
-    rw::log(" Enemy " + enemy.name());
-    rw::log("Enemy  " + enemy.tag());
+    rw::log({" Enemy ", enemy.name()});
+    rw::log({"Enemy  ", enemy.tag()});
     if (health == nullptr || health->Value() > 0) return;
     health->death();
     // The level holds the report, not this car: the player's car may be wrecked before it is due.

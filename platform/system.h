@@ -2,6 +2,7 @@
 // Random numbers, logging, quitting and opening links.
 
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 
 namespace rw {
@@ -15,6 +16,8 @@ int range(int min, int max);
 
 /// Writes a diagnostic line to the engine log.
 void log(std::string_view line);
+/// One line of the parts joined, without building the line first (`log({"Enemy ", name})`).
+void log(std::initializer_list<std::string_view> parts);
 void log_warning(std::string_view line);
 void log_error(std::string_view line);
 

@@ -233,6 +233,9 @@ int range(int min, int max) {
 void log(std::string_view line) {
     World::get().log().write(LogLevel::Info, line);
 }
+void log(std::initializer_list<std::string_view> parts) {
+    World::get().log().write(LogLevel::Info, parts);
+}
 void log_warning(std::string_view line) {
     World::get().log().write(LogLevel::Warning, line);
 }

@@ -2,6 +2,7 @@
 // The engine log: every line goes to the sinks that are attached (console, capture, traces).
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,8 @@ struct LogLine {
     std::string text;
 };
 
+/// Sinks attached while a line is being sent see the next line; sinks detached meanwhile are not called
+/// again. A line allocates nothing once the log's line buffer has grown to it.
 class Log {
 public:
     using Sink = std::function<void(const LogLine&)>;
@@ -22,10 +25,17 @@ public:
     /// Attaches a sink; returns an id for detach.
     int attach(Sink sink);
     void detach(int id);
-    void write(LogLevel level, std::string_view text);
+    void write(LogLevel level, std::string_view text) { write(level, {text}); }
+    /// One line of the parts joined.
+    void write(LogLevel level, std::initializer_list<std::string_view> parts);
 
 private:
-    std::vector<std::pair<int, Sink>> m_sinks;
+    void settle();
+
+    std::vector<std::pair<int, Sink>> m_sinks;     // id 0: detached while lines were out
+    std::vector<std::pair<int, Sink>> m_attached;  // attached while lines are out
+    LogLine m_line;                                // the outermost line's buffer
+    int m_sending = 0;                             // lines being sent (a sink may write one)
     int m_next_id = 1;
 };
 

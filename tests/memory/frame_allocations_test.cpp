@@ -67,6 +67,8 @@ struct SteadyScene {
     const char* scene;
     int level;    // SelectedLevelIndex
     int enemies;  // Seleced_Vehicle_cars: the free drive spawns slots 0 to this
+    int frames;   // counted
+    bool rams;    // whether the counted frames must include enemies rammed (each hit writes log lines)
 };
 
 class SteadyFrame : public WorldTest, public ::testing::WithParamInterface<SteadyScene> {
@@ -85,8 +87,13 @@ TEST_P(SteadyFrame, AllocatesNothing) {
     ASSERT_TRUE(world->load_scene_now(c.scene)) << capture->last();
     // Long enough for every one-off (first frames, the typewriter, the enemies reaching the player).
     seconds(12.0);
-    constexpr int k_frames = 120;
-    std::array<std::uint64_t, k_frames> own{};
+    // The test's own log capture copies every line; in the counted frames only the ram hits are counted.
+    capture.reset();
+    std::size_t rams = 0;
+    const int counting = world->log().attach([&rams](const runtime::LogLine& line) {
+        if (line.text.starts_with(" Enemy ")) ++rams;
+    });
+    std::vector<std::uint64_t> own(static_cast<std::size_t>(c.frames));
     std::uint64_t libraries = 0;
     for (std::uint64_t& count : own) {
         const AllocationCounter counter;
@@ -104,13 +111,18 @@ TEST_P(SteadyFrame, AllocatesNothing) {
     // Bullet may still grow its pools for a bigger pile now and then; that is its own affair.
     RecordProperty("library_allocations", std::to_string(libraries));
     EXPECT_EQ(world->active_scene_name(), c.scene);
+    world->log().detach(counting);
+    if (c.rams) {
+        EXPECT_GT(rams, 0u) << "no enemy was rammed in the counted frames";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SteadyFrame,
-                         ::testing::Values(SteadyScene{"Level0", "GamePlay", 0, 0},
-                                           SteadyScene{"Level9", "GamePlay", 9, 0},
-                                           SteadyScene{"FreeDriveTenEnemies", "FreeModeScene", 0, 9},
-                                           SteadyScene{"MainMenu", "MainMenu", 0, 0}),
+                         ::testing::Values(SteadyScene{"Level0", "GamePlay", 0, 0, 120, false},
+                                           SteadyScene{"Level9", "GamePlay", 9, 0, 120, false},
+                                           SteadyScene{"FreeDriveTenEnemies", "FreeModeScene", 0, 9, 1200,
+                                                       true},
+                                           SteadyScene{"MainMenu", "MainMenu", 0, 0, 120, false}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
