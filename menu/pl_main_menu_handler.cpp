@@ -226,8 +226,11 @@ void PL_MainMenuHandler::UnlockAllLevels() {
 }
 
 void PL_MainMenuHandler::UnLockAllCars() {
-    for (const auto& car : createdCars)
-        if (car) rw::store().set_int(owned_key(*car), 1);
+    // One tap: the save holds every car unlocked or none.
+    rw::store().atomic_group([this] {
+        for (const auto& car : createdCars)
+            if (car) rw::store().set_int(owned_key(*car), 1);
+    });
 }
 
 void PL_MainMenuHandler::ButtonClip() {

@@ -37,10 +37,12 @@ void Settings::RecomendedSenstivty(rw::Toggle* tgl) {
         toggle.set_is_on(false);
         return;
     }
-    store.set_int(keys::RecomendedTiltSenstivity, 1);
-    store.set_float(keys::SteerSenstivity, 1.0f);
-    store.set_float(keys::MusicVolume, 1.0f);
-    store.set_float(keys::SoundsVolume, 1.0f);
+    store.atomic_group([&store] {
+        store.set_int(keys::RecomendedTiltSenstivity, 1);
+        store.set_float(keys::SteerSenstivity, 1.0f);
+        store.set_float(keys::MusicVolume, 1.0f);
+        store.set_float(keys::SoundsVolume, 1.0f);
+    });
     SoundsSlider->set_value(store.get_float(keys::SoundsVolume, 1.0f));
     MusicSlider->set_value(store.get_float(keys::MusicVolume, 1.0f));
     // Code moves the sliders without running their handlers: the playing volumes follow here, so what

@@ -91,22 +91,36 @@ TEST_F(GarageTest, BuyingNeedsAtLeastThePrice) {
     }
 }
 
-// Killed between the two writes, a save would keep the money spent without the car.
-TEST_F(GarageTest, APurchaseReachesTheSaveAsOneGroup) {
-    write_content();
-    store.set_int("Currency", 400);
-    rw::test::GroupRecordingStore saved(store);
-    rw::runtime::WorldOptions options;
-    options.content_root = content.root();
-    options.store = &saved;
-    start(std::move(options));
-    world->set_audio_device(&audio);
-    PL_MainMenuHandler& menu = reenter();
-    menu.NegativeCarIndex();  // Dear, 250
-    saved.units.clear();
-    menu.BuyCar();
-    EXPECT_EQ(saved.units, (std::vector<std::vector<std::string>>{{"Currency", "DearShowcase(Clone)Owned"}}));
-    EXPECT_EQ(store.get_int("Currency"), 150);
+// One player action that changes several keys reaches the save whole: killed between the writes of a
+// purchase, a save would keep the money spent without the car.
+TEST_F(GarageTest, EachActionOfSeveralKeysReachesTheSaveAsOneGroup) {
+    using Units = std::vector<std::vector<std::string>>;
+    struct Case {
+        const char* name;
+        void (*act)(PL_MainMenuHandler&);
+        Units units;
+    };
+    const Case cases[] = {
+        {"buying a car",
+         [](PL_MainMenuHandler& menu) {
+             menu.NegativeCarIndex();  // Dear, 250
+             menu.BuyCar();
+         },
+         {{"Currency", "DearShowcase(Clone)Owned"}}},
+        {"unlocking every car",
+         [](PL_MainMenuHandler& menu) { menu.UnLockAllCars(); },
+         {{"FreeShowcase(Clone)Owned", "CheapShowcase(Clone)Owned", "DearShowcase(Clone)Owned"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store.erase_all();
+        store.set_int("Currency", 400);
+        rw::test::GroupRecordingStore saved(store);
+        PL_MainMenuHandler& menu = enter_menu(saved);
+        saved.units.clear();
+        c.act(menu);
+        EXPECT_EQ(saved.units, c.units);
+    }
 }
 
 TEST_F(GarageTest, UnlockAllCarsOwnsEveryCarFromTheNextDisplayAndHidesItsButtonOnTheNextEntry) {

@@ -71,6 +71,16 @@ protected:
         world->set_audio_device(&audio);
         return reenter();
     }
+    /// As enter_menu, with the world's save reached through `save` (a store recording what reaches `store`).
+    PL_MainMenuHandler& enter_menu(rw::Store& save) {
+        write_content();
+        rw::runtime::WorldOptions options;
+        options.content_root = content.root();
+        options.store = &save;
+        start(std::move(options));
+        world->set_audio_device(&audio);
+        return reenter();
+    }
     /// Enters the menu scene again in the running world.
     PL_MainMenuHandler& reenter() {
         EXPECT_TRUE(world->load_scene_now("Menu"));

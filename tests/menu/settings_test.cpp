@@ -6,6 +6,7 @@
 #include "menu_fixture.h"
 #include "platform/render.h"
 #include "platform/store.h"
+#include "tests/support/group_recording_store.h"
 
 namespace menu::test {
 namespace {
@@ -75,6 +76,17 @@ TEST_F(SettingsTest, SwitchingTheRecommendedSettingsBackOnRestoresFullVolumeEver
     toggle().press();
     EXPECT_FALSE(toggle().is_on());
     EXPECT_EQ(store.get_int("RecomendedTiltSenstivity", -1), 0);
+}
+
+TEST_F(SettingsTest, SwitchingTheRecommendedSettingsOnReachesTheSaveAsOneGroup) {
+    rw::test::GroupRecordingStore saved(store);
+    enter_menu(saved).EnableMenu(&object("/P4"));
+    toggle().press();  // off
+    saved.units.clear();
+    toggle().press();
+    EXPECT_EQ(saved.units,
+              (std::vector<std::vector<std::string>>{
+                  {"RecomendedTiltSenstivity", "SteerSenstivity", "MusicVolume", "SoundsVolume"}}));
 }
 
 TEST_F(SettingsTest, AQualityButtonSwitchesLevelBehindTheLoadingPanelForOneSecond) {
