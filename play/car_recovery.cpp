@@ -28,8 +28,8 @@ bool CarRecovery::turned_over() const {
     return transform().up().y < std::cos(glm::radians(tilt_angle));
 }
 
-bool CarRecovery::touching_another_car() const {
-    for (rw::Collider* c : rw::physics::overlap_sphere(transform().position(), touch_radius)) {
+bool CarRecovery::another_car_near(rw::Vec3 point) const {
+    for (rw::Collider* c : rw::physics::overlap_sphere(point, touch_radius)) {
         if (c->is_trigger) continue;
         rw::SceneObject& other = c->reported_object();
         if (&other != &object() && other.get_component<rw::VehicleController>() != nullptr) return true;
@@ -67,7 +67,8 @@ void CarRecovery::on_fixed_update() {
     if (out_of_arena()) {
         m_over_for = 0.0f;
         m_out_for += dt;
-        if (m_out_for >= respawn_delay) {
+        // Put back onto a car standing there, both would be thrown apart.
+        if (m_out_for >= respawn_delay && !another_car_near(m_start_position)) {
             rw::log("Car " + object().name() + " back at its start point");
             put_back(m_start_position, m_start_rotation);
         }
@@ -80,7 +81,7 @@ void CarRecovery::on_fixed_update() {
         return;
     }
     m_over_for += dt;
-    if ((requested || m_over_for >= unflip_delay) && !touching_another_car()) {
+    if ((requested || m_over_for >= unflip_delay) && !another_car_near(transform().position())) {
         // Upright, facing where the car's nose (or, standing on it, its roof) pointed.
         rw::Vec3 heading = transform().forward();
         heading.y = 0.0f;

@@ -10,7 +10,8 @@ class Ocean;
 
 /// On a car's body object (player and enemies alike). A car that leaves the arena (its origin below the
 /// water surface, or below `floor_y`) is put back where it started, at rest, `respawn_delay` seconds of
-/// game time later: nothing is reported, paid or counted. A car that has lain on its roof or side
+/// game time later, or as soon after as no other car stands within `touch_radius` of that point:
+/// nothing is reported, paid or counted. A car that has lain on its roof or side
 /// (its up axis more than `tilt_angle` degrees off the vertical) for `unflip_delay` seconds while no
 /// other car touches it is set back on its wheels where it is; `request_unflip` does that at the next
 /// physics step, without the wait.
@@ -42,7 +43,8 @@ public:
     static void reflect(rw::Reflect<CarRecovery>& r);
 
 private:
-    bool touching_another_car() const;
+    /// Whether another car's collider is within `touch_radius` of the point.
+    bool another_car_near(rw::Vec3 point) const;
     void put_back(rw::Vec3 position, rw::Quat rotation);
 
     bool m_start_known = false;

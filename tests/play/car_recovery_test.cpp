@@ -74,6 +74,21 @@ TEST_F(CarRecoveryTest, CarThatLeftTheArenaIsBackAtItsStartAfterTheDelay) {
     }
 }
 
+TEST_F(CarRecoveryTest, CarThatLeftTheArenaWaitsWhileAnotherCarStandsOnItsStart) {
+    auto& c = recovering_car("Car", {0.0f, 0.6f, 0.0f});
+    step();
+    const Vec3 start = c.transform().position();
+    c.transform().set_position({60.0f, -12.0f, 0.0f});
+    step();
+    auto& other = car("Other", {1.0f, 0.6f, 0.5f});
+    seconds_of_steps(4.0f);
+    EXPECT_TRUE(recovery(c).out_of_arena());
+    other.transform().set_position({12.0f, 0.6f, 0.0f});
+    seconds_of_steps(0.2f);
+    EXPECT_FALSE(recovery(c).out_of_arena());
+    EXPECT_LT(glm::distance(c.transform().position(), start), 1.0f);
+}
+
 TEST_F(CarRecoveryTest, CarOnItsRoofOrSideIsBackOnItsWheelsAfterThreeSecondsAndDrives) {
     for (const float roll : {180.0f, 90.0f}) {
         SCOPED_TRACE(roll);
