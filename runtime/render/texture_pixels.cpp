@@ -13,8 +13,8 @@ namespace rw::runtime {
 
 namespace {
 
-constexpr std::array<std::string_view, 7> k_generators{"",          "water_normals", "foam",  "caustics",
-                                                       "crosshair", "lock_on",       "locked"};
+constexpr std::array<std::string_view, 8> k_generators{"",          "water_normals", "foam",   "caustics",
+                                                       "crosshair", "lock_on",       "locked", "crowd"};
 
 /// A well-mixed 32-bit hash of a lattice point and a seed (integer arithmetic only, so every machine
 /// makes the same image).
@@ -102,6 +102,72 @@ float smoothstep(float lo, float hi, float x) {
 
 std::uint8_t byte(float x) {
     return static_cast<std::uint8_t>(std::lround(std::clamp(x, 0.0f, 1.0f) * 255.0f));
+}
+
+/// A cheering crowd on a stand, as a sheet of 2 × 4 cells (left to right, then up) that play in turn: three
+/// rows of spectators, each with a shirt and skin of its own, arms up and a little higher in some cells,
+/// the waves going along the rows. Drawn in the units of the stand's face (10 × 3 a cell).
+template <typename Put>
+void crowd_sheet(int w, int h, std::uint32_t seed, Put& put) {
+    static constexpr std::array<std::array<float, 3>, 7> k_shirts{{{0.80f, 0.16f, 0.14f},
+                                                                   {0.16f, 0.34f, 0.78f},
+                                                                   {0.92f, 0.78f, 0.16f},
+                                                                   {0.18f, 0.62f, 0.26f},
+                                                                   {0.92f, 0.92f, 0.90f},
+                                                                   {0.94f, 0.50f, 0.12f},
+                                                                   {0.52f, 0.22f, 0.66f}}};
+    static constexpr std::array<std::array<float, 3>, 4> k_skins{
+        {{0.96f, 0.80f, 0.66f}, {0.84f, 0.62f, 0.44f}, {0.60f, 0.40f, 0.26f}, {0.38f, 0.24f, 0.16f}}};
+    constexpr int k_rows = 3;
+    constexpr int k_per_row = 9;
+    constexpr float k_width = 10.0f, k_height = 3.0f;
+    const int cell_w = std::max(w / 2, 1), cell_h = std::max(h / 4, 1);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int cell = std::min(y / cell_h, 3) * 2 + std::min(x / cell_w, 1);
+            const float px = (static_cast<float>(x % cell_w) + 0.5f) / static_cast<float>(cell_w) * k_width;
+            const float py = (static_cast<float>(y % cell_h) + 0.5f) / static_cast<float>(cell_h) * k_height;
+            // The stand: a seat row's stripe behind each row of people.
+            const float stripe = std::fmod(py, 0.9f) < 0.18f ? 0.16f : 0.24f;
+            std::array<float, 3> colour{stripe, stripe + 0.02f, stripe + 0.07f};
+            // Front rows are lower and drawn over the rows behind them.
+            for (int row = 0; row < k_rows; ++row) {
+                bool hit = false;
+                const float base = 0.35f + 0.9f * static_cast<float>(row);
+                const float spacing = k_width / static_cast<float>(k_per_row);
+                for (int i = 0; i < k_per_row && !hit; ++i) {
+                    const std::uint32_t person =
+                        hash(static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(row), seed);
+                    // Arms go up for three cells of eight, one place along the row per cell.
+                    const int phase = (cell - i - row * 3 + 64) % 8;
+                    const bool cheering = phase < 3;
+                    const float lift = cheering ? 0.08f + 0.04f * static_cast<float>(phase == 1) : 0.0f;
+                    const float cx =
+                        spacing * (static_cast<float>(i) + 0.5f + (row % 2 == 0 ? 0.0f : 0.5f) - 0.25f);
+                    const float dx = px - cx;
+                    const float dy = py - (base + lift);
+                    const auto& skin = k_skins[(person >> 8) % k_skins.size()];
+                    const auto& shirt = k_shirts[person % k_shirts.size()];
+                    // Head, then body (a rounded block from the waist to the shoulders), then the arms.
+                    if (dx * dx + (dy - 0.62f) * (dy - 0.62f) < 0.2f * 0.2f) {
+                        colour = (dy - 0.62f > 0.1f && (person >> 12) % 3 == 0)
+                                     ? std::array<float, 3>{0.2f, 0.13f, 0.08f}
+                                     : skin;
+                        hit = true;
+                    } else if (std::abs(dx) < 0.3f && dy > -0.3f && dy < 0.4f &&
+                               !(std::abs(dx) > 0.2f && dy > 0.3f)) {
+                        colour = shirt;
+                        hit = true;
+                    } else if (cheering && std::abs(std::abs(dx) - 0.34f - 0.12f * (dy - 0.35f)) < 0.06f &&
+                               dy > 0.3f && dy < 1.0f) {
+                        colour = dy > 0.85f ? skin : shirt;
+                        hit = true;
+                    }
+                }
+                if (hit) break;
+            }
+            put(x, y, colour[0], colour[1], colour[2], 1.0f);
+        }
 }
 
 }  // namespace
@@ -193,6 +259,8 @@ std::vector<std::uint8_t> texture_pixels(const Texture& texture) {
                 put(x, y, light * ink, green * ink, (crosshair ? 1.0f : 0.15f) * ink,
                     std::max(ink, edge * 0.6f));
             }
+    } else if (texture.generator == "crowd") {
+        crowd_sheet(w, h, seed, put);
     } else if (texture.generator == "caustics") {
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -87,6 +88,33 @@ TEST(TexturePixels, HudMarksAreClearBetweenTheirStrokes) {
     }
 }
 
+// The crowd's sheet plays its 2 × 4 cells in turn: the same people on the same stand from cell to cell,
+// some of them moving.
+TEST(TexturePixels, TheCrowdSheetsCellsAreFramesOfOneCrowd) {
+    constexpr int k_size = 256;
+    const auto sheet = runtime::texture_pixels(texture("crowd", 3, k_size));
+    EXPECT_EQ(sheet, runtime::texture_pixels(texture("crowd", 3, k_size)));
+    EXPECT_NE(sheet, runtime::texture_pixels(texture("crowd", 4, k_size))) << "the seed picks other people";
+    const auto pixel = [&](int cell, int x, int y) {
+        const std::size_t px = static_cast<std::size_t>((cell % 2) * k_size / 2 + x);
+        const std::size_t py = static_cast<std::size_t>((cell / 2) * k_size / 4 + y);
+        const std::uint8_t* p = &sheet[(py * k_size + px) * 4];
+        return std::array<std::uint8_t, 4>{p[0], p[1], p[2], p[3]};
+    };
+    for (int cell = 0; cell < 8; ++cell) {
+        const int next = (cell + 1) % 8;
+        int changed = 0, total = 0;
+        for (int y = 0; y < k_size / 4; ++y)
+            for (int x = 0; x < k_size / 2; ++x, ++total) {
+                ASSERT_EQ(pixel(cell, x, y)[3], 255) << "opaque";
+                changed += pixel(cell, x, y) != pixel(next, x, y) ? 1 : 0;
+            }
+        SCOPED_TRACE("cell " + std::to_string(cell) + " to " + std::to_string(next));
+        EXPECT_GT(changed, total / 50) << "somebody moves";
+        EXPECT_LT(changed, total / 3) << "the crowd stays where it is";
+    }
+}
+
 TEST(TexturePixels, NoGeneratorIsPlainWhite) {
     const auto w = runtime::texture_pixels(texture("", 0, 4));
     EXPECT_EQ(w, std::vector<std::uint8_t>(64, 255));
@@ -112,7 +140,7 @@ TEST_F(TextureContent, AnUnknownGeneratorIsRejectedWithTheKnownOnes) {
         EXPECT_EQ(error.pointer(), "/generator");
         EXPECT_EQ(
             error.message(),
-            R"(unknown texture generator "clouds" (known: "water_normals", "foam", "caustics", "crosshair", "lock_on", "locked"))");
+            R"(unknown texture generator "clouds" (known: "water_normals", "foam", "caustics", "crosshair", "lock_on", "locked", "crowd"))");
     }
 }
 
