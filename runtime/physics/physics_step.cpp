@@ -27,12 +27,50 @@ void PhysicsWorld::Impl::step(float dt) {
     deliver_events();
 }
 
+namespace {
+
+// Whether the collider's object, its ancestors and its centre are as they were when its pose was kept.
+bool chain_unchanged(const ColliderEntry& c) {
+    if (c.chain_length == 0 || c.component->center != c.chain_center) return false;
+    const Transform* t = &c.object->transform();
+    for (std::size_t i = 0; i < c.chain_length; ++i, t = t->parent()) {
+        const ColliderEntry::Link& link = c.chain[i];
+        if (t != link.transform || t->local_position() != link.position ||
+            t->local_rotation() != link.rotation || t->local_scale() != link.scale)
+            return false;
+    }
+    return t == nullptr;
+}
+
+void keep_chain(ColliderEntry& c) {
+    c.chain_length = 0;
+    std::size_t length = 0;
+    for (const Transform* t = &c.object->transform(); t != nullptr; t = t->parent()) {
+        if (length == ColliderEntry::k_chain) return;
+        c.chain[length++] = {t, t->local_position(), t->local_rotation(), t->local_scale()};
+    }
+    c.chain_length = length;
+    c.chain_center = c.component->center;
+}
+
+}  // namespace
+
 // Colliders whose body, shape values or scale changed since they were built.
 void PhysicsWorld::Impl::check_structure() {
-    for (auto& c : colliders) {
-        if (!c->alive() || c->dirty) continue;
-        BodyEntry* body = body_for(*c->object);
-        if (body != c->body || key_of(*c, body != nullptr) != c->key) mark(*c);
+    for (auto& entry : colliders) {
+        ColliderEntry& c = *entry;
+        c.settled = false;
+        if (!c.alive() || c.dirty) continue;
+        // Where the object and its ancestors are as they were and no body came or went, its body and
+        // scale are as they were: only the collider's own values can have changed.
+        c.settled = c.own && c.bodies_seen == bodies_changed && chain_unchanged(c);
+        if (c.settled) {
+            if (key_of(c, c.body != nullptr, c.key.scale) != c.key) mark(c);
+            continue;
+        }
+        BodyEntry* body = body_for(*c.object);
+        c.bodies_seen = bodies_changed;
+        if (body != c.body || key_of(c, body != nullptr) != c.key) mark(c);
     }
     for (auto& v : vehicles)
         if (v->alive() && v->vehicle && vehicle_changed(*v)) drop_vehicle(*v);
@@ -91,40 +129,12 @@ void PhysicsWorld::Impl::update_part(BodyEntry& b, std::size_t index) {
     b.compound->updateChildTransform(static_cast<int>(index), to_bt(position, rotation), true);
 }
 
-namespace {
-
-// Whether the collider's object, its ancestors and its centre are as they were when its pose was kept.
-bool chain_unchanged(const ColliderEntry& c) {
-    if (c.chain_length == 0 || c.component->center != c.chain_center) return false;
-    const Transform* t = &c.object->transform();
-    for (std::size_t i = 0; i < c.chain_length; ++i, t = t->parent()) {
-        const ColliderEntry::Link& link = c.chain[i];
-        if (t != link.transform || t->local_position() != link.position ||
-            t->local_rotation() != link.rotation || t->local_scale() != link.scale)
-            return false;
-    }
-    return t == nullptr;
-}
-
-void keep_chain(ColliderEntry& c) {
-    c.chain_length = 0;
-    std::size_t length = 0;
-    for (const Transform* t = &c.object->transform(); t != nullptr; t = t->parent()) {
-        if (length == ColliderEntry::k_chain) return;
-        c.chain[length++] = {t, t->local_position(), t->local_rotation(), t->local_scale()};
-    }
-    c.chain_length = length;
-    c.chain_center = c.component->center;
-}
-
-}  // namespace
-
 void PhysicsWorld::Impl::sync_colliders() {
     for (auto& entry : colliders) {
         ColliderEntry& c = *entry;
         if (!c.alive()) continue;
         if (c.own) {
-            if (chain_unchanged(c)) continue;
+            if (c.settled || chain_unchanged(c)) continue;
             Vec3 position;
             Quat rotation;
             world_pose(c, position, rotation);

@@ -52,6 +52,7 @@ void PhysicsWorld::Impl::add_body(RigidBody& component) {
     PhysicsAccess::stored_angular_velocity(component) = Vec3{0.0f};
     PhysicsAccess::link(component).entry = &b;
     body_of_object[&object] = &b;
+    ++bodies_changed;
     bodies.push_back(std::move(entry));
     write_order_dirty = true;
     mark(b);
@@ -97,6 +98,7 @@ void PhysicsWorld::Impl::remove_body(RigidBody& component) {
             mark(*c);
         }
     body_of_object.erase(b->object);
+    ++bodies_changed;
     b->component = nullptr;
     write_order_dirty = true;
     garbage = true;
@@ -212,10 +214,14 @@ BodyEntry* PhysicsWorld::Impl::body_for(const SceneObject& object) const {
 }
 
 ShapeKey PhysicsWorld::Impl::key_of(const ColliderEntry& c, bool on_body) const {
+    return key_of(c, on_body, c.object->transform().lossy_scale());
+}
+
+ShapeKey PhysicsWorld::Impl::key_of(const ColliderEntry& c, bool on_body, Vec3 scale) const {
     ShapeKey key;
     key.kind = c.kind;
     key.center = c.component->center;
-    key.scale = c.object->transform().lossy_scale();
+    key.scale = scale;
     key.trigger = c.component->is_trigger;
     key.on_body = on_body;
     switch (c.kind) {

@@ -112,6 +112,10 @@ struct ColliderEntry {
     std::array<Link, k_chain> chain{};
     std::size_t chain_length = 0;  // 0: nothing kept
     Vec3 chain_center{0.0f};
+    // The count of bodies added and removed when the collider's body was last looked up; `settled` this
+    // step: the chain and the bodies as they were then, so its body, scale and pose are as they were.
+    std::uint64_t bodies_seen = 0;
+    bool settled = false;
     bool dirty = false;
     bool warned = false;
 
@@ -235,6 +239,7 @@ struct PhysicsWorld::Impl {
     btDiscreteDynamicsWorld dynamics{&dispatcher, &broadphase, &solver, &configuration};
 
     std::uint64_t next_id = 1;
+    std::uint64_t bodies_changed = 1;                       // counts bodies added and removed
     std::vector<std::unique_ptr<BodyEntry>> bodies;         // in id order
     std::vector<std::unique_ptr<ColliderEntry>> colliders;  // in id order
     std::vector<std::unique_ptr<VehicleEntry>> vehicles;    // in id order
@@ -316,6 +321,7 @@ struct PhysicsWorld::Impl {
     // Structure (physics_structure.cpp).
     BodyEntry* body_for(const SceneObject& object) const;
     ShapeKey key_of(const ColliderEntry& c, bool on_body) const;
+    ShapeKey key_of(const ColliderEntry& c, bool on_body, Vec3 scale) const;
     std::unique_ptr<btCollisionShape> make_shape(ColliderEntry& c);
     std::unique_ptr<btCollisionShape> make_mesh_shape(ColliderEntry& c, Vec3 scale);
     static void world_pose(const ColliderEntry& c, Vec3& position, Quat& rotation);
