@@ -526,7 +526,7 @@ void PhysicsWorld::Impl::build_vehicle(VehicleEntry& v, BodyEntry& b) {
     v.raycaster.chassis = b.body.get();
     v.raycaster.step = &steps;
     btRaycastVehicle::btVehicleTuning tuning;
-    v.vehicle = std::make_unique<btRaycastVehicle>(tuning, b.body.get(), &v.raycaster);
+    v.vehicle = std::make_unique<CarVehicle>(tuning, b.body.get(), &v.raycaster);
     v.raycaster.vehicle = v.vehicle.get();
     v.raycaster.gathered_step = -1;
     v.raycaster.leaves.reserve(32);  // more than a car's wheels ever reach
