@@ -1,54 +1,53 @@
 // A car's step, as btRaycastVehicle::updateVehicle of Bullet 3.24 does it, in one pass: each wheel is
 // placed once on the chassis (Bullet places it for the wheel's transform and again before its ray, on the
-// same chassis pose, to the same values), the fixed ground body is fetched once, and the friction keeps
-// its scratch between steps. The arithmetic is Bullet's, expression by expression and in its order; where
-// Bullet computes a value and drops it (a relative velocity in resolveSingleBilateral, a velocity for a
-// wheel in the air) it is not computed. Bullet's speed in km/h is not kept: nothing here reads it.
+// same chassis pose, to the same values), what the wheels share is computed once per car, the fixed
+// ground body is fetched once, and the friction keeps its scratch between steps. The arithmetic is
+// Bullet's, expression by expression and in its order. Left out are only values Bullet computes and drops
+// (a relative velocity in resolveSingleBilateral, a velocity for a wheel in the air) and the fixed
+// ground body's terms, which change no bit (see below). Bullet's speed in km/h is not kept: nothing here
+// reads it.
 
 #include "runtime/physics/car_vehicle.h"
 
-#include <BulletDynamics/ConstraintSolver/btJacobianEntry.h>
 #include <LinearMath/btMinMax.h>
+
+#include <bit>
+#include <cstdint>
 
 namespace rw::runtime {
 
 namespace {
 
-// resolveSingleBilateral (btContactConstraint.cpp) without its unused relative velocity.
-btScalar bilateral_impulse(btRigidBody& body1, const btVector3& pos1, btRigidBody& body2,
-                           const btVector3& pos2, const btVector3& normal) {
+// The wheels stand on Bullet's fixed body: no mass, no inertia, at rest at the origin. In Bullet's sums
+// its terms are +0 added to a positive denominator and a velocity of +0 taken from the chassis's, which
+// change no bit, and its impulse does nothing; so they are left out below.
+
+// resolveSingleBilateral (btContactConstraint.cpp) for the chassis on the fixed body, without its unused
+// relative velocity.
+btScalar bilateral_impulse(const btRigidBody& chassis, const btVector3& pos, const btVector3& normal) {
     const btScalar normalLenSqr = normal.length2();
     if (normalLenSqr > btScalar(1.1)) return btScalar(0.);
-    const btVector3 rel_pos1 = pos1 - body1.getCenterOfMassPosition();
-    const btVector3 rel_pos2 = pos2 - body2.getCenterOfMassPosition();
-    const btVector3 vel1 = body1.getVelocityInLocalPoint(rel_pos1);
-    const btVector3 vel2 = body2.getVelocityInLocalPoint(rel_pos2);
-    const btVector3 vel = vel1 - vel2;
-    const btJacobianEntry jac(body1.getCenterOfMassTransform().getBasis().transpose(),
-                              body2.getCenterOfMassTransform().getBasis().transpose(), rel_pos1, rel_pos2,
-                              normal, body1.getInvInertiaDiagLocal(), body1.getInvMass(),
-                              body2.getInvInertiaDiagLocal(), body2.getInvMass());
-    const btScalar jacDiagAB = jac.getDiagonal();
+    const btVector3 rel_pos1 = pos - chassis.getCenterOfMassPosition();
+    const btVector3 vel = chassis.getVelocityInLocalPoint(rel_pos1);
+    // btJacobianEntry's diagonal.
+    const btVector3 aJ = chassis.getCenterOfMassTransform().getBasis().transpose() * (rel_pos1.cross(normal));
+    const btVector3 MinvJt = chassis.getInvInertiaDiagLocal() * aJ;
+    const btScalar jacDiagAB = chassis.getInvMass() + MinvJt.dot(aJ);
     const btScalar jacDiagABInv = btScalar(1.) / jacDiagAB;
     const btScalar rel_vel = normal.dot(vel);
     const btScalar contactDamping = btScalar(0.2);
     return -contactDamping * rel_vel * jacDiagABInv;
 }
 
-// btWheelContactPoint and calcRollingFriction (btRaycastVehicle.cpp) in one.
-btScalar rolling_friction(btRigidBody& body0, btRigidBody& body1, const btVector3& frictionPosWorld,
+// btWheelContactPoint and calcRollingFriction (btRaycastVehicle.cpp) for the chassis on the fixed body.
+btScalar rolling_friction(const btRigidBody& chassis, const btVector3& frictionPosWorld,
                           const btVector3& frictionDirectionWorld, btScalar maxImpulse,
                           int numWheelsOnGround) {
-    const btScalar denom0 = body0.computeImpulseDenominator(frictionPosWorld, frictionDirectionWorld);
-    const btScalar denom1 = body1.computeImpulseDenominator(frictionPosWorld, frictionDirectionWorld);
+    const btScalar denom0 = chassis.computeImpulseDenominator(frictionPosWorld, frictionDirectionWorld);
     const btScalar relaxation = 1.f;
-    const btScalar jacDiagABInv = relaxation / (denom0 + denom1);
-
-    const btVector3 rel_pos1 = frictionPosWorld - body0.getCenterOfMassPosition();
-    const btVector3 rel_pos2 = frictionPosWorld - body1.getCenterOfMassPosition();
-    const btVector3 vel1 = body0.getVelocityInLocalPoint(rel_pos1);
-    const btVector3 vel2 = body1.getVelocityInLocalPoint(rel_pos2);
-    const btVector3 vel = vel1 - vel2;
+    const btScalar jacDiagABInv = relaxation / denom0;
+    const btVector3 rel_pos1 = frictionPosWorld - chassis.getCenterOfMassPosition();
+    const btVector3 vel = chassis.getVelocityInLocalPoint(rel_pos1);
     const btScalar vrel = frictionDirectionWorld.dot(vel);
     btScalar j1 = -vrel * jacDiagABInv / btScalar(numWheelsOnGround);
     btSetMin(j1, maxImpulse);
@@ -56,39 +55,68 @@ btScalar rolling_friction(btRigidBody& body0, btRigidBody& body1, const btVector
     return j1;
 }
 
-}  // namespace
-
-// updateWheelTransformsWS and updateWheelTransform.
-void CarVehicle::place_wheel(btWheelInfo& wheel, const btTransform& chassis) const {
-    btWheelInfo::RaycastInfo& ray = wheel.m_raycastInfo;
-    ray.m_isInContact = false;
-    ray.m_hardPointWS = chassis(wheel.m_chassisConnectionPointCS);
-    ray.m_wheelDirectionWS = chassis.getBasis() * wheel.m_wheelDirectionCS;
-    ray.m_wheelAxleWS = chassis.getBasis() * wheel.m_wheelAxleCS;
-
-    const btVector3 up = -ray.m_wheelDirectionWS;
-    const btVector3& right = ray.m_wheelAxleWS;
-    btVector3 fwd = up.cross(right);
-    fwd = fwd.normalize();
-    const btQuaternion steeringOrn(up, wheel.m_steering);
-    const btMatrix3x3 steeringMat(steeringOrn);
-    const btQuaternion rotatingOrn(right, -wheel.m_rotation);
-    const btMatrix3x3 rotatingMat(rotatingOrn);
-    btMatrix3x3 basis2;
-    basis2[0][getRightAxis()] = -right[0];
-    basis2[1][getRightAxis()] = -right[1];
-    basis2[2][getRightAxis()] = -right[2];
-    basis2[0][getUpAxis()] = up[0];
-    basis2[1][getUpAxis()] = up[1];
-    basis2[2][getUpAxis()] = up[2];
-    basis2[0][getForwardAxis()] = fwd[0];
-    basis2[1][getForwardAxis()] = fwd[1];
-    basis2[2][getForwardAxis()] = fwd[2];
-    wheel.m_worldTransform.setBasis(steeringMat * rotatingMat * basis2);
-    wheel.m_worldTransform.setOrigin(ray.m_hardPointWS + ray.m_wheelDirectionWS * ray.m_suspensionLength);
+// Whether two values are the same to the bit (a steering angle of -0 is not one of +0).
+bool same(btScalar a, btScalar b) {
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+bool same(const btVector3& a, const btVector3& b) {
+    return same(a.x(), b.x()) && same(a.y(), b.y()) && same(a.z(), b.z());
 }
 
-// rayCast, on the wheel as place_wheel left it.
+}  // namespace
+
+// updateWheelTransformsWS and updateWheelTransform for every wheel. What depends only on the chassis and
+// on values the wheels share (their directions in the car, a steering angle) is computed once for the
+// wheels that share it: the same operations on the same values give the same floats.
+void CarVehicle::place_wheels() {
+    const btTransform& chassis = getRigidBody()->getCenterOfMassTransform();
+    const btWheelInfo* shared = nullptr;  // the wheel the directions below were computed for
+    btVector3 direction(0, 0, 0);
+    btVector3 axle(0, 0, 0);
+    btVector3 up(0, 0, 0);
+    btMatrix3x3 basis2(0, 0, 0, 0, 0, 0, 0, 0, 0);
+    const btWheelInfo* steered = nullptr;  // the wheel steeringMat was computed for
+    btMatrix3x3 steeringMat(0, 0, 0, 0, 0, 0, 0, 0, 0);
+    for (int i = 0; i < getNumWheels(); ++i) {
+        btWheelInfo& wheel = m_wheelInfo[i];
+        btWheelInfo::RaycastInfo& ray = wheel.m_raycastInfo;
+        ray.m_isInContact = false;
+        ray.m_hardPointWS = chassis(wheel.m_chassisConnectionPointCS);
+        if (shared == nullptr || !same(wheel.m_wheelDirectionCS, shared->m_wheelDirectionCS) ||
+            !same(wheel.m_wheelAxleCS, shared->m_wheelAxleCS)) {
+            shared = &wheel;
+            steered = nullptr;
+            direction = chassis.getBasis() * wheel.m_wheelDirectionCS;
+            axle = chassis.getBasis() * wheel.m_wheelAxleCS;
+            up = -direction;
+            const btVector3& right = axle;
+            btVector3 fwd = up.cross(right);
+            fwd = fwd.normalize();
+            basis2[0][getRightAxis()] = -right[0];
+            basis2[1][getRightAxis()] = -right[1];
+            basis2[2][getRightAxis()] = -right[2];
+            basis2[0][getUpAxis()] = up[0];
+            basis2[1][getUpAxis()] = up[1];
+            basis2[2][getUpAxis()] = up[2];
+            basis2[0][getForwardAxis()] = fwd[0];
+            basis2[1][getForwardAxis()] = fwd[1];
+            basis2[2][getForwardAxis()] = fwd[2];
+        }
+        ray.m_wheelDirectionWS = direction;
+        ray.m_wheelAxleWS = axle;
+        if (steered == nullptr || !same(wheel.m_steering, steered->m_steering)) {
+            steered = &wheel;
+            const btQuaternion steeringOrn(up, wheel.m_steering);
+            steeringMat = btMatrix3x3(steeringOrn);
+        }
+        const btQuaternion rotatingOrn(axle, -wheel.m_rotation);
+        const btMatrix3x3 rotatingMat(rotatingOrn);
+        wheel.m_worldTransform.setBasis(steeringMat * rotatingMat * basis2);
+        wheel.m_worldTransform.setOrigin(ray.m_hardPointWS + ray.m_wheelDirectionWS * ray.m_suspensionLength);
+    }
+}
+
+// rayCast, on the wheel as place_wheels left it.
 void CarVehicle::cast_ray(btWheelInfo& wheel, btRigidBody& ground) {
     btWheelInfo::RaycastInfo& ray = wheel.m_raycastInfo;
     const btScalar rest = wheel.m_suspensionRestLength1;
@@ -172,7 +200,7 @@ void CarVehicle::updateVehicle(btScalar step) {
     btRigidBody& chassis = *getRigidBody();
     const int count = getNumWheels();
     // Every wheel is placed before the first ray: the wheel raycaster reads them all then.
-    for (int i = 0; i < count; ++i) place_wheel(m_wheelInfo[i], chassis.getCenterOfMassTransform());
+    place_wheels();
     btRigidBody& ground = getFixedBody();
     for (int i = 0; i < count; ++i) cast_ray(m_wheelInfo[i], ground);
     apply_suspension(step);
@@ -216,8 +244,7 @@ void CarVehicle::updateFriction(btScalar timeStep) {
     const int right = getRightAxis();
     for (int i = 0; i < numWheel; ++i) {
         const btWheelInfo& wheelInfo = m_wheelInfo[i];
-        auto* groundObject = static_cast<btRigidBody*>(wheelInfo.m_raycastInfo.m_groundObject);
-        if (groundObject == nullptr) continue;
+        if (wheelInfo.m_raycastInfo.m_groundObject == nullptr) continue;
         Friction& f = m_friction[static_cast<std::size_t>(i)];
         const btMatrix3x3& wheelBasis0 = wheelInfo.m_worldTransform.getBasis();
         f.axle = -btVector3(wheelBasis0[0][right], wheelBasis0[1][right], wheelBasis0[2][right]);
@@ -228,8 +255,7 @@ void CarVehicle::updateFriction(btScalar timeStep) {
         f.forward = surfNormalWS.cross(f.axle);
         f.forward.normalize();
         // Bullet then scales the impulse by its side friction stiffness, 1.
-        f.side_impulse = bilateral_impulse(chassis, wheelInfo.m_raycastInfo.m_contactPointWS, *groundObject,
-                                           wheelInfo.m_raycastInfo.m_contactPointWS, f.axle);
+        f.side_impulse = bilateral_impulse(chassis, wheelInfo.m_raycastInfo.m_contactPointWS, f.axle);
     }
 
     // Forwards: the engine's impulse, or rolling friction and the brake; both within the tyre's grip.
@@ -238,24 +264,23 @@ void CarVehicle::updateFriction(btScalar timeStep) {
     bool sliding = false;
     for (int wheel = 0; wheel < numWheel; ++wheel) {
         btWheelInfo& wheelInfo = m_wheelInfo[wheel];
-        auto* groundObject = static_cast<btRigidBody*>(wheelInfo.m_raycastInfo.m_groundObject);
+        const bool on_ground = wheelInfo.m_raycastInfo.m_groundObject != nullptr;
         Friction& f = m_friction[static_cast<std::size_t>(wheel)];
         btScalar rollingFriction = 0.f;
-        if (groundObject != nullptr) {
+        if (on_ground) {
             if (wheelInfo.m_engineForce != 0.f) {
                 rollingFriction = wheelInfo.m_engineForce * timeStep;
             } else {
                 const btScalar defaultRollingFrictionImpulse = 0.f;
                 const btScalar maxImpulse =
                     wheelInfo.m_brake != btScalar(0) ? wheelInfo.m_brake : defaultRollingFrictionImpulse;
-                rollingFriction =
-                    rolling_friction(chassis, *groundObject, wheelInfo.m_raycastInfo.m_contactPointWS,
-                                     f.forward, maxImpulse, numWheelsOnGround);
+                rollingFriction = rolling_friction(chassis, wheelInfo.m_raycastInfo.m_contactPointWS,
+                                                   f.forward, maxImpulse, numWheelsOnGround);
             }
         }
         f.forward_impulse = btScalar(0.);
         wheelInfo.m_skidInfo = btScalar(1.);
-        if (groundObject == nullptr) continue;
+        if (!on_ground) continue;
         const btScalar maximp = wheelInfo.m_wheelsSuspensionForce * timeStep * wheelInfo.m_frictionSlip;
         const btScalar maximpSide = maximp;
         const btScalar maximpSquared = maximp * maximpSide;
@@ -287,15 +312,11 @@ void CarVehicle::updateFriction(btScalar timeStep) {
         btVector3 rel_pos = wheelInfo.m_raycastInfo.m_contactPointWS - chassis.getCenterOfMassPosition();
         if (f.forward_impulse != btScalar(0.)) chassis.applyImpulse(f.forward * (f.forward_impulse), rel_pos);
         if (f.side_impulse != btScalar(0.)) {
-            auto* groundObject = static_cast<btRigidBody*>(wheelInfo.m_raycastInfo.m_groundObject);
-            const btVector3 rel_pos2 =
-                wheelInfo.m_raycastInfo.m_contactPointWS - groundObject->getCenterOfMassPosition();
             const btVector3 sideImp = f.axle * f.side_impulse;
             // Bullet's rolling influence for any up axis (its ROLLING_INFLUENCE_FIX).
             const btVector3 vChassisWorldUp = chassis.getCenterOfMassTransform().getBasis().getColumn(up);
             rel_pos -= vChassisWorldUp * (vChassisWorldUp.dot(rel_pos) * (1.f - wheelInfo.m_rollInfluence));
             chassis.applyImpulse(sideImp, rel_pos);
-            groundObject->applyImpulse(-sideImp, rel_pos2);
         }
     }
 }

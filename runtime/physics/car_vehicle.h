@@ -8,9 +8,10 @@
 namespace rw::runtime {
 
 /// btRaycastVehicle whose step places each wheel once, casts its ray from there and applies the friction
-/// without Bullet's repeated work (each wheel placed twice before its ray, the fixed ground body set up
-/// for every hit, the friction scratch resized every step). Every float operation is Bullet 3.24's, in
-/// the same order, so the car moves to the bit as Bullet's does.
+/// without Bullet's repeated work (each wheel placed twice before its ray, the directions and steering the
+/// wheels share computed for each, the fixed ground body set up for every hit, the friction scratch
+/// resized every step). The floats are Bullet 3.24's, computed in the same order, so the car moves to the
+/// bit as Bullet's does.
 class CarVehicle final : public btRaycastVehicle {
 public:
     CarVehicle(const btVehicleTuning& tuning, btRigidBody* chassis, btVehicleRaycaster* raycaster)
@@ -28,7 +29,7 @@ private:
         btScalar side_impulse = 0;
     };
 
-    void place_wheel(btWheelInfo& wheel, const btTransform& chassis) const;
+    void place_wheels();
     void cast_ray(btWheelInfo& wheel, btRigidBody& ground);
     void apply_suspension(btScalar step);
 
