@@ -539,6 +539,8 @@ void PhysicsWorld::Impl::build_vehicle(VehicleEntry& v, BodyEntry& b) {
         v.vehicle->addWheel(to_bt(wheel.position), btVector3(0, -1, 0), btVector3(-1, 0, 0),
                             car.suspension_rest_length, car.wheel_radius, tuning, wheel.steer);
     }
+    // Bullet leaves a new wheel's suspension length unset, and the first step places the wheel with it.
+    v.vehicle->resetSuspension();
     b.body->forceActivationState(DISABLE_DEACTIVATION);
     dynamics.addAction(v.vehicle.get());
 }
