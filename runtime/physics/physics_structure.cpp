@@ -536,7 +536,7 @@ void PhysicsWorld::Impl::build_vehicle(VehicleEntry& v, BodyEntry& b) {
     v.raycaster.chassis = b.body.get();
     v.raycaster.step = &steps;
     btRaycastVehicle::btVehicleTuning tuning;
-    v.vehicle = std::make_unique<btRaycastVehicle>(tuning, b.body.get(), &v.raycaster);
+    v.vehicle = std::make_unique<CarVehicle>(tuning, b.body.get(), &v.raycaster);
     v.raycaster.vehicle = v.vehicle.get();
     v.raycaster.gathered_step = -1;
     v.raycaster.leaves.reserve(32);  // more than a car's wheels ever reach
@@ -549,6 +549,8 @@ void PhysicsWorld::Impl::build_vehicle(VehicleEntry& v, BodyEntry& b) {
         v.vehicle->addWheel(to_bt(wheel.position), btVector3(0, -1, 0), btVector3(-1, 0, 0),
                             car.suspension_rest_length, car.wheel_radius, tuning, wheel.steer);
     }
+    // Bullet leaves a new wheel's suspension length unset, and the first step places the wheel with it.
+    v.vehicle->resetSuspension();
     b.body->forceActivationState(DISABLE_DEACTIVATION);
     dynamics.addAction(v.vehicle.get());
 }

@@ -10,6 +10,7 @@
 //   physics_rays.cpp       rays (also the cars' wheels) and sphere overlaps
 //   box_pairs.cpp          the collision algorithm for pairs of single boxes
 //   contact_solver.cpp     the constraint solver's rows
+//   car_vehicle.cpp        a car's raycast vehicle step
 
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 #include <btBulletDynamicsCommon.h>
@@ -27,6 +28,7 @@
 #include "platform/vehicle.h"
 #include "runtime/core/world.h"
 #include "runtime/physics/access.h"
+#include "runtime/physics/car_vehicle.h"
 #include "runtime/physics/physics_world.h"
 
 namespace rw::runtime {
@@ -188,7 +190,7 @@ struct VehicleEntry {
     std::uint64_t id = 0;
     BodyEntry* body = nullptr;
     WheelRaycaster raycaster;
-    std::unique_ptr<btRaycastVehicle> vehicle;
+    std::unique_ptr<CarVehicle> vehicle;
     // What the wheels were built from; a change rebuilds the car.
     std::vector<Vec3> wheel_positions;
     float wheel_radius = 0.0f;
