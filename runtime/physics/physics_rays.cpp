@@ -168,17 +168,18 @@ struct RayWalk {
 
 // btDbvt's walks of a tree (rayTestInternal and collideTV walk alike): the leaves whose volumes `meets`
 // accepts, inside nodes it accepts, in the same order (a node's second child before its first), each
-// going straight to `leaf`. False once `leaf` has said the walk may stop.
+// going straight to `leaf`. False once `leaf` has said the walk may stop. A node's children are tested
+// as soon as it is met and only those met go on the stack: `meets` has no effects, so only the order of
+// the leaves counts, and it stays Bullet's.
 template <class Meets, class Leaf>
 bool walk_tree(const btDbvtNode* root, const Meets& meets, const Leaf& leaf) {
-    if (root == nullptr) return true;
+    if (root == nullptr || !meets(root->volume)) return true;
     constexpr std::size_t k_stack = 64;
     std::array<const btDbvtNode*, k_stack> stack;
     std::size_t depth = 1;
     stack[0] = root;
     do {
         const btDbvtNode* node = stack[--depth];
-        if (!meets(node->volume)) continue;
         if (node->isleaf()) {
             if (!leaf(node)) return false;
         } else if (depth + 2 > k_stack) {
@@ -186,8 +187,8 @@ bool walk_tree(const btDbvtNode* root, const Meets& meets, const Leaf& leaf) {
             if (!walk_tree(node->childs[1], meets, leaf) || !walk_tree(node->childs[0], meets, leaf))
                 return false;
         } else {
-            stack[depth++] = node->childs[0];
-            stack[depth++] = node->childs[1];
+            if (meets(node->childs[0]->volume)) stack[depth++] = node->childs[0];
+            if (meets(node->childs[1]->volume)) stack[depth++] = node->childs[1];
         }
     } while (depth > 0);
     return true;
