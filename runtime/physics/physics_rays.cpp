@@ -78,28 +78,24 @@ bool ray_box(const btTransform& pose, const btVector3& half, const btVector3& fr
 // loses centimetres on boxes hundreds of units wide, which is what grounds are), other shapes by Bullet.
 struct RayWalk {
     btVector3 from, to;
-    btVector3 direction_inverse;
-    unsigned signs[3];
-    btScalar lambda_max;
     SolidRayCallback& result;
-    // The same terms in four lanes (x, y, z and an unused one) for `meets`; `flip` has the lanes where
-    // the ray runs towards smaller coordinates, where it enters a volume through its maximum.
+    // The ray's terms as btBroadphaseRayCallback holds them for btDbvtBroadphase::rayTest, in four
+    // lanes (x, y, z and an unused one): the start, the inverse of the direction (large where it is 0),
+    // the length; `flip` has the lanes where the inverse is negative, where the ray enters a volume
+    // through its maximum.
     __m128 from4, inverse4, flip, lambda4;
 
-    // The ray's terms as btBroadphaseRayCallback holds them for btDbvtBroadphase::rayTest.
     RayWalk(const btVector3& a, const btVector3& b, SolidRayCallback& callback)
         : from(a), to(b), result(callback) {
-        btVector3 direction = (to - from).normalized();
-        for (int i = 0; i < 3; ++i) {
-            direction_inverse[i] = direction[i] == 0 ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / direction[i];
-            signs[i] = direction_inverse[i] < 0 ? 1u : 0u;
-        }
-        lambda_max = direction.dot(to - from);
+        const btVector3 direction = (to - from).normalized();
+        // Each lane's 1 / d is the division Bullet does one axis at a time.
+        const __m128 d = _mm_setr_ps(direction.x(), direction.y(), direction.z(), 1);
+        const __m128 zero = _mm_cmpeq_ps(d, _mm_setzero_ps());
+        inverse4 = _mm_or_ps(_mm_and_ps(zero, _mm_set1_ps(BT_LARGE_FLOAT)),
+                             _mm_andnot_ps(zero, _mm_div_ps(_mm_set1_ps(1), d)));
+        flip = _mm_cmplt_ps(inverse4, _mm_setzero_ps());
         from4 = _mm_setr_ps(from.x(), from.y(), from.z(), 0);
-        inverse4 = _mm_setr_ps(direction_inverse.x(), direction_inverse.y(), direction_inverse.z(), 0);
-        flip = _mm_castsi128_ps(_mm_setr_epi32(-static_cast<int>(signs[0]), -static_cast<int>(signs[1]),
-                                               -static_cast<int>(signs[2]), 0));
-        lambda4 = _mm_set_ss(lambda_max);
+        lambda4 = _mm_set_ss(direction.dot(to - from));
     }
 
     // btRayAabb2, the volume test of btDbvt's ray walk, with the same float operations in lanes: its
@@ -207,9 +203,12 @@ void ray_test(btCollisionWorld& world, const btVector3& from, const btVector3& t
         walk_tree(broadphase->m_sets[1].m_root, meets, process);
 }
 
+// Whether a point is inside a box, bounds included.
 bool inside(const btVector3& point, const btVector3& lo, const btVector3& hi) {
-    return point.x() >= lo.x() && point.y() >= lo.y() && point.z() >= lo.z() && point.x() <= hi.x() &&
-           point.y() <= hi.y() && point.z() <= hi.z();
+    const __m128 p = _mm_loadu_ps(point.m_floats);
+    const __m128 within =
+        _mm_and_ps(_mm_cmpge_ps(p, _mm_loadu_ps(lo.m_floats)), _mm_cmple_ps(p, _mm_loadu_ps(hi.m_floats)));
+    return (_mm_movemask_ps(within) & 7) == 7;
 }
 
 }  // namespace
