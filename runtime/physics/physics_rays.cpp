@@ -1,7 +1,10 @@
 // The physics world's rays and sphere overlaps. Rays walk Bullet's broadphase with a narrow phase of
 // our own for boxes; the cars' wheels cast the same rays.
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "runtime/physics/physics_world_impl.h"
@@ -71,27 +74,62 @@ bool ray_box(const btTransform& pose, const btVector3& half, const btVector3& fr
     return true;
 }
 
-// Bullet's broadphase walk with our narrow phase: boxes are hit exactly (Bullet's convex ray cast loses
-// centimetres on boxes hundreds of units wide, which is what grounds are), other shapes by Bullet.
-struct RayWalk final : btBroadphaseRayCallback {
+// One ray through the broadphase with our narrow phase: boxes are hit exactly (Bullet's convex ray cast
+// loses centimetres on boxes hundreds of units wide, which is what grounds are), other shapes by Bullet.
+struct RayWalk {
     btVector3 from, to;
     SolidRayCallback& result;
+    // The ray's terms as btBroadphaseRayCallback holds them for btDbvtBroadphase::rayTest, in four
+    // lanes (x, y, z and an unused one): the start, the inverse of the direction (large where it is 0),
+    // the length; `flip` has the lanes where the inverse is negative, where the ray enters a volume
+    // through its maximum.
+    __m128 from4, inverse4, flip, lambda4;
 
     RayWalk(const btVector3& a, const btVector3& b, SolidRayCallback& callback)
         : from(a), to(b), result(callback) {
-        btVector3 direction = (to - from).normalized();
-        for (int i = 0; i < 3; ++i) {
-            m_rayDirectionInverse[i] =
-                direction[i] == 0 ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / direction[i];
-            m_signs[i] = m_rayDirectionInverse[i] < 0 ? 1u : 0u;
-        }
-        m_lambda_max = direction.dot(to - from);
+        const btVector3 direction = (to - from).normalized();
+        // Each lane's 1 / d is the division Bullet does one axis at a time.
+        const __m128 d = _mm_setr_ps(direction.x(), direction.y(), direction.z(), 1);
+        const __m128 zero = _mm_cmpeq_ps(d, _mm_setzero_ps());
+        inverse4 = _mm_or_ps(_mm_and_ps(zero, _mm_set1_ps(BT_LARGE_FLOAT)),
+                             _mm_andnot_ps(zero, _mm_div_ps(_mm_set1_ps(1), d)));
+        flip = _mm_cmplt_ps(inverse4, _mm_setzero_ps());
+        from4 = _mm_setr_ps(from.x(), from.y(), from.z(), 0);
+        lambda4 = _mm_set_ss(direction.dot(to - from));
     }
 
-    bool process(const btBroadphaseProxy* proxy) override {
+    // btRayAabb2, the volume test of btDbvt's ray walk, with the same float operations in lanes: its
+    // six products, then its comparisons and its choices of the larger entry and the smaller exit in
+    // the same order with the same operands (maxss and minss pick as its ?: do, NaN included). (The walk
+    // subtracts a zero box from the volume first, which changes no float.)
+    bool meets(const btDbvtVolume& volume) const {
+        const __m128 lo = _mm_loadu_ps(volume.Mins().m_floats);
+        const __m128 hi = _mm_loadu_ps(volume.Maxs().m_floats);
+        const __m128 near = _mm_or_ps(_mm_and_ps(flip, hi), _mm_andnot_ps(flip, lo));
+        const __m128 far = _mm_or_ps(_mm_and_ps(flip, lo), _mm_andnot_ps(flip, hi));
+        const __m128 enter = _mm_mul_ps(_mm_sub_ps(near, from4), inverse4);  // tmin, tymin, tzmin
+        const __m128 leave = _mm_mul_ps(_mm_sub_ps(far, from4), inverse4);   // tmax, tymax, tzmax
+        const __m128 enter_yx = _mm_shuffle_ps(enter, enter, _MM_SHUFFLE(3, 2, 0, 1));
+        const __m128 leave_yx = _mm_shuffle_ps(leave, leave, _MM_SHUFFLE(3, 2, 0, 1));
+        const __m128 miss_xy = _mm_cmpgt_ps(enter, leave_yx);  // tmin > tymax, tymin > tmax
+        const __m128 enter_xy = _mm_max_ss(enter_yx, enter);   // tymin > tmin ? tymin : tmin
+        const __m128 leave_xy = _mm_min_ss(leave_yx, leave);   // tymax < tmax ? tymax : tmax
+        const __m128 enter_z = _mm_movehl_ps(enter, enter);
+        const __m128 leave_z = _mm_movehl_ps(leave, leave);
+        const __m128 miss_z = _mm_or_ps(_mm_cmpgt_ss(enter_xy, leave_z), _mm_cmpgt_ss(enter_z, leave_xy));
+        const __m128 enter_all = _mm_max_ss(enter_z, enter_xy);
+        const __m128 leave_all = _mm_min_ss(leave_z, leave_xy);
+        const __m128 within =
+            _mm_and_ps(_mm_cmplt_ss(enter_all, lambda4), _mm_cmpgt_ss(leave_all, _mm_setzero_ps()));
+        return (_mm_movemask_ps(miss_xy) & 3) == 0 &&
+               (_mm_movemask_ps(_mm_andnot_ps(miss_z, within)) & 1) != 0;
+    }
+
+    // Tests one broadphase leaf; false once no later leaf can be hit.
+    bool process(const btBroadphaseProxy* proxy) {
         if (result.m_closestHitFraction == 0) return false;
         auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
-        if (!result.needsCollision(object->getBroadphaseHandle())) return true;
+        if (object == result.ignore || !object->hasContactResponse()) return true;
         const btCollisionShape* shape = object->getCollisionShape();
         const btTransform& pose = object->getWorldTransform();
         if (shape->isCompound()) {
@@ -124,22 +162,53 @@ struct RayWalk final : btBroadphaseRayCallback {
     }
 };
 
+// btDbvt's walks of a tree (rayTestInternal and collideTV walk alike): the leaves whose volumes `meets`
+// accepts, inside nodes it accepts, in the same order (a node's second child before its first), each
+// going straight to `leaf`. False once `leaf` has said the walk may stop. A node's children are tested
+// as soon as it is met and only those met go on the stack: `meets` has no effects, so only the order of
+// the leaves counts, and it stays Bullet's.
+template <class Meets, class Leaf>
+bool walk_tree(const btDbvtNode* root, const Meets& meets, const Leaf& leaf) {
+    if (root == nullptr || !meets(root->volume)) return true;
+    constexpr std::size_t k_stack = 64;
+    std::array<const btDbvtNode*, k_stack> stack;
+    std::size_t depth = 1;
+    stack[0] = root;
+    do {
+        const btDbvtNode* node = stack[--depth];
+        if (node->isleaf()) {
+            if (!leaf(node)) return false;
+        } else if (depth + 2 > k_stack) {
+            // A tree this deep walks the two subtrees itself, in the order the stack would give them.
+            if (!walk_tree(node->childs[1], meets, leaf) || !walk_tree(node->childs[0], meets, leaf))
+                return false;
+        } else {
+            if (meets(node->childs[0]->volume)) stack[depth++] = node->childs[0];
+            if (meets(node->childs[1]->volume)) stack[depth++] = node->childs[1];
+        }
+    } while (depth > 0);
+    return true;
+}
+
+// btDbvtBroadphase::rayTest: the moving set's tree, then the resting set's.
 void ray_test(btCollisionWorld& world, const btVector3& from, const btVector3& to,
               SolidRayCallback& callback) {
     RayWalk walk(from, to, callback);
-    world.getBroadphase()->rayTest(from, to, walk);
+    auto* broadphase = static_cast<btDbvtBroadphase*>(world.getBroadphase());
+    const auto meets = [&walk](const btDbvtVolume& volume) { return walk.meets(volume); };
+    const auto process = [&walk](const btDbvtNode* leaf) {
+        return walk.process(static_cast<const btBroadphaseProxy*>(leaf->data));
+    };
+    if (walk_tree(broadphase->m_sets[0].m_root, meets, process))
+        walk_tree(broadphase->m_sets[1].m_root, meets, process);
 }
 
-// Collects the leaves of a broadphase tree whose volumes meet a box, as btDbvt walks them.
-struct LeafCollector final : btDbvt::ICollide {
-    std::vector<const btDbvtNode*>& leaves;
-    explicit LeafCollector(std::vector<const btDbvtNode*>& list) : leaves(list) {}
-    void Process(const btDbvtNode* leaf) override { leaves.push_back(leaf); }
-};
-
+// Whether a point is inside a box, bounds included.
 bool inside(const btVector3& point, const btVector3& lo, const btVector3& hi) {
-    return point.x() >= lo.x() && point.y() >= lo.y() && point.z() >= lo.z() && point.x() <= hi.x() &&
-           point.y() <= hi.y() && point.z() <= hi.z();
+    const __m128 p = _mm_loadu_ps(point.m_floats);
+    const __m128 within =
+        _mm_and_ps(_mm_cmpge_ps(p, _mm_loadu_ps(lo.m_floats)), _mm_cmple_ps(p, _mm_loadu_ps(hi.m_floats)));
+    return (_mm_movemask_ps(within) & 7) == 7;
 }
 
 }  // namespace
@@ -166,14 +235,22 @@ void WheelRaycaster::gather() {
     const btVector3 slack(btScalar(0.01), btScalar(0.01), btScalar(0.01));
     gathered_min = lo - slack;
     gathered_max = hi + slack;
-    const btDbvtVolume box = btDbvtVolume::FromMM(gathered_min, gathered_max);
-    auto* broadphase = static_cast<btDbvtBroadphase*>(world->getBroadphase());
-    LeafCollector collect(leaves);
-    for (btDbvt& set : broadphase->m_sets) set.collideTV(set.m_root, box, collect);
+    // btDbvt's overlap test of two volumes (Intersect), in lanes.
+    const __m128 lo4 = _mm_setr_ps(gathered_min.x(), gathered_min.y(), gathered_min.z(), 0);
+    const __m128 hi4 = _mm_setr_ps(gathered_max.x(), gathered_max.y(), gathered_max.z(), 0);
+    const auto meets = [lo4, hi4](const btDbvtVolume& volume) {
+        const __m128 overlap = _mm_and_ps(_mm_cmple_ps(_mm_loadu_ps(volume.Mins().m_floats), hi4),
+                                          _mm_cmpge_ps(_mm_loadu_ps(volume.Maxs().m_floats), lo4));
+        return (_mm_movemask_ps(overlap) & 7) == 7;
+    };
     // The chassis is in every ray's way and never hit.
-    std::erase_if(leaves, [this](const btDbvtNode* leaf) {
-        return static_cast<const btBroadphaseProxy*>(leaf->data)->m_clientObject == chassis;
-    });
+    const auto collect = [this](const btDbvtNode* leaf) {
+        if (static_cast<const btBroadphaseProxy*>(leaf->data)->m_clientObject != chassis)
+            leaves.push_back(leaf);
+        return true;
+    };
+    auto* broadphase = static_cast<btDbvtBroadphase*>(world->getBroadphase());
+    for (const btDbvt& set : broadphase->m_sets) walk_tree(set.m_root, meets, collect);
 }
 
 void* WheelRaycaster::castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) {
@@ -183,14 +260,9 @@ void* WheelRaycaster::castRay(const btVector3& from, const btVector3& to, btVehi
     if (inside(from, gathered_min, gathered_max) && inside(to, gathered_min, gathered_max)) {
         // The leaf test of btDbvt's ray walk, over the leaves it would reach.
         RayWalk walk(from, to, callback);
-        for (const btDbvtNode* leaf : leaves) {
-            const btVector3 bounds[2] = {leaf->volume.Mins(), leaf->volume.Maxs()};
-            btScalar tmin = 1;
-            if (btRayAabb2(from, walk.m_rayDirectionInverse, walk.m_signs, bounds, tmin, 0,
-                           walk.m_lambda_max) &&
-                !walk.process(static_cast<const btBroadphaseProxy*>(leaf->data)))
+        for (const btDbvtNode* leaf : leaves)
+            if (walk.meets(leaf->volume) && !walk.process(static_cast<const btBroadphaseProxy*>(leaf->data)))
                 break;
-        }
     } else {
         ray_test(*world, from, to, callback);
     }
