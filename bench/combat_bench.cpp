@@ -75,7 +75,8 @@ struct BenchWorld {
     }
     SceneObject& tagged(const std::string& name, const std::string& tag, Vec3 position) {
         SceneObject& o = object(name, position);
-        detail::EngineAccess::tag(o) = tag;  // tags come from content; a scene built in code sets them here
+        detail::EngineAccess::set_tag(o,
+                                      tag);  // tags come from content; a scene built in code sets them here
         return o;
     }
     /// A car body: chassis box, body, raycast wheels and an endless health bar on the collision object.
@@ -188,7 +189,7 @@ struct LevelFrame {
                                            out * 6.0f + Vec3{0.0f, 0.5f, 0.0f}, angle + 180.0f);
             enemy.add_component<EnemyDriver>();
             SceneObject& target = bench.object("Target", {0.0f, 2.6f, 0.0f}, &enemy);
-            detail::EngineAccess::tag(target) = "tank";
+            detail::EngineAccess::set_tag(target, "tank");
             auto& body = target.add_component<RigidBody>();
             body.is_kinematic = true;
             body.use_gravity = false;

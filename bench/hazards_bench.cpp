@@ -48,7 +48,8 @@ struct BenchWorld {
     SceneObject& tagged(const std::string& name, const std::string& tag, Vec3 position) {
         SceneObject& o = world->create_object(name);
         o.transform().set_position(position);
-        detail::EngineAccess::tag(o) = tag;  // tags come from content; a scene built in code sets them here
+        detail::EngineAccess::set_tag(o,
+                                      tag);  // tags come from content; a scene built in code sets them here
         return o;
     }
 };

@@ -20,8 +20,8 @@ constexpr float k_label_height = 30.0f;
 
 /// The cosine between `forward` and the direction from `origin` to `target` (0 when they coincide), and
 /// the distance between them.
-float cosine_to(rw::Vec3 origin, rw::Vec3 forward, const rw::SceneObject& target, float& distance) {
-    const rw::Vec3 to = target.transform().position() - origin;
+float cosine_to(rw::Vec3 origin, rw::Vec3 forward, rw::Vec3 target, float& distance) {
+    const rw::Vec3 to = target - origin;
     distance = glm::length(to);
     return distance > 0.0f ? glm::dot(to / distance, forward) : 0.0f;
 }
@@ -50,7 +50,8 @@ void TargetLocator::on_update() {
     // A locked target stays locked while it is active, in the cone and in range.
     if (const rw::SceneObject* locked = m_locked.get()) {
         float distance = 0.0f;
-        if (locked->active_in_hierarchy() && cosine_to(origin, forward, *locked, distance) >= AimDirection &&
+        if (locked->active_in_hierarchy() &&
+            cosine_to(origin, forward, locked->transform().position(), distance) >= AimDirection &&
             distance < MaxAimRange)
             return;
         m_locked.reset();
@@ -114,10 +115,12 @@ void TargetLocator::on_overlay() {
         for (const std::string& tag : TargetTag) {
             rw::find_all_with_tag(tag, m_found);
             for (rw::SceneObject* target : m_found) {
+                // Worked out once, for the cone test and the marker.
+                const rw::Vec3 at = target->transform().position();
                 float distance = 0.0f;
-                const float cosine = cosine_to(origin, forward, *target, distance);
+                const float cosine = cosine_to(origin, forward, at, distance);
                 if (cosine < AimDirection) continue;
-                if (view && distance < DistanceLock) draw_marker(*view, target->transform(), false);
+                if (view && distance < DistanceLock) draw_marker(*view, *target, at, false);
                 if (distance < MaxAimRange && cosine > best_cosine) {
                     best = target;
                     best_cosine = cosine;
@@ -127,18 +130,18 @@ void TargetLocator::on_overlay() {
         m_pass_best = best;
         if (const rw::SceneObject* locked = m_locked.get();
             view && locked != nullptr && locked->active_in_hierarchy())
-            draw_marker(*view, locked->transform(), true);
+            draw_marker(*view, *locked, locked->transform().position(), true);
     }
     DrawCrosshair();
 }
 
 void TargetLocator::DrawTargetLockon(const rw::Transform& aimtarget, bool locked) {
     if (!ShowHUD || !CurrentCamera) return;
-    draw_marker(View(*CurrentCamera), aimtarget, locked);
+    draw_marker(View(*CurrentCamera), aimtarget.object(), aimtarget.position(), locked);
 }
 
-void TargetLocator::draw_marker(const View& view, const rw::Transform& aimtarget, bool locked) {
-    const rw::Vec3 target = aimtarget.position();
+void TargetLocator::draw_marker(const View& view, const rw::SceneObject& aimtarget, rw::Vec3 target,
+                                bool locked) {
     if (glm::dot(rw::math::normalized(target - view.position), view.forward) <= k_camera_cone) return;
     const rw::Vec2 screen = view.screen(target);
     const float height = view.overlay_height;
@@ -161,7 +164,7 @@ void TargetLocator::draw_marker(const View& view, const rw::Transform& aimtarget
     const auto end = std::to_chars(digits, digits + sizeof digits, std::floor(static_cast<double>(distance)),
                                    std::chars_format::fixed, 0)
                          .ptr;
-    m_label.assign(aimtarget.object().name());
+    m_label.assign(aimtarget.name());
     m_label += ' ';
     m_label.append(digits, end);
     m_label += "m.";

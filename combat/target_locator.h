@@ -81,7 +81,8 @@ public:
 
 private:
     struct View;
-    void draw_marker(const View& view, const rw::Transform& aimtarget, bool locked);
+    /// One marker for `aimtarget`, standing at the world position `target`.
+    void draw_marker(const View& view, const rw::SceneObject& aimtarget, rw::Vec3 target, bool locked);
 
     rw::Ref<rw::SceneObject> m_locked;
     rw::Ref<rw::SceneObject> m_candidate;

@@ -1,19 +1,42 @@
 #include "play/car_recovery.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "ocean/ocean.h"
+#include "ocean/vector_helpers.h"
 #include "platform/math.h"
 #include "platform/physics.h"
 #include "platform/system.h"
 #include "platform/time.h"
 #include "platform/vehicle.h"
 
+namespace {
+
+/// A height no wave of `waves` reaches: each wave adds its scale times a power (exponent 0 or more) of a
+/// value in [0, 1], so at most its scale, and the sums round no higher than the sum of those. Infinite
+/// where that does not hold (a negative or undefined exponent, an undefined scale).
+float crest_bound(const Tidewright::WaveSet& waves) {
+    rw::Vec4 crests{0.0f};
+    for (int i = 0; i < 4; ++i) {
+        if (!(waves.exponents[i] >= 0.0f) || std::isnan(waves.scales[i]))
+            return std::numeric_limits<float>::infinity();
+        crests[i] = std::max(waves.scales[i], 0.0f);
+    }
+    return Tidewright::VectorHelpers::Sum(crests) + waves.position;
+}
+
+}  // namespace
+
 bool CarRecovery::out_of_arena() const {
     const rw::Vec3 p = transform().position();
     if (p.y < floor_y) return true;
     const Tidewright::Ocean* water = m_water.get();
-    return water != nullptr && water->is_active_and_enabled() && p.y < water->GetHeightAt(p);
+    if (water == nullptr || !water->is_active_and_enabled()) return false;
+    // Above every crest the car is out of the water whatever the waves' phase: no height to work out.
+    if (p.y >= crest_bound(water->Waves())) return false;
+    return p.y < water->GetHeightAt(p);
 }
 
 float CarRecovery::distance_from_start() const {

@@ -1,10 +1,13 @@
 #include "play/drivers.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/input.h"
 #include "platform/physics.h"
+#include "platform/time.h"
 #include "platform/vehicle.h"
 #include "play/car_recovery.h"
 
@@ -35,18 +38,34 @@ bool ground_under(rw::Vec3 point, float depth) {
         .has_value();
 }
 
+/// The part of the hold (0 to 15/16) that a car's first look ahead covers, from the bits of where it
+/// stands: cars that start together look in different frames from then on.
+double look_phase(rw::Vec3 here) {
+    const std::uint32_t bits =
+        (std::bit_cast<std::uint32_t>(here.x) * 2654435761u) ^ std::bit_cast<std::uint32_t>(here.z);
+    return static_cast<double>(bits >> 28u) / 16.0;
+}
+
 }  // namespace
 
 bool EnemyDriver::keep_off_water(rw::VehicleController& car, float target_distance) {
+    const double now = rw::time::time();
+    if (now < m_ground_until) return false;
     rw::Vec3 heading = transform().forward();
     heading.y = 0.0f;
     if (glm::length(heading) < 0.1f) return false;
     heading = glm::normalize(heading);
-    // Not past the player: one standing near the edge can still be rammed.
-    const float reach = std::min(edge_look_ahead + std::max(car.forward_speed(), 0.0f) * edge_look_time,
-                                 target_distance + edge_look_ahead);
+    // Far enough to cover the way to the next look too. Not past the player: one standing near the edge
+    // can still be rammed.
+    const float hold = std::max(edge_look_hold, 0.0f);
+    const float reach =
+        std::min(edge_look_ahead + std::max(car.forward_speed(), 0.0f) * (edge_look_time + hold),
+                 target_distance + edge_look_ahead);
     const rw::Vec3 here = transform().position();
-    if (ground_under(here + heading * reach, edge_depth)) return false;
+    if (ground_under(here + heading * reach, edge_depth)) {
+        m_ground_until = now + hold * (m_ground_until < 0.0 ? look_phase(here) : 1.0);
+        return false;
+    }
     // The edge is ahead: turn to the side that has ground, slowing down to make the turn.
     const rw::Vec3 right = glm::normalize(glm::cross(rw::Vec3{0.0f, 1.0f, 0.0f}, heading));
     const float side_reach = reach * 0.7f;
@@ -92,4 +111,5 @@ void EnemyDriver::reflect(rw::Reflect<EnemyDriver>& r) {
     r.field("edge_look_ahead", &EnemyDriver::edge_look_ahead)
         .field("edge_look_time", &EnemyDriver::edge_look_time);
     r.field("edge_depth", &EnemyDriver::edge_depth);
+    r.field("edge_look_hold", &EnemyDriver::edge_look_hold).min(0.0);
 }

@@ -24,7 +24,9 @@ private:
 /// (more than `turn_angle` off its heading) while faster than `turn_speed`, to turn tighter. It keeps out
 /// of the water: where a ray cast down `edge_look_ahead` units plus `edge_look_time` seconds of its speed
 /// ahead finds no ground within `edge_depth`, it turns to the side that has ground (braking above
-/// `turn_speed`), or stops and backs away when neither side has.
+/// `turn_speed`), or stops and backs away when neither side has. A look that finds ground holds for
+/// `edge_look_hold` seconds of game time, and looks that much further ahead so that an edge is still
+/// seen in time; the cars' looks are spread over the hold.
 class EnemyDriver final : public rw::Component {
 public:
     float brake_distance = 2.0f;
@@ -33,6 +35,7 @@ public:
     float edge_look_ahead = 4.0f;
     float edge_look_time = 1.0f;
     float edge_depth = 6.0f;
+    float edge_look_hold = 0.1f;
 
     void on_update() override;
     static void reflect(rw::Reflect<EnemyDriver>& r);
@@ -43,4 +46,6 @@ private:
     bool keep_off_water(rw::VehicleController& car, float target_distance);
 
     rw::Ref<rw::SceneObject> m_target;
+    /// Game time until which the last look ahead's finding of ground holds; below 0 before the first.
+    double m_ground_until = -1.0;
 };

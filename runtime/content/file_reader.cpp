@@ -495,7 +495,7 @@ void FileReader::read_identity(SceneObject& object, const json& node, const std:
     }
     if (const json* tag = find_member(node, "tag")) {
         if (!tag->is_string()) fail(pointer + "/tag", "expected a tag string");
-        EngineAccess::tag(object) = tag->get<std::string>();
+        EngineAccess::set_tag(object, tag->get<std::string>());
     }
     if (const json* active = find_member(node, "active")) {
         if (!active->is_boolean()) fail(pointer + "/active", "expected true or false");

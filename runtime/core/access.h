@@ -14,7 +14,8 @@ struct EngineAccess {
     static bool& active_in_hierarchy(SceneObject& o) { return o.m_active_in_hierarchy; }
     static bool& active_self(SceneObject& o) { return o.m_active_self; }
     static bool& persistent(SceneObject& o) { return o.m_persistent; }
-    static std::string& tag(SceneObject& o) { return o.m_tag; }
+    /// Sets an object's tag; a live object's tag change reaches the current world's tag lookups.
+    static void set_tag(SceneObject& o, std::string tag);
     static std::uint32_t& pool_index(SceneObject& o) { return o.m_pool_index; }
     static SceneObject*& parent(SceneObject& o) { return o.m_parent; }
     static std::vector<SceneObject*>& children(SceneObject& o) { return o.m_children; }

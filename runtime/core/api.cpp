@@ -96,31 +96,17 @@ void find_components(bool (*is_type)(const Object*), std::vector<Component*>& ou
 }  // namespace detail
 
 SceneObject* find_with_tag(std::string_view tag) {
-    SceneObject* found = nullptr;
-    World::get().walk(
-        [&](SceneObject& o) {
-            if (!o.compare_tag(tag)) return true;
-            found = &o;
-            return false;
-        },
-        true);
-    return found;
+    const std::vector<SceneObject*>& found = World::get().objects_with_tag(tag);
+    return found.empty() ? nullptr : found.front();
 }
 
 std::vector<SceneObject*> find_all_with_tag(std::string_view tag) {
-    std::vector<SceneObject*> found;
-    find_all_with_tag(tag, found);
-    return found;
+    return World::get().objects_with_tag(tag);
 }
 
 void find_all_with_tag(std::string_view tag, std::vector<SceneObject*>& found) {
-    found.clear();
-    World::get().walk(
-        [&](SceneObject& o) {
-            if (o.compare_tag(tag)) found.push_back(&o);
-            return true;
-        },
-        true);
+    const std::vector<SceneObject*>& tagged = World::get().objects_with_tag(tag);
+    found.assign(tagged.begin(), tagged.end());
 }
 
 SceneObject* find_object(std::string_view name) {

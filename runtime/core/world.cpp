@@ -332,7 +332,7 @@ SceneObject& clone_tree(const SceneObject& source, SceneObject* parent, Remap& r
                         std::vector<std::unique_ptr<SceneObject>>& owner) {
     auto copy = std::make_unique<SceneObject>(source.name());
     SceneObject& object = *copy;
-    EngineAccess::tag(object) = source.tag();
+    EngineAccess::set_tag(object, source.tag());
     EngineAccess::active_self(object) = source.active_self();
     const Transform& st = source.transform();
     EngineAccess::set_local_pose(object.transform(), st.local_position(), st.local_rotation(),
@@ -425,6 +425,7 @@ SceneObject& World::spawn(const SceneObject& original, const Vec3* position, con
 }
 
 void World::commit(SceneObject& root, SceneObject* parent, bool persistent) {
+    tree_changed();
     if (parent != nullptr) {
         if (EngineAccess::parent(root) != parent) {
             EngineAccess::parent(root) = parent;
@@ -470,6 +471,7 @@ void World::apply_patches(Component& c) {
 }
 
 void World::activate(const std::vector<SceneObject*>& roots) {
+    tree_changed();
     std::vector<Component*> batch;
     for (SceneObject* root : roots) {
         if (!root->is_live() || !root->active_self() || root->active_in_hierarchy()) continue;
@@ -515,6 +517,7 @@ void World::disable(Component& c) {
 }
 
 void World::deactivate(SceneObject& root) {
+    tree_changed();
     std::vector<Component*> batch;
     walk_tree(root, [&](SceneObject& o) {
         if (!o.active_in_hierarchy()) return Walk::SkipChildren;
@@ -581,6 +584,7 @@ void World::destroy_component_at_end_of_frame(Component& component) {
 }
 
 void World::detach(SceneObject& object) {
+    tree_changed();
     if (SceneObject* parent = object.parent()) {
         auto& siblings = EngineAccess::children(*parent);
         siblings.erase(std::remove(siblings.begin(), siblings.end(), &object), siblings.end());
@@ -592,6 +596,7 @@ void World::detach(SceneObject& object) {
 }
 
 void World::release_object(SceneObject& object) {
+    tree_changed();
     for (SceneObject* child : object.children()) release_object(*child);
     for (const auto& c : object.components()) {
         m_scheduler.stop_all_routines(*c);
@@ -628,6 +633,7 @@ void World::keep_across_loads(SceneObject& object) {
     if (!root->is_live() || root->is_persistent()) return;
     m_scene_roots.erase(std::remove(m_scene_roots.begin(), m_scene_roots.end(), root), m_scene_roots.end());
     m_persistent_roots.push_back(root);
+    tree_changed();
     set_persistent(*root, true);
 }
 
@@ -652,6 +658,7 @@ void World::set_parent(SceneObject& object, SceneObject* parent) {
         return;
     }
     detach(object);
+    tree_changed();
     EngineAccess::parent(object) = parent;
     const bool persistent = parent != nullptr ? parent->is_persistent() : object.is_persistent();
     if (parent != nullptr) {
@@ -690,6 +697,28 @@ void World::walk(const std::function<bool(SceneObject&)>& visit, bool active_onl
         return visit(o) ? Walk::Children : Walk::Stop;
     };
     if (walk_trees(m_scene_roots, step)) walk_trees(m_persistent_roots, step);
+}
+
+const std::vector<SceneObject*>& World::objects_with_tag(std::string_view tag) {
+    auto query = std::find_if(m_tag_queries.begin(), m_tag_queries.end(),
+                              [tag](const TagQuery& q) { return q.tag == tag; });
+    if (query == m_tag_queries.end()) {
+        m_tag_queries.emplace_back().tag = tag;
+        query = m_tag_queries.end() - 1;
+    }
+    if (query->serial != m_tree_serial) {
+        std::vector<SceneObject*>& found = query->found;
+        found.clear();
+        const auto visit = [&](SceneObject& o) {
+            if (!o.active_in_hierarchy()) return Walk::SkipChildren;
+            if (o.compare_tag(tag)) found.push_back(&o);
+            return Walk::Children;
+        };
+        walk_trees(m_scene_roots, visit);
+        walk_trees(m_persistent_roots, visit);
+        query->serial = m_tree_serial;
+    }
+    return query->found;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -833,3 +862,13 @@ bool World::switch_scene(int build_index) {
 }
 
 }  // namespace rw::runtime
+
+namespace rw::detail {
+
+void EngineAccess::set_tag(SceneObject& o, std::string tag) {
+    o.m_tag = std::move(tag);
+    if (o.is_live())
+        if (runtime::World* world = runtime::World::current()) world->tree_changed();
+}
+
+}  // namespace rw::detail

@@ -217,6 +217,12 @@ public:
     SceneObject* find_path(std::string_view path) const;
     /// Walks every live object in scene order (pre-order), then the kept ones; stops when `visit` is false.
     void walk(const std::function<bool(SceneObject&)>& visit, bool active_only) const;
+    /// Every active object with `tag`, in walk order. The answer is kept per tag and walked again only
+    /// once the live tree has changed (objects made live, destroyed, activated, deactivated, re-parented,
+    /// kept across loads, or re-tagged); valid until the next change or query.
+    const std::vector<SceneObject*>& objects_with_tag(std::string_view tag);
+    /// Called by everything that changes which objects a walk visits, or in which order, or their tags.
+    void tree_changed() { ++m_tree_serial; }
 
     // Scenes.
     struct SceneRequest {
@@ -344,6 +350,14 @@ private:
     std::vector<std::unique_ptr<Component>> m_component_graveyard;
     std::uint64_t m_next_order = 1;
     std::vector<Patch> m_patches;
+    /// The tag lookups' answers, each from the walk made at tree serial `serial`.
+    struct TagQuery {
+        std::string tag;
+        std::uint64_t serial = 0;
+        std::vector<SceneObject*> found;
+    };
+    std::vector<TagQuery> m_tag_queries;
+    std::uint64_t m_tree_serial = 1;
 
     // Scenes.
     std::string m_active_scene;

@@ -138,7 +138,10 @@ TEST_F(CarRecoveryTest, KeyRPutsThePlayersCarBackOnItsWheelsAtOnce) {
     world->set_key(rw::Key::R, false);
 }
 
-TEST_F(CarRecoveryTest, EnemyDriverStopsAtTheWaterInsteadOfChasingAcrossIt) {
+/// How long a look ahead that found ground holds: every frame, the default, a long hold.
+class EnemyAtTheWater : public CarRecoveryTest, public testing::WithParamInterface<float> {};
+
+TEST_P(EnemyAtTheWater, StopsInsteadOfChasingAcrossIt) {
     // The player waits on another island beyond the water; the enemy starts heading for it.
     rw::SceneObject& island = object("Island", {0.0f, -0.5f, 100.0f});
     box(island, {20.0f, 1.0f, 20.0f});
@@ -146,13 +149,15 @@ TEST_F(CarRecoveryTest, EnemyDriverStopsAtTheWaterInsteadOfChasingAcrossIt) {
     box(player, {2.0f, 2.0f, 4.0f});
     rw::test::tag(player, "Player");
     auto& enemy = car("Enemy", {0.0f, 0.6f, -10.0f});
-    enemy.object().add_component<EnemyDriver>();
+    enemy.object().add_component<EnemyDriver>().edge_look_hold = GetParam();
     seconds_of_steps(15.0f);
     const Vec3 p = enemy.transform().position();
     EXPECT_GT(p.y, 0.0f);
     EXPECT_LT(std::abs(p.x), 20.0f);
     EXPECT_LT(std::abs(p.z), 20.0f);
 }
+
+INSTANTIATE_TEST_SUITE_P(Holds, EnemyAtTheWater, testing::Values(0.0f, 0.1f, 0.25f));
 
 }  // namespace
 }  // namespace play::test

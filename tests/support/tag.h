@@ -8,7 +8,7 @@
 namespace rw::test {
 
 inline void tag(SceneObject& object, const std::string& tag) {
-    detail::EngineAccess::tag(object) = tag;
+    detail::EngineAccess::set_tag(object, tag);
 }
 
 }  // namespace rw::test

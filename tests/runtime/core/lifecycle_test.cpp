@@ -224,6 +224,30 @@ TEST_F(Lifecycle, FindingSkipsInactiveObjectsAndSeesEveryTag) {
     EXPECT_EQ(find_object("A"), nullptr);
 }
 
+TEST_F(Lifecycle, TagLookupsFollowChangesMadeAfterAnEarlierLookup) {
+    World& w = start();
+    SceneObject& a = w.create_object("A");
+    SceneObject& b = w.create_object("B");
+    tag(a, "Enemy");
+    using Found = std::vector<SceneObject*>;
+    EXPECT_EQ(find_all_with_tag("Enemy"), (Found{&a}));
+    tag(b, "Enemy");
+    EXPECT_EQ(find_all_with_tag("Enemy"), (Found{&a, &b}));
+    SceneObject& copy = w.spawn(a, nullptr, nullptr, nullptr);
+    EXPECT_EQ(find_all_with_tag("Enemy"), (Found{&a, &b, &copy}));
+    w.keep_across_loads(a);
+    EXPECT_EQ(find_all_with_tag("Enemy"), (Found{&b, &copy, &a}));
+    w.set_parent(b, &copy);
+    copy.set_active(false);
+    EXPECT_EQ(find_all_with_tag("Enemy"), (Found{&a}));
+    copy.set_active(true);
+    EXPECT_EQ(find_with_tag("Enemy"), &copy);
+    w.destroy_now(copy);
+    EXPECT_EQ(find_all_with_tag("Enemy"), (Found{&a}));
+    tag(a, "Untagged");
+    EXPECT_EQ(find_with_tag("Enemy"), nullptr);
+}
+
 TEST_F(Lifecycle, SceneLoadDiscardsSceneObjectsButKeepsPersistentOnes) {
     write_content();
     World& w = start(content.root());
