@@ -1,8 +1,12 @@
-// The constraint solver's inner step, one row of one constraint, on SSE2, and its iteration over the rows
-// of contacts. Bullet as packaged is built without its SIMD solver, and the rows (contacts and their
-// friction, ten times a step) are where the solver spends most of its time. These do exactly the float
-// operations of Bullet's scalar rows, in the same order, four lanes at a time, so every result is the same
-// to the bit.
+// The constraint solver's iterations over the rows of contacts, on SSE2. Bullet as packaged is built
+// without its SIMD solver, and the rows (contacts and their friction, ten times a step) are where the
+// solver spends most of its time. These do exactly the float operations of Bullet's scalar rows, in the
+// same order, four lanes at a time, so every result is the same to the bit.
+//
+// The iterations run on a compact copy of the rows and bodies, made after Bullet's set-up and copied back
+// before its finish. In the copy a body's velocity changes are stored component by component, the linear
+// and the angular one side by side, and a row's vectors likewise, so that one row's four dot products are
+// three lane-wise products and two sums, and its impulse changes both bodies with three.
 
 #include <emmintrin.h>
 
@@ -86,63 +90,87 @@ btScalar row_call(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c)
     return row<k_upper_limit>(a, b, c);
 }
 
-}  // namespace
-
-namespace {
-
-/// A solver body as the iterations use it: its velocity changes and what scales an impulse into them,
-/// the fourth lanes zero.
-struct alignas(16) CompactBody {
-    __m128 linear;   // btSolverBody::m_deltaLinearVelocity
-    __m128 angular;  // btSolverBody::m_deltaAngularVelocity
-    __m128 linear_factor;
-    __m128 angular_factor;
-    bool moves = false;  // has an original body, so impulses change it
+/// A solver body's velocity changes, each component as a pair: the linear change's, then the angular's.
+struct alignas(16) PairedBody {
+    float x[2], y[2], z[2];
+    bool moves;  // has an original body, so that impulses change it
+    bool unit;   // its linear and angular factors are one
 };
 
-/// A row as the iterations use it, the vectors' fourth lanes zero.
-struct alignas(16) CompactRow {
-    __m128 normal1, cross1, normal2, cross2;  // what the bodies' velocity changes are projected on
-    __m128 linear1, linear2;                  // each normal times its body's inverse mass
-    __m128 angular1, angular2;                // m_angularComponentA, m_angularComponentB
+/// Two bodies' pairs of one component side by side: `a`'s in the low lanes, `b`'s in the high.
+inline __m128 load_pairs(const float* a, const float* b) {
+    const __m128 low = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)));
+    return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(b));
+}
+
+inline void store_pairs(float* a, float* b, __m128 value) {
+    _mm_storel_pi(reinterpret_cast<__m64*>(a), value);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(b), value);
+}
+
+/// Four vectors' x, y and z components: lanes (a.x, b.x, c.x, d.x) and so on.
+struct Lanes {
+    __m128 x, y, z;
+
+    Lanes(__m128 a, __m128 b, __m128 c, __m128 d) {
+        _MM_TRANSPOSE4_PS(a, b, c, d);
+        x = a;
+        y = b;
+        z = c;
+    }
+};
+
+/// A row as the iterations use it.
+struct alignas(16) PairedRow {
+    // The row's vectors that the bodies' changes are projected on: contact normal 1, relative position 1
+    // cross normal, and the same for body 2.
+    Lanes jacobian;
+    // What an impulse of one changes: contact normal 1 times body 1's inverse mass, angular component A,
+    // and the same for body 2.
+    Lanes response;
     float rhs, cfm, jac_diag_inv, lower, upper, applied, friction;
-    int body1, body2;
-    int contact;            // a friction row's contact, as an index into the compact contacts
+    int contact;              // a friction row's contact, as an index into the compact contacts
+    const PairedBody* read1;  // body 1's changes
+    const PairedBody* read2;
+    PairedBody* write1;  // body 1's changes, or a place nobody reads for a body impulses leave alone
+    PairedBody* write2;
     double inverse_of_jac;  // 1. / m_jacDiagABInv, as Bullet's rows return the change
+
+    PairedRow(const btSolverConstraint& c, const btSolverBody& a, const btSolverBody& b)
+        : jacobian(load(c.m_contactNormal1), load(c.m_relpos1CrossNormal), load(c.m_contactNormal2),
+                   load(c.m_relpos2CrossNormal)),
+          response(_mm_mul_ps(load(c.m_contactNormal1), load(a.internalGetInvMass())),
+                   load(c.m_angularComponentA),
+                   _mm_mul_ps(load(c.m_contactNormal2), load(b.internalGetInvMass())),
+                   load(c.m_angularComponentB)),
+          rhs(c.m_rhs),
+          cfm(c.m_cfm),
+          jac_diag_inv(c.m_jacDiagABInv),
+          lower(c.m_lowerLimit),
+          upper(c.m_upperLimit),
+          applied(c.m_appliedImpulse),
+          friction(c.m_friction),
+          contact(-1),
+          read1(nullptr),
+          read2(nullptr),
+          write1(nullptr),
+          write2(nullptr),
+          inverse_of_jac(1. / c.m_jacDiagABInv) {}
 };
 
-inline __m128 load_xyz(const btVector3& v) {
-    return _mm_and_ps(load(v), _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1)));
-}
-
-inline void store_into(btVector3& target, __m128 value) {
-    alignas(16) float lanes[4];
-    _mm_store_ps(lanes, value);
-    target.m_floats[0] = lanes[0];
-    target.m_floats[1] = lanes[1];
-    target.m_floats[2] = lanes[2];
-}
-
-/// The velocity change of an impulse on one body (btSolverBody::internalApplyImpulse); with unit
-/// factors their products, which change nothing, are left out.
-template <bool k_unit_factors>
-[[gnu::always_inline]] inline void apply(CompactBody& body, __m128 linear, __m128 angular, __m128 magnitude) {
-    if (!body.moves) return;
-    __m128 step = _mm_mul_ps(linear, magnitude);
-    if (!k_unit_factors) step = _mm_mul_ps(step, body.linear_factor);
-    body.linear = _mm_add_ps(body.linear, step);
-    const __m128 scale = k_unit_factors ? magnitude : _mm_mul_ps(magnitude, body.angular_factor);
-    body.angular = _mm_add_ps(body.angular, _mm_mul_ps(angular, scale));
-}
-
-/// One compact row, as row() does it.
-template <bool k_upper_limit, bool k_unit_factors>
-[[gnu::always_inline]] inline btScalar compact_row(CompactBody& a, CompactBody& b, CompactRow& c) {
-    const __m128 d = dots(c.normal1, a.linear, c.cross1, a.angular, c.normal2, b.linear, c.cross2, b.angular);
-    alignas(16) float lanes[4];
-    _mm_store_ps(lanes, d);
-    const float velocity1 = lanes[0] + lanes[1];
-    const float velocity2 = lanes[2] + lanes[3];
+/// One compact row, as row() does it for bodies whose linear and angular factors are one (the products
+/// with them, which change nothing, are left out).
+template <bool k_upper_limit>
+[[gnu::always_inline]] inline btScalar paired_row(PairedRow& c) {
+    const __m128 vx = load_pairs(c.read1->x, c.read2->x);
+    const __m128 vy = load_pairs(c.read1->y, c.read2->y);
+    const __m128 vz = load_pairs(c.read1->z, c.read2->z);
+    // Lanes: normal 1 · linear change of 1, relative position 1 × normal · angular change of 1, and for 2.
+    const __m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(c.jacobian.x, vx), _mm_mul_ps(c.jacobian.y, vy)),
+                                _mm_mul_ps(c.jacobian.z, vz));
+    const __m128 sums = _mm_add_ps(d, _mm_shuffle_ps(d, d, _MM_SHUFFLE(2, 3, 0, 1)));
+    const float velocity1 = _mm_cvtss_f32(sums);
+    const float velocity2 = _mm_cvtss_f32(_mm_movehl_ps(sums, sums));
     float impulse = c.rhs - c.applied * c.cfm;
     impulse -= velocity1 * c.jac_diag_inv;
     impulse -= velocity2 * c.jac_diag_inv;
@@ -156,62 +184,61 @@ template <bool k_upper_limit, bool k_unit_factors>
     } else {
         c.applied = sum;
     }
+    // The places to write go into locals first: the stores might otherwise, for all the compiler knows,
+    // change them.
+    PairedBody* const write1 = c.write1;
+    PairedBody* const write2 = c.write2;
     const __m128 magnitude = _mm_set1_ps(impulse);
-    apply<k_unit_factors>(a, c.linear1, c.angular1, magnitude);
-    apply<k_unit_factors>(b, c.linear2, c.angular2, magnitude);
+    store_pairs(write1->x, write2->x, _mm_add_ps(vx, _mm_mul_ps(c.response.x, magnitude)));
+    store_pairs(write1->y, write2->y, _mm_add_ps(vy, _mm_mul_ps(c.response.y, magnitude)));
+    store_pairs(write1->z, write2->z, _mm_add_ps(vz, _mm_mul_ps(c.response.z, magnitude)));
     return static_cast<btScalar>(impulse * c.inverse_of_jac);
+}
+
+inline bool unit_factors(const btSolverBody& body) {
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 equal = _mm_and_ps(_mm_cmpeq_ps(load(body.m_linearFactor), one),
+                                    _mm_cmpeq_ps(load(body.m_angularFactor), one));
+    return (_mm_movemask_ps(equal) & 7) == 7;
 }
 
 }  // namespace
 
 /// The compact copies, kept from step to step so that their storage is reused.
 struct ContactSolver::Rows {
-    std::vector<CompactBody> bodies;
-    std::vector<CompactRow> contacts;   // in solving order
-    std::vector<CompactRow> frictions;  // in solving order
-    std::vector<int> contact_at;        // a contact pool index's place in `contacts`
+    std::vector<PairedBody> bodies;
+    PairedBody unread;                 // where rows write the changes of bodies that do not move
+    std::vector<PairedRow> contacts;   // in solving order
+    std::vector<PairedRow> frictions;  // in solving order
+    std::vector<int> contact_at;       // a contact pool index's place in `contacts`
 
-    /// One of Bullet's rows, its bodies' inverse masses from `pool`.
-    static CompactRow compact(const btSolverConstraint& c, const btAlignedObjectArray<btSolverBody>& pool) {
-        CompactRow row;
-        row.normal1 = load_xyz(c.m_contactNormal1);
-        row.cross1 = load_xyz(c.m_relpos1CrossNormal);
-        row.normal2 = load_xyz(c.m_contactNormal2);
-        row.cross2 = load_xyz(c.m_relpos2CrossNormal);
-        row.linear1 = _mm_mul_ps(row.normal1, load_xyz(pool[c.m_solverBodyIdA].internalGetInvMass()));
-        row.linear2 = _mm_mul_ps(row.normal2, load_xyz(pool[c.m_solverBodyIdB].internalGetInvMass()));
-        row.angular1 = load_xyz(c.m_angularComponentA);
-        row.angular2 = load_xyz(c.m_angularComponentB);
-        row.rhs = c.m_rhs;
-        row.cfm = c.m_cfm;
-        row.jac_diag_inv = c.m_jacDiagABInv;
-        row.lower = c.m_lowerLimit;
-        row.upper = c.m_upperLimit;
-        row.applied = c.m_appliedImpulse;
-        row.friction = c.m_friction;
-        row.body1 = c.m_solverBodyIdA;
-        row.body2 = c.m_solverBodyIdB;
-        row.contact = -1;
-        row.inverse_of_jac = 1. / c.m_jacDiagABInv;
-        return row;
+    /// Whether a row can be solved here; if so it is given its bodies.
+    bool place(PairedRow& row, const btSolverConstraint& c) {
+        if (c.m_solverBodyIdA == c.m_solverBodyIdB) return false;
+        PairedBody& a = bodies[static_cast<std::size_t>(c.m_solverBodyIdA)];
+        PairedBody& b = bodies[static_cast<std::size_t>(c.m_solverBodyIdB)];
+        if ((a.moves && !a.unit) || (b.moves && !b.unit)) return false;
+        row.read1 = &a;
+        row.read2 = &b;
+        row.write1 = a.moves ? &a : &unread;
+        row.write2 = b.moves ? &b : &unread;
+        return true;
     }
 
     /// Every contact row, then every friction row with its limits from its contact's impulse, as
     /// Bullet's iteration does them. The largest squared change is the residual.
-    template <bool k_unit_factors>
     btScalar iterate() {
         btScalar residual = 0;
-        CompactBody* body = bodies.data();
-        for (CompactRow& c : contacts) {
-            const btScalar change = compact_row<false, k_unit_factors>(body[c.body1], body[c.body2], c);
+        for (PairedRow& c : contacts) {
+            const btScalar change = paired_row<false>(c);
             residual = btMax(residual, change * change);
         }
-        for (CompactRow& c : frictions) {
+        for (PairedRow& c : frictions) {
             const btScalar total = contacts[static_cast<std::size_t>(c.contact)].applied;
             if (!(total > btScalar(0))) continue;
             c.lower = -(c.friction * total);
             c.upper = c.friction * total;
-            const btScalar change = compact_row<true, k_unit_factors>(body[c.body1], body[c.body2], c);
+            const btScalar change = paired_row<true>(c);
             residual = btMax(residual, change * change);
         }
         return residual;
@@ -234,60 +261,18 @@ btScalar ContactSolver::solveGroupCacheFriendlyIterations(btCollisionObject** bo
                                                           int constraint_count,
                                                           const btContactSolverInfo& info,
                                                           btIDebugDraw* debug) {
-    // Joints, rolling friction and the other orders of rows are Bullet's to solve.
-    constexpr int k_other_orders = SOLVER_RANDMIZE_ORDER | SOLVER_INTERLEAVE_CONTACT_AND_FRICTION_CONSTRAINTS;
-    if (constraint_count != 0 || m_tmpSolverNonContactConstraintPool.size() != 0 ||
-        m_tmpSolverContactRollingFrictionConstraintPool.size() != 0 ||
-        (info.m_solverMode & k_other_orders) != 0)
+    if (!copy_rows(constraint_count, info))
         return btSequentialImpulseConstraintSolver::solveGroupCacheFriendlyIterations(
             bodies, body_count, manifolds, manifold_count, constraints, constraint_count, info, debug);
 
-    // As Bullet's: the split-impulse pass for penetrations first, then the iterations.
+    // As Bullet's: the split-impulse pass for penetrations first, then the iterations, which stop early
+    // once no row changes more than the threshold.
     solveGroupCacheFriendlySplitImpulseIterations(bodies, body_count, manifolds, manifold_count, constraints,
                                                   constraint_count, info, debug);
     const int iterations = std::max(m_maxOverrideNumSolverIterations, info.m_numIterations);
-    if (iterations <= 0) return 0.f;
-
-    Rows& rows = *m_rows;
-    const int body_pool = m_tmpSolverBodyPool.size();
-    rows.bodies.resize(static_cast<std::size_t>(body_pool));
-    bool unit_factors = true;
-    for (int i = 0; i < body_pool; ++i) {
-        const btSolverBody& from = m_tmpSolverBodyPool[i];
-        CompactBody& to = rows.bodies[static_cast<std::size_t>(i)];
-        to.linear = load_xyz(from.m_deltaLinearVelocity);
-        to.angular = load_xyz(from.m_deltaAngularVelocity);
-        to.linear_factor = load_xyz(from.m_linearFactor);
-        to.angular_factor = load_xyz(from.m_angularFactor);
-        to.moves = from.m_originalBody != nullptr;
-        const __m128 one = _mm_set1_ps(1.0f);
-        const int unit = _mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(load(from.m_linearFactor), one),
-                                                    _mm_cmpeq_ps(load(from.m_angularFactor), one)));
-        if (to.moves && (unit & 7) != 7) unit_factors = false;
-    }
-    const int contact_pool = m_tmpSolverContactConstraintPool.size();
-    rows.contacts.clear();
-    rows.contact_at.resize(static_cast<std::size_t>(contact_pool));
-    for (int j = 0; j < contact_pool; ++j) {
-        const int index = m_orderTmpConstraintPool[j];
-        rows.contact_at[static_cast<std::size_t>(index)] = j;
-        rows.contacts.push_back(Rows::compact(m_tmpSolverContactConstraintPool[index], m_tmpSolverBodyPool));
-    }
-    const int friction_pool = m_tmpSolverContactFrictionConstraintPool.size();
-    rows.frictions.clear();
-    for (int j = 0; j < friction_pool; ++j) {
-        const btSolverConstraint& c =
-            m_tmpSolverContactFrictionConstraintPool[m_orderFrictionConstraintPool[j]];
-        CompactRow row = Rows::compact(c, m_tmpSolverBodyPool);
-        row.contact = rows.contact_at[static_cast<std::size_t>(c.m_frictionIndex)];
-        rows.frictions.push_back(row);
-    }
-
     for (int iteration = 0; iteration < iterations; ++iteration) {
         // Iterations past the set count (an override asks for more) only solve joints, and there are none.
-        m_leastSquaresResidual = 0;
-        if (iteration < info.m_numIterations)
-            m_leastSquaresResidual = unit_factors ? rows.iterate<true>() : rows.iterate<false>();
+        m_leastSquaresResidual = iteration < info.m_numIterations ? m_rows->iterate() : btScalar(0);
         if (m_leastSquaresResidual <= info.m_leastSquaresResidualThreshold || iteration >= iterations - 1) {
             m_analyticsData.m_numSolverCalls++;
             m_analyticsData.m_numIterationsUsed = iteration + 1;
@@ -298,25 +283,76 @@ btScalar ContactSolver::solveGroupCacheFriendlyIterations(btCollisionObject** bo
             break;
         }
     }
-
-    // Back into Bullet's rows and bodies for its finish.
-    for (int j = 0; j < contact_pool; ++j)
-        m_tmpSolverContactConstraintPool[m_orderTmpConstraintPool[j]].m_appliedImpulse =
-            rows.contacts[static_cast<std::size_t>(j)].applied;
-    for (int j = 0; j < friction_pool; ++j) {
-        btSolverConstraint& c = m_tmpSolverContactFrictionConstraintPool[m_orderFrictionConstraintPool[j]];
-        const CompactRow& row = rows.frictions[static_cast<std::size_t>(j)];
-        c.m_appliedImpulse = row.applied;
-        c.m_lowerLimit = row.lower;
-        c.m_upperLimit = row.upper;
-    }
-    for (int i = 0; i < body_pool; ++i) {
-        btSolverBody& to = m_tmpSolverBodyPool[i];
-        const CompactBody& from = rows.bodies[static_cast<std::size_t>(i)];
-        store_into(to.m_deltaLinearVelocity, from.linear);
-        store_into(to.m_deltaAngularVelocity, from.angular);
-    }
+    copy_back();
     return 0.f;
+}
+
+bool ContactSolver::copy_rows(int constraint_count, const btContactSolverInfo& info) {
+    // Joints, rolling friction and the other orders of rows are Bullet's to solve.
+    constexpr int k_other_orders = SOLVER_RANDMIZE_ORDER | SOLVER_INTERLEAVE_CONTACT_AND_FRICTION_CONSTRAINTS;
+    if (constraint_count != 0 || m_tmpSolverNonContactConstraintPool.size() != 0 ||
+        m_tmpSolverContactRollingFrictionConstraintPool.size() != 0 ||
+        (info.m_solverMode & k_other_orders) != 0)
+        return false;
+    Rows& rows = *m_rows;
+    const int body_pool = m_tmpSolverBodyPool.size();
+    rows.bodies.resize(static_cast<std::size_t>(body_pool));
+    for (int i = 0; i < body_pool; ++i) {
+        const btSolverBody& from = m_tmpSolverBodyPool[i];
+        const btVector3& linear = from.m_deltaLinearVelocity;
+        const btVector3& angular = from.m_deltaAngularVelocity;
+        rows.bodies[static_cast<std::size_t>(i)] = {{linear.x(), angular.x()},
+                                                    {linear.y(), angular.y()},
+                                                    {linear.z(), angular.z()},
+                                                    from.m_originalBody != nullptr,
+                                                    unit_factors(from)};
+    }
+    const int contact_pool = m_tmpSolverContactConstraintPool.size();
+    rows.contacts.clear();
+    rows.contact_at.resize(static_cast<std::size_t>(contact_pool));
+    for (int j = 0; j < contact_pool; ++j) {
+        const int index = m_orderTmpConstraintPool[j];
+        const btSolverConstraint& c = m_tmpSolverContactConstraintPool[index];
+        PairedRow& row = rows.contacts.emplace_back(c, m_tmpSolverBodyPool[c.m_solverBodyIdA],
+                                                    m_tmpSolverBodyPool[c.m_solverBodyIdB]);
+        if (!rows.place(row, c)) return false;
+        rows.contact_at[static_cast<std::size_t>(index)] = j;
+    }
+    const int friction_pool = m_tmpSolverContactFrictionConstraintPool.size();
+    rows.frictions.clear();
+    for (int j = 0; j < friction_pool; ++j) {
+        const btSolverConstraint& c =
+            m_tmpSolverContactFrictionConstraintPool[m_orderFrictionConstraintPool[j]];
+        PairedRow& row = rows.frictions.emplace_back(c, m_tmpSolverBodyPool[c.m_solverBodyIdA],
+                                                     m_tmpSolverBodyPool[c.m_solverBodyIdB]);
+        if (!rows.place(row, c)) return false;
+        row.contact = rows.contact_at[static_cast<std::size_t>(c.m_frictionIndex)];
+    }
+    return true;
+}
+
+void ContactSolver::copy_back() {
+    const Rows& rows = *m_rows;
+    for (std::size_t j = 0; j < rows.contacts.size(); ++j)
+        m_tmpSolverContactConstraintPool[m_orderTmpConstraintPool[static_cast<int>(j)]].m_appliedImpulse =
+            rows.contacts[j].applied;
+    for (std::size_t j = 0; j < rows.frictions.size(); ++j) {
+        btSolverConstraint& c =
+            m_tmpSolverContactFrictionConstraintPool[m_orderFrictionConstraintPool[static_cast<int>(j)]];
+        c.m_appliedImpulse = rows.frictions[j].applied;
+        c.m_lowerLimit = rows.frictions[j].lower;
+        c.m_upperLimit = rows.frictions[j].upper;
+    }
+    for (int i = 0; i < m_tmpSolverBodyPool.size(); ++i) {
+        btSolverBody& to = m_tmpSolverBodyPool[i];
+        const PairedBody& from = rows.bodies[static_cast<std::size_t>(i)];
+        to.m_deltaLinearVelocity.setX(from.x[0]);
+        to.m_deltaLinearVelocity.setY(from.y[0]);
+        to.m_deltaLinearVelocity.setZ(from.z[0]);
+        to.m_deltaAngularVelocity.setX(from.x[1]);
+        to.m_deltaAngularVelocity.setY(from.y[1]);
+        to.m_deltaAngularVelocity.setZ(from.z[1]);
+    }
 }
 
 btScalar ContactSolver::solveGroupCacheFriendlySetup(btCollisionObject** bodies, int body_count,

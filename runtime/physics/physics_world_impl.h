@@ -215,6 +215,10 @@ protected:
 
 private:
     struct Rows;
+    /// Copies Bullet's rows and bodies into `m_rows`; false if they are not all rows it solves.
+    bool copy_rows(int constraint_count, const btContactSolverInfo& info);
+    /// Copies the impulses and velocity changes back for Bullet's finish.
+    void copy_back();
     std::unique_ptr<Rows> m_rows;
 };
 
