@@ -92,9 +92,9 @@ btScalar row_call(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c)
 
 /// A solver body's velocity changes, each component as a pair: the linear change's, then the angular's.
 struct alignas(16) PairedBody {
-    float x[2], y[2], z[2];
-    bool moves;  // has an original body, so that impulses change it
-    bool unit;   // its linear and angular factors are one
+    float x[2]{}, y[2]{}, z[2]{};
+    bool moves = false;  // has an original body, so that impulses change it
+    bool unit = false;   // its linear and angular factors are one
 };
 
 /// Two bodies' pairs of one component side by side: `a`'s in the low lanes, `b`'s in the high.
@@ -129,8 +129,9 @@ struct alignas(16) PairedRow {
     // and the same for body 2.
     Lanes response;
     float rhs, cfm, jac_diag_inv, lower, upper, applied, friction;
-    int contact;              // a friction row's contact, as an index into the compact contacts
-    const PairedBody* read1;  // body 1's changes
+    float rhs_penetration, applied_push;  // the split-impulse pass's right side and impulse
+    int contact;                          // a friction row's contact, as an index into the compact contacts
+    const PairedBody* read1;              // body 1's changes
     const PairedBody* read2;
     PairedBody* write1;  // body 1's changes, or a place nobody reads for a body impulses leave alone
     PairedBody* write2;
@@ -150,6 +151,8 @@ struct alignas(16) PairedRow {
           upper(c.m_upperLimit),
           applied(c.m_appliedImpulse),
           friction(c.m_friction),
+          rhs_penetration(c.m_rhsPenetration),
+          applied_push(c.m_appliedPushImpulse),
           contact(-1),
           read1(nullptr),
           read2(nullptr),
@@ -159,40 +162,67 @@ struct alignas(16) PairedRow {
 };
 
 /// One compact row, as row() does it for bodies whose linear and angular factors are one (the products
-/// with them, which change nothing, are left out).
+/// with them, which change nothing, are left out): the impulse for the right side `rhs` and the
+/// bodies' changes `read`, clamped with `applied`, the impulse so far, to the limits, and written with the
+/// changes it makes to `write`. Returns the impulse.
 template <bool k_upper_limit>
-[[gnu::always_inline]] inline btScalar paired_row(PairedRow& c) {
-    const __m128 vx = load_pairs(c.read1->x, c.read2->x);
-    const __m128 vy = load_pairs(c.read1->y, c.read2->y);
-    const __m128 vz = load_pairs(c.read1->z, c.read2->z);
+[[gnu::always_inline]] inline float solve(const PairedRow& c, float rhs, float& applied, float lower,
+                                          float upper, const PairedBody& read1, const PairedBody& read2,
+                                          PairedBody& write1, PairedBody& write2) {
+    const __m128 vx = load_pairs(read1.x, read2.x);
+    const __m128 vy = load_pairs(read1.y, read2.y);
+    const __m128 vz = load_pairs(read1.z, read2.z);
     // Lanes: normal 1 · linear change of 1, relative position 1 × normal · angular change of 1, and for 2.
     const __m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(c.jacobian.x, vx), _mm_mul_ps(c.jacobian.y, vy)),
                                 _mm_mul_ps(c.jacobian.z, vz));
     const __m128 sums = _mm_add_ps(d, _mm_shuffle_ps(d, d, _MM_SHUFFLE(2, 3, 0, 1)));
     const float velocity1 = _mm_cvtss_f32(sums);
     const float velocity2 = _mm_cvtss_f32(_mm_movehl_ps(sums, sums));
-    float impulse = c.rhs - c.applied * c.cfm;
+    float impulse = rhs - applied * c.cfm;
     impulse -= velocity1 * c.jac_diag_inv;
     impulse -= velocity2 * c.jac_diag_inv;
-    const float sum = c.applied + impulse;
-    if (sum < c.lower) {
-        impulse = c.lower - c.applied;
-        c.applied = c.lower;
-    } else if (k_upper_limit && sum > c.upper) {
-        impulse = c.upper - c.applied;
-        c.applied = c.upper;
+    const float sum = applied + impulse;
+    if (sum < lower) {
+        impulse = lower - applied;
+        applied = lower;
+    } else if (k_upper_limit && sum > upper) {
+        impulse = upper - applied;
+        applied = upper;
     } else {
-        c.applied = sum;
+        applied = sum;
     }
-    // The places to write go into locals first: the stores might otherwise, for all the compiler knows,
-    // change them.
-    PairedBody* const write1 = c.write1;
-    PairedBody* const write2 = c.write2;
     const __m128 magnitude = _mm_set1_ps(impulse);
-    store_pairs(write1->x, write2->x, _mm_add_ps(vx, _mm_mul_ps(c.response.x, magnitude)));
-    store_pairs(write1->y, write2->y, _mm_add_ps(vy, _mm_mul_ps(c.response.y, magnitude)));
-    store_pairs(write1->z, write2->z, _mm_add_ps(vz, _mm_mul_ps(c.response.z, magnitude)));
+    store_pairs(write1.x, write2.x, _mm_add_ps(vx, _mm_mul_ps(c.response.x, magnitude)));
+    store_pairs(write1.y, write2.y, _mm_add_ps(vy, _mm_mul_ps(c.response.y, magnitude)));
+    store_pairs(write1.z, write2.z, _mm_add_ps(vz, _mm_mul_ps(c.response.z, magnitude)));
+    return impulse;
+}
+
+/// A row of the iterations: Bullet's row on the velocity changes. Returns the change it made.
+template <bool k_upper_limit>
+[[gnu::always_inline]] inline btScalar paired_row(PairedRow& c) {
+    // The places go into locals first: the stores might otherwise, for all the compiler knows, change them.
+    const PairedBody& read1 = *c.read1;
+    const PairedBody& read2 = *c.read2;
+    PairedBody& write1 = *c.write1;
+    PairedBody& write2 = *c.write2;
+    const float impulse =
+        solve<k_upper_limit>(c, c.rhs, c.applied, c.lower, c.upper, read1, read2, write1, write2);
     return static_cast<btScalar>(impulse * c.inverse_of_jac);
+}
+
+PairedBody paired(const btVector3& linear, const btVector3& angular, bool moves, bool unit) {
+    return {{linear.x(), angular.x()}, {linear.y(), angular.y()}, {linear.z(), angular.z()}, moves, unit};
+}
+
+/// Writes the pairs back into a linear and an angular vector, their fourth lanes left as they are.
+void unpair(const PairedBody& from, btVector3& linear, btVector3& angular) {
+    linear.setX(from.x[0]);
+    linear.setY(from.y[0]);
+    linear.setZ(from.z[0]);
+    angular.setX(from.x[1]);
+    angular.setY(from.y[1]);
+    angular.setZ(from.z[1]);
 }
 
 inline bool unit_factors(const btSolverBody& body) {
@@ -207,6 +237,7 @@ inline bool unit_factors(const btSolverBody& body) {
 /// The compact copies, kept from step to step so that their storage is reused.
 struct ContactSolver::Rows {
     std::vector<PairedBody> bodies;
+    std::vector<PairedBody> pushes;    // the bodies' push and turn velocities, for the split-impulse pass
     PairedBody unread;                 // where rows write the changes of bodies that do not move
     std::vector<PairedRow> contacts;   // in solving order
     std::vector<PairedRow> frictions;  // in solving order
@@ -243,11 +274,37 @@ struct ContactSolver::Rows {
         }
         return residual;
     }
+
+    /// Bullet's split-impulse pass: the contacts' penetrations resolved with push and turn velocities,
+    /// which move the bodies without lasting speed, in rounds until no row changes more than the
+    /// threshold.
+    void push_apart(const btContactSolverInfo& info) {
+        if (info.m_splitImpulse == 0) return;
+        for (int iteration = 0; iteration < info.m_numIterations; ++iteration) {
+            btScalar residual = 0;
+            for (PairedRow& c : contacts) {
+                float impulse = 0.f;
+                if (c.rhs_penetration != 0.f) {
+                    PairedBody& read1 = pushes[static_cast<std::size_t>(c.read1 - bodies.data())];
+                    PairedBody& read2 = pushes[static_cast<std::size_t>(c.read2 - bodies.data())];
+                    PairedBody& write1 = c.write1 == &unread ? unread : read1;
+                    PairedBody& write2 = c.write2 == &unread ? unread : read2;
+                    impulse = solve<false>(c, c.rhs_penetration, c.applied_push, c.lower, c.upper, read1,
+                                           read2, write1, write2);
+                }
+                const auto change = static_cast<btScalar>(impulse * c.inverse_of_jac);
+                residual = btMax(residual, change * change);
+            }
+            if (residual <= info.m_leastSquaresResidualThreshold || iteration >= info.m_numIterations - 1)
+                break;
+        }
+    }
 };
 
 ContactSolver::ContactSolver() : m_rows(std::make_unique<Rows>()) {
     // Room for a crowded scene from the start, so that steps do not grow the copies.
     m_rows->bodies.reserve(64);
+    m_rows->pushes.reserve(64);
     m_rows->contacts.reserve(256);
     m_rows->frictions.reserve(512);
     m_rows->contact_at.reserve(256);
@@ -267,8 +324,7 @@ btScalar ContactSolver::solveGroupCacheFriendlyIterations(btCollisionObject** bo
 
     // As Bullet's: the split-impulse pass for penetrations first, then the iterations, which stop early
     // once no row changes more than the threshold.
-    solveGroupCacheFriendlySplitImpulseIterations(bodies, body_count, manifolds, manifold_count, constraints,
-                                                  constraint_count, info, debug);
+    m_rows->push_apart(info);
     const int iterations = std::max(m_maxOverrideNumSolverIterations, info.m_numIterations);
     for (int iteration = 0; iteration < iterations; ++iteration) {
         // Iterations past the set count (an override asks for more) only solve joints, and there are none.
@@ -297,15 +353,15 @@ bool ContactSolver::copy_rows(int constraint_count, const btContactSolverInfo& i
     Rows& rows = *m_rows;
     const int body_pool = m_tmpSolverBodyPool.size();
     rows.bodies.resize(static_cast<std::size_t>(body_pool));
+    rows.pushes.resize(static_cast<std::size_t>(body_pool));
     for (int i = 0; i < body_pool; ++i) {
         const btSolverBody& from = m_tmpSolverBodyPool[i];
-        const btVector3& linear = from.m_deltaLinearVelocity;
-        const btVector3& angular = from.m_deltaAngularVelocity;
-        rows.bodies[static_cast<std::size_t>(i)] = {{linear.x(), angular.x()},
-                                                    {linear.y(), angular.y()},
-                                                    {linear.z(), angular.z()},
-                                                    from.m_originalBody != nullptr,
-                                                    unit_factors(from)};
+        const bool moves = from.m_originalBody != nullptr;
+        const bool unit = unit_factors(from);
+        rows.bodies[static_cast<std::size_t>(i)] =
+            paired(from.m_deltaLinearVelocity, from.m_deltaAngularVelocity, moves, unit);
+        rows.pushes[static_cast<std::size_t>(i)] =
+            paired(from.m_pushVelocity, from.m_turnVelocity, moves, unit);
     }
     const int contact_pool = m_tmpSolverContactConstraintPool.size();
     rows.contacts.clear();
@@ -333,9 +389,12 @@ bool ContactSolver::copy_rows(int constraint_count, const btContactSolverInfo& i
 
 void ContactSolver::copy_back() {
     const Rows& rows = *m_rows;
-    for (std::size_t j = 0; j < rows.contacts.size(); ++j)
-        m_tmpSolverContactConstraintPool[m_orderTmpConstraintPool[static_cast<int>(j)]].m_appliedImpulse =
-            rows.contacts[j].applied;
+    for (std::size_t j = 0; j < rows.contacts.size(); ++j) {
+        btSolverConstraint& c =
+            m_tmpSolverContactConstraintPool[m_orderTmpConstraintPool[static_cast<int>(j)]];
+        c.m_appliedImpulse = rows.contacts[j].applied;
+        c.m_appliedPushImpulse = rows.contacts[j].applied_push;
+    }
     for (std::size_t j = 0; j < rows.frictions.size(); ++j) {
         btSolverConstraint& c =
             m_tmpSolverContactFrictionConstraintPool[m_orderFrictionConstraintPool[static_cast<int>(j)]];
@@ -345,13 +404,8 @@ void ContactSolver::copy_back() {
     }
     for (int i = 0; i < m_tmpSolverBodyPool.size(); ++i) {
         btSolverBody& to = m_tmpSolverBodyPool[i];
-        const PairedBody& from = rows.bodies[static_cast<std::size_t>(i)];
-        to.m_deltaLinearVelocity.setX(from.x[0]);
-        to.m_deltaLinearVelocity.setY(from.y[0]);
-        to.m_deltaLinearVelocity.setZ(from.z[0]);
-        to.m_deltaAngularVelocity.setX(from.x[1]);
-        to.m_deltaAngularVelocity.setY(from.y[1]);
-        to.m_deltaAngularVelocity.setZ(from.z[1]);
+        unpair(rows.bodies[static_cast<std::size_t>(i)], to.m_deltaLinearVelocity, to.m_deltaAngularVelocity);
+        unpair(rows.pushes[static_cast<std::size_t>(i)], to.m_pushVelocity, to.m_turnVelocity);
     }
 }
 
