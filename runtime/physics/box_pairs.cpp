@@ -9,6 +9,8 @@
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 
+#include <emmintrin.h>
+
 #include "runtime/physics/physics_world_impl.h"
 
 namespace rw::runtime {
@@ -28,6 +30,44 @@ const btBoxShape* single_box(const btCollisionShape* shape, const btTransform** 
     return static_cast<const btBoxShape*>(compound->getChildShape(0));
 }
 
+inline __m128 load(const btVector3& v) {
+    return _mm_loadu_ps(v.m_floats);
+}
+
+template <int k_lane>
+inline __m128 splat(__m128 v) {
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(k_lane, k_lane, k_lane, k_lane));
+}
+
+/// The three lanes of x, y and z; the fourth zero, as Bullet's scalar vectors keep it.
+inline void store_xyz(btVector3& target, __m128 value) {
+    _mm_storeu_ps(target.m_floats, _mm_and_ps(value, _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1))));
+}
+
+/// `a * b` as btTransform's operator* computes it, three lanes at a time: row i of the basis is
+/// (b's row 0 times a[i][0] + b's row 1 times a[i][1]) + b's row 2 times a[i][2], and the origin a's basis
+/// columns times b's origin summed the same way, plus a's origin.
+btTransform compose(const btTransform& a, const btTransform& b) {
+    const btMatrix3x3& p = a.getBasis();
+    const btMatrix3x3& q = b.getBasis();
+    const __m128 q0 = load(q[0]), q1 = load(q[1]), q2 = load(q[2]);
+    btTransform product;
+    for (int i = 0; i < 3; ++i) {
+        const __m128 row = load(p[i]);
+        store_xyz(product.getBasis()[i],
+                  _mm_add_ps(_mm_add_ps(_mm_mul_ps(q0, splat<0>(row)), _mm_mul_ps(q1, splat<1>(row))),
+                             _mm_mul_ps(q2, splat<2>(row))));
+    }
+    __m128 c0 = load(p[0]), c1 = load(p[1]), c2 = load(p[2]), c3 = _mm_setzero_ps();
+    _MM_TRANSPOSE4_PS(c0, c1, c2, c3);  // a's basis columns
+    const __m128 origin = load(b.getOrigin());
+    const __m128 turned =
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, splat<0>(origin)), _mm_mul_ps(c1, splat<1>(origin))),
+                   _mm_mul_ps(c2, splat<2>(origin)));
+    store_xyz(product.getOrigin(), _mm_add_ps(turned, load(a.getOrigin())));
+    return product;
+}
+
 /// One side of a pair: its box, the box's world pose, and the compound child index contacts carry.
 struct Side {
     const btBoxShape* box = nullptr;
@@ -39,7 +79,7 @@ struct Side {
         box = single_box(wrapper.getCollisionShape(), &child);
         if (box == nullptr) return;
         // As btCompoundCollisionAlgorithm places a child: the object's pose times the child's.
-        pose = child != nullptr ? wrapper.getWorldTransform() * *child : wrapper.getWorldTransform();
+        pose = child != nullptr ? compose(wrapper.getWorldTransform(), *child) : wrapper.getWorldTransform();
         index = child != nullptr ? 0 : -1;
     }
 };

@@ -200,18 +200,32 @@ struct VehicleEntry {
     bool alive() const { return component != nullptr; }
 };
 
-/// Bullet's sequential-impulse solver with its rows on SSE2 and its iteration over contacts calling them
-/// directly, bit for bit the same (contact_solver.cpp).
+/// Bullet's sequential-impulse solver with its rows on SSE2 and its iterations over contacts run on a
+/// compact copy of the rows and bodies, bit for bit the same (contact_solver.cpp).
 class ContactSolver final : public btSequentialImpulseConstraintSolver {
+public:
+    ContactSolver();
+    ~ContactSolver() override;
+    ContactSolver(const ContactSolver&) = delete;
+    ContactSolver& operator=(const ContactSolver&) = delete;
+
 protected:
-    btScalar solveSingleIteration(int iteration, btCollisionObject** bodies, int body_count,
-                                  btPersistentManifold** manifolds, int manifold_count,
-                                  btTypedConstraint** constraints, int constraint_count,
-                                  const btContactSolverInfo& info, btIDebugDraw* debug) override;
+    btScalar solveGroupCacheFriendlyIterations(btCollisionObject** bodies, int body_count,
+                                               btPersistentManifold** manifolds, int manifold_count,
+                                               btTypedConstraint** constraints, int constraint_count,
+                                               const btContactSolverInfo& info, btIDebugDraw* debug) override;
     btScalar solveGroupCacheFriendlySetup(btCollisionObject** bodies, int body_count,
                                           btPersistentManifold** manifolds, int manifold_count,
                                           btTypedConstraint** constraints, int constraint_count,
                                           const btContactSolverInfo& info, btIDebugDraw* debug) override;
+
+private:
+    struct Rows;
+    /// Copies Bullet's rows and bodies into `m_rows`; false if they are not all rows it solves.
+    bool copy_rows(int constraint_count, const btContactSolverInfo& info);
+    /// Copies the impulses and velocity changes back for Bullet's finish.
+    void copy_back();
+    std::unique_ptr<Rows> m_rows;
 };
 
 /// Bullet's collision algorithms for pairs of single boxes, registered with a dispatcher for as long as
