@@ -92,7 +92,7 @@ void CarRecovery::on_fixed_update() {
         m_out_for += dt;
         // Put back onto a car standing there, both would be thrown apart.
         if (m_out_for >= respawn_delay && !another_car_near(m_start_position)) {
-            rw::log("Car " + object().name() + " back at its start point");
+            rw::log({"Car ", object().name(), " back at its start point"});
             put_back(m_start_position, m_start_rotation);
         }
         return;
@@ -110,7 +110,7 @@ void CarRecovery::on_fixed_update() {
         heading.y = 0.0f;
         if (glm::length(heading) < 0.1f) heading = -transform().up() * rw::Vec3{1.0f, 0.0f, 1.0f};
         if (glm::length(heading) < 0.1f) heading = rw::Vec3{0.0f, 0.0f, 1.0f};
-        rw::log("Car " + object().name() + " back on its wheels");
+        rw::log({"Car ", object().name(), " back on its wheels"});
         put_back(transform().position() + rw::Vec3{0.0f, unflip_lift, 0.0f},
                  rw::math::look_rotation(glm::normalize(heading)));
     }
