@@ -242,6 +242,7 @@ void UiPainter::paint(runtime::World& world) {
     const float w = static_cast<float>(m_renderer.width());
     const float h = static_cast<float>(m_renderer.height());
     m_scale = std::min(w / k_reference_width, h / k_reference_height);
+    m_strips_top = h - k_gap * m_scale;
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
@@ -301,8 +302,8 @@ void UiPainter::layout_group(SceneObject& group, Rect area) {
             x += small ? cell : std::min(cell, 160.0f * s);
         }
     }
-    // Sub-groups are layers over the whole area; panels without controls stack up from the bottom.
-    float bottom = area.y + area.height - k_gap * s;
+    // Sub-groups are layers over the whole area; panels without controls stack up from the bottom of
+    // the screen, one stack for every group and canvas (a level's message stays clear of the HUD's keys).
     for (SceneObject* child : group.children()) {
         if (!child->active_in_hierarchy() || is_widget_object(*child)) continue;
         if (child->name() == "MiniMap" || child->name() == "Mini_Map") {
@@ -313,13 +314,13 @@ void UiPainter::layout_group(SceneObject& group, Rect area) {
         for (const SceneObject* c : child->children())
             if (c->active_in_hierarchy() && !is_widget_object(*c)) panel = false;
         if (panel)
-            place_panel(*child, area, bottom);
+            place_panel(*child, area);
         else
             layout_group(*child, area);
     }
 }
 
-void UiPainter::place_panel(SceneObject& panel, Rect area, float& bottom) {
+void UiPainter::place_panel(SceneObject& panel, Rect area) {
     const float s = m_scale;
     std::vector<SceneObject*>& rows = m_rows;
     rows.clear();
@@ -366,12 +367,12 @@ void UiPainter::place_panel(SceneObject& panel, Rect area, float& bottom) {
         const float width = std::min(area.width - 2.0f * k_gap * s, 900.0f * s);
         for (SceneObject* o : rows)
             height = std::max(height, row_height(*o, width / s / static_cast<float>(rows.size())) * s);
-        const Rect strip{area.x + (area.width - width) * 0.5f, bottom - height, width, height};
+        const Rect strip{area.x + (area.width - width) * 0.5f, m_strips_top - height, width, height};
         const float cell = width / static_cast<float>(rows.size());
         for (std::size_t i = 0; i < rows.size(); ++i)
             draw_widget(*rows[i], {strip.x + cell * static_cast<float>(i), strip.y, cell, height},
                         Align::Center);
-        bottom = strip.y - k_gap * s;
+        m_strips_top = strip.y - k_gap * s;
     }
 }
 

@@ -77,7 +77,7 @@ private:
     void flush();
 
     void layout_group(SceneObject& group, Rect area);
-    void place_panel(SceneObject& panel, Rect area, float& bottom);
+    void place_panel(SceneObject& panel, Rect area);
     void draw_widget(SceneObject& object, const Rect& r, Align align);
     void draw_floating(SceneObject& root, const Camera& camera);
     void draw_minimap(const Rect& area);
@@ -106,6 +106,8 @@ private:
     std::vector<std::string_view> m_lines;
     std::vector<SceneObject*> m_bar;
     std::vector<SceneObject*> m_rows;
+    /// The top of the strips placed so far this paint: the next strip goes above it.
+    float m_strips_top = 0.0f;
     Ref<Component> m_focus;
     bool m_show_focus = false;
 };

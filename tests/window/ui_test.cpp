@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/ui.h"
 #include "window_fixture.h"
 
@@ -67,6 +69,27 @@ TEST_F(UiClicks, ATogglePressesAndASliderFollowsThePointer) {
     ui->pointer_up(track.x, y);
     ui->pointer_move(track.x + track.width, y);
     EXPECT_EQ(slider->value(), 0.0f) << "released, it stays";
+}
+
+/// Strips from different groups and canvases share one stack from the bottom of the screen: a level's
+/// message must not be drawn over the HUD's controls, nor a banner over either.
+using UiStrips = WindowTest;
+TEST_F(UiStrips, StackUpwardsAcrossGroupsAndCanvasesWithoutOverlapping) {
+    open("Strips", 640, 360);
+    frames(1);
+    std::vector<Rect> drawn;
+    for (const char* path : {"/Canvas/HUD/Controls/Brake", "/Canvas/Tutorial/Ok", "/Banner/Strip/Close"}) {
+        const Rect* r = ui->rect_of(*world->find_path(path));
+        ASSERT_NE(r, nullptr) << path << " was not drawn";
+        EXPECT_LE(r->y + r->height, 360.0f) << path << " is on screen";
+        drawn.push_back(*r);
+    }
+    for (std::size_t i = 0; i < drawn.size(); ++i)
+        for (std::size_t j = i + 1; j < drawn.size(); ++j)
+            EXPECT_TRUE(drawn[i].y + drawn[i].height <= drawn[j].y ||
+                        drawn[j].y + drawn[j].height <= drawn[i].y)
+                << "strips " << i << " and " << j << " overlap";
+    EXPECT_GT(drawn[0].y, drawn[1].y) << "in tree order, the first at the bottom";
 }
 
 }  // namespace
