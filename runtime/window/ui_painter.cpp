@@ -67,6 +67,28 @@ bool has_widgets(const SceneObject& o) {
     return false;
 }
 
+/// A panel of widgets with exactly one control (a notice and its button: the time-up message and its
+/// "+10 SECONDS"). In a panel its rows join the panel's own.
+bool is_notice(const SceneObject& o) {
+    if (is_widget_object(o) || o.children().empty()) return false;
+    int controls = 0;
+    for (const SceneObject* child : o.children()) {
+        if (!is_widget_object(*child)) return false;
+        controls += is_interactive(*child) ? 1 : 0;
+    }
+    return controls == 1;
+}
+
+/// Whether an object is a panel rather than a group: it has no widget of its own and every child carries
+/// one or is a notice. Judged on every child, active or not, so that a HUD stays a group (a bar along the
+/// top) while its minimap and key strip are hidden.
+bool is_panel(const SceneObject& o) {
+    if (is_widget_object(o) || o.children().empty()) return false;
+    for (const SceneObject* child : o.children())
+        if (!is_widget_object(*child) && !is_notice(*child)) return false;
+    return true;
+}
+
 template <class T>
 T* active(const SceneObject& o) {
     T* c = o.get_component<T>();
@@ -310,10 +332,7 @@ void UiPainter::layout_group(SceneObject& group, Rect area) {
             draw_minimap(area);
             continue;
         }
-        bool panel = !child->children().empty();
-        for (const SceneObject* c : child->children())
-            if (c->active_in_hierarchy() && !is_widget_object(*c)) panel = false;
-        if (panel)
+        if (is_panel(*child))
             place_panel(*child, area);
         else
             layout_group(*child, area);
@@ -325,11 +344,20 @@ void UiPainter::place_panel(SceneObject& panel, Rect area) {
     std::vector<SceneObject*>& rows = m_rows;
     rows.clear();
     int controls = 0;
-    for (SceneObject* child : panel.children())
-        if (child->active_in_hierarchy()) {
-            rows.push_back(child);
-            controls += is_interactive(*child) ? 1 : 0;
+    auto add_row = [&](SceneObject& o) {
+        rows.push_back(&o);
+        controls += is_interactive(o) ? 1 : 0;
+    };
+    // In tree order; a notice's rows in its place.
+    for (SceneObject* child : panel.children()) {
+        if (!child->active_in_hierarchy()) continue;
+        if (is_widget_object(*child)) {
+            add_row(*child);
+            continue;
         }
+        for (SceneObject* row : child->children())
+            if (row->active_in_hierarchy()) add_row(*row);
+    }
     if (rows.empty()) return;
     // Two controls or more make a menu, and so does one under a column of four rows or more (a list
     // with its "Back"); fewer (a HUD's pause button, a hint's "Ok") a strip.

@@ -92,5 +92,37 @@ TEST_F(UiStrips, StackUpwardsAcrossGroupsAndCanvasesWithoutOverlapping) {
     EXPECT_GT(drawn[0].y, drawn[1].y) << "in tree order, the first at the bottom";
 }
 
+/// A level's fail panel over its HUD, the HUD's minimap and key strip hidden: the HUD stays a bar along
+/// the top (a hidden part must not turn it into a menu that takes the gamepad from the car), and the fail
+/// panel with its time-up notice is one menu the gamepad works, the notice's button included.
+using UiMenus = WindowTest;
+TEST_F(UiMenus, AFailPanelWithItsNoticeIsOneMenuOverAHudThatStaysABar) {
+    open("FailedLevel", 640, 360);
+    frames(1);
+    auto drawn = [&](const char* path) {
+        const Rect* r = ui->rect_of(*world->find_path(path));
+        EXPECT_NE(r, nullptr) << path << " was not drawn";
+        return r != nullptr ? *r : Rect{-1, -1, 0, 0};
+    };
+    const Rect pause = drawn("/Canvas/HUD/Pause");
+    EXPECT_LT(pause.y + pause.height, 60.0f) << "in the HUD's bar along the top";
+    const Rect retry = drawn("/Canvas/FailPanel/Retry");
+    const Rect home = drawn("/Canvas/FailPanel/Home");
+    const Rect extra = drawn("/Canvas/FailPanel/TimeUp/ExtraTime");
+    EXPECT_EQ(retry.x, home.x);
+    EXPECT_EQ(retry.x, extra.x);
+    EXPECT_LT(retry.y, home.y);
+    EXPECT_LT(home.y, extra.y);
+    ASSERT_TRUE(ui->menu_open());
+    EXPECT_EQ(ui->focused(), world->find_path("/Canvas/FailPanel/Retry")->get_component<Button>());
+    ui->move_focus(2);
+    EXPECT_EQ(ui->focused(), world->find_path("/Canvas/FailPanel/TimeUp/ExtraTime")->get_component<Button>());
+
+    world->find_path("/Canvas/FailPanel")->set_active(false);
+    frames(1);
+    EXPECT_FALSE(ui->menu_open()) << "in play the gamepad drives the car";
+    EXPECT_EQ(drawn("/Canvas/HUD/Pause").y, pause.y);
+}
+
 }  // namespace
 }  // namespace rw::test
