@@ -89,6 +89,20 @@ bool is_panel(const SceneObject& o) {
     return true;
 }
 
+/// Whether a group has a menu among its panels, shown or not (two controls or more in a panel).
+bool holds_menu(const SceneObject& group) {
+    for (const SceneObject* panel : group.children()) {
+        if (!is_panel(*panel)) continue;
+        int controls = 0;
+        for (const SceneObject* row : panel->children()) {
+            controls += is_interactive(*row) ? 1 : 0;
+            if (!is_widget_object(*row)) controls += 1;  // a notice brings its one control
+        }
+        if (controls >= 2) return true;
+    }
+    return false;
+}
+
 template <class T>
 T* active(const SceneObject& o) {
     T* c = o.get_component<T>();
@@ -313,6 +327,7 @@ void UiPainter::layout_group(SceneObject& group, Rect area) {
     for (SceneObject* child : group.children())
         if (child->active_in_hierarchy() && is_widget_object(*child)) bar.push_back(child);
     if (is_widget_object(group) && group.active_in_hierarchy()) bar.insert(bar.begin(), &group);
+    const std::size_t bar_from = m_placed.size();
     if (!bar.empty()) {
         const float cell = std::min(220.0f * s, (area.width - k_gap * s) / static_cast<float>(bar.size()));
         float x = area.x + k_gap * s;
@@ -324,6 +339,7 @@ void UiPainter::layout_group(SceneObject& group, Rect area) {
             x += small ? cell : std::min(cell, 160.0f * s);
         }
     }
+    const std::size_t bar_to = m_placed.size();
     // Sub-groups are layers over the whole area; panels without controls stack up from the bottom of
     // the screen, one stack for every group and canvas (a level's message stays clear of the HUD's keys).
     for (SceneObject* child : group.children()) {
@@ -337,6 +353,16 @@ void UiPainter::layout_group(SceneObject& group, Rect area) {
         else
             layout_group(*child, area);
     }
+    // A group with a menu of its own (shown or not) is a menu screen: its bar's controls take the focus
+    // too, after the menu's column (the garage's arrows, BUY and BACK). A HUD has none, and its bar stays
+    // out of the focus, so the arrows and the gamepad keep driving.
+    if (holds_menu(group))
+        for (std::size_t i = bar_from; i < bar_to; ++i)
+            if (Component* control = m_placed[i].widget.get();
+                control != nullptr && focusable(control->object()) == control) {
+                m_focusable.emplace_back(*control);
+                if (m_show_focus && m_focus.get() == control) focus_ring(m_placed[i].rect);
+            }
 }
 
 void UiPainter::place_panel(SceneObject& panel, Rect area) {
@@ -378,30 +404,31 @@ void UiPainter::place_panel(SceneObject& panel, Rect area) {
             draw_widget(*o, row, Align::Center);
             if (Component* control = focusable(*o)) {
                 m_focusable.emplace_back(*control);
-                if (m_show_focus && m_focus.get() == control) {
-                    const float t = std::max(2.0f, 3.0f * s);
-                    const Color ring{1.0f, 0.85f, 0.3f, 1.0f};
-                    rect({row.x - t, row.y - t, row.width + 2 * t, t}, ring);
-                    rect({row.x - t, row.y + row.height, row.width + 2 * t, t}, ring);
-                    rect({row.x - t, row.y, t, row.height}, ring);
-                    rect({row.x + row.width, row.y, t, row.height}, ring);
-                }
+                if (m_show_focus && m_focus.get() == control) focus_ring(row);
             }
             y += rh + k_gap * s;
         }
-    } else {
-        // Other panels (messages, bars, a lone button): a strip above the ones below it, side by side.
-        float height = 0.0f;
-        const float width = std::min(area.width - 2.0f * k_gap * s, 900.0f * s);
-        for (SceneObject* o : rows)
-            height = std::max(height, row_height(*o, width / s / static_cast<float>(rows.size())) * s);
-        const Rect strip{area.x + (area.width - width) * 0.5f, m_strips_top - height, width, height};
-        const float cell = width / static_cast<float>(rows.size());
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            draw_widget(*rows[i], {strip.x + cell * static_cast<float>(i), strip.y, cell, height},
-                        Align::Center);
-        m_strips_top = strip.y - k_gap * s;
+        return;
     }
+    // Other panels (messages, bars, a lone button): a strip above the ones below it, side by side.
+    float height = 0.0f;
+    const float width = std::min(area.width - 2.0f * k_gap * s, 900.0f * s);
+    for (SceneObject* o : rows)
+        height = std::max(height, row_height(*o, width / s / static_cast<float>(rows.size())) * s);
+    const Rect strip{area.x + (area.width - width) * 0.5f, m_strips_top - height, width, height};
+    const float cell = width / static_cast<float>(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        draw_widget(*rows[i], {strip.x + cell * static_cast<float>(i), strip.y, cell, height}, Align::Center);
+    m_strips_top = strip.y - k_gap * s;
+}
+
+void UiPainter::focus_ring(const Rect& r) {
+    const float t = std::max(2.0f, 3.0f * m_scale);
+    const Color ring{1.0f, 0.85f, 0.3f, 1.0f};
+    rect({r.x - t, r.y - t, r.width + 2 * t, t}, ring);
+    rect({r.x - t, r.y + r.height, r.width + 2 * t, t}, ring);
+    rect({r.x - t, r.y, t, r.height}, ring);
+    rect({r.x + r.width, r.y, t, r.height}, ring);
 }
 
 void UiPainter::draw_widget(SceneObject& o, const Rect& r, Align align) {

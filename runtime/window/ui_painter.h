@@ -78,6 +78,8 @@ private:
 
     void layout_group(SceneObject& group, Rect area);
     void place_panel(SceneObject& panel, Rect area);
+    /// The ring round the focused control.
+    void focus_ring(const Rect& r);
     void draw_widget(SceneObject& object, const Rect& r, Align align);
     void draw_floating(SceneObject& root, const Camera& camera);
     void draw_minimap(const Rect& area);

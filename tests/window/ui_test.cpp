@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/ui.h"
@@ -122,6 +123,26 @@ TEST_F(UiMenus, AFailPanelWithItsNoticeIsOneMenuOverAHudThatStaysABar) {
     frames(1);
     EXPECT_FALSE(ui->menu_open()) << "in play the gamepad drives the car";
     EXPECT_EQ(drawn("/Canvas/HUD/Pause").y, pause.y);
+}
+
+/// A menu screen's bar (the garage's arrows, BUY and BACK) takes the focus after its menu's column, and
+/// with the menu hidden (a car not owned) on its own: a gamepad can browse, buy and leave the garage.
+TEST_F(UiMenus, AMenuScreensBarTakesTheFocusAfterItsColumn) {
+    open("GarageScreen", 640, 360);
+    auto order = [&] {
+        frames(1);
+        std::vector<std::string> names;
+        for (Component* first = ui->focused(); first != nullptr;) {
+            names.push_back(ui->focused()->object().name());
+            ui->move_focus(1);
+            if (ui->focused() == first) break;
+        }
+        return names;
+    };
+    world->find_path("/Canvas/Garage/OwnedCar")->set_active(true);
+    EXPECT_EQ(order(), (std::vector<std::string>{"Select", "FreeDrive", "Previous", "Next", "Buy", "Back"}));
+    world->find_path("/Canvas/Garage/OwnedCar")->set_active(false);
+    EXPECT_EQ(order(), (std::vector<std::string>{"Previous", "Next", "Buy", "Back"}));
 }
 
 }  // namespace
