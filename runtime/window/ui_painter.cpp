@@ -392,21 +392,25 @@ void UiPainter::place_panel(SceneObject& panel, Rect area) {
         float height = k_gap * s;
         const float inner = k_panel_width - k_gap * 4.0f;
         for (SceneObject* o : rows) height += (row_height(*o, inner) + k_gap) * s;
+        // A column taller than the screen (ten levels and their BACK on a low window) is squeezed to fit;
+        // its texts shrink with their rows.
+        const float squeeze = std::min(1.0f, (area.height - 2.0f * k_gap * s) / height);
+        height *= squeeze;
         const float width = k_panel_width * s;
         // Over a 3D view the column keeps to the left, so the world (a car in the garage) stays in sight.
         const float x = m_world_in_view ? area.x + 3.0f * k_gap * s : area.x + (area.width - width) * 0.5f;
         const Rect back{x, area.y + (area.height - height) * 0.5f, width, height};
         rect(back, k_panel_back);
-        float y = back.y + k_gap * s;
+        float y = back.y + k_gap * s * squeeze;
         for (SceneObject* o : rows) {
-            const float rh = row_height(*o, inner) * s;
+            const float rh = row_height(*o, inner) * s * squeeze;
             const Rect row{back.x + k_gap * 2.0f * s, y, width - k_gap * 4.0f * s, rh};
             draw_widget(*o, row, Align::Center);
             if (Component* control = focusable(*o)) {
                 m_focusable.emplace_back(*control);
                 if (m_show_focus && m_focus.get() == control) focus_ring(row);
             }
-            y += rh + k_gap * s;
+            y += rh + k_gap * s * squeeze;
         }
         return;
     }

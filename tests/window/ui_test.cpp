@@ -145,5 +145,21 @@ TEST_F(UiMenus, AMenuScreensBarTakesTheFocusAfterItsColumn) {
     EXPECT_EQ(order(), (std::vector<std::string>{"Previous", "Next", "Buy", "Back"}));
 }
 
+/// A menu column taller than the window (ten levels and BACK on a 640 x 360 window) is squeezed onto it:
+/// every row on screen, none over another.
+TEST_F(UiMenus, AColumnTallerThanTheWindowFitsOnIt) {
+    open("LongMenu", 640, 360);
+    frames(1);
+    float below = 0.0f;
+    for (SceneObject* row : world->find_path("/Canvas/LevelSelection")->children()) {
+        if (row->get_component<Button>() == nullptr) continue;
+        const Rect* r = ui->rect_of(*row);
+        ASSERT_NE(r, nullptr) << row->name();
+        EXPECT_GE(r->y, below) << row->name() << " under the row above it";
+        EXPECT_LE(r->y + r->height, 360.0f) << row->name() << " on screen";
+        below = r->y + r->height;
+    }
+}
+
 }  // namespace
 }  // namespace rw::test
