@@ -421,8 +421,16 @@ void UiPainter::place_panel(SceneObject& panel, Rect area) {
         height = std::max(height, row_height(*o, width / s / static_cast<float>(rows.size())) * s);
     const Rect strip{area.x + (area.width - width) * 0.5f, m_strips_top - height, width, height};
     const float cell = width / static_cast<float>(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        draw_widget(*rows[i], {strip.x + cell * static_cast<float>(i), strip.y, cell, height}, Align::Center);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        Rect r{strip.x + cell * static_cast<float>(i), strip.y, cell, height};
+        // A button keeps a button's size in the middle of its cell (beside a hint of three lines).
+        if (rows[i]->get_component<Button>() != nullptr) {
+            const float bw = std::min(r.width, 220.0f * s);
+            const float bh = std::min(r.height, k_bar_height * s);
+            r = {r.x + (r.width - bw) * 0.5f, r.y + (r.height - bh) * 0.5f, bw, bh};
+        }
+        draw_widget(*rows[i], r, Align::Center);
+    }
     m_strips_top = strip.y - k_gap * s;
 }
 
