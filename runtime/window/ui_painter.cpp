@@ -89,16 +89,28 @@ bool is_panel(const SceneObject& o) {
     return true;
 }
 
-/// Whether a group has a menu among its panels, shown or not (two controls or more in a panel).
+/// Two controls or more make a menu, and so does one under a column of four rows or more (a list with its
+/// "Back"); fewer (a HUD's pause button, a hint's "Ok") a strip.
+bool makes_menu(int controls, std::size_t rows) {
+    return controls >= 2 || (controls == 1 && rows >= 4);
+}
+
+/// Whether a group has a menu among its panels, shown or not.
 bool holds_menu(const SceneObject& group) {
     for (const SceneObject* panel : group.children()) {
         if (!is_panel(*panel)) continue;
         int controls = 0;
-        for (const SceneObject* row : panel->children()) {
-            controls += is_interactive(*row) ? 1 : 0;
-            if (!is_widget_object(*row)) controls += 1;  // a notice brings its one control
+        std::size_t rows = 0;
+        for (const SceneObject* child : panel->children()) {
+            if (is_widget_object(*child)) {
+                controls += is_interactive(*child) ? 1 : 0;
+                ++rows;
+            } else {  // a notice: its rows and its one control
+                controls += 1;
+                rows += child->children().size();
+            }
         }
-        if (controls >= 2) return true;
+        if (makes_menu(controls, rows)) return true;
     }
     return false;
 }
@@ -385,9 +397,7 @@ void UiPainter::place_panel(SceneObject& panel, Rect area) {
             if (row->active_in_hierarchy()) add_row(*row);
     }
     if (rows.empty()) return;
-    // Two controls or more make a menu, and so does one under a column of four rows or more (a list
-    // with its "Back"); fewer (a HUD's pause button, a hint's "Ok") a strip.
-    if (controls >= 2 || (controls == 1 && rows.size() >= 4)) {
+    if (makes_menu(controls, rows.size())) {
         // A menu: a centred column on a dark backing.
         float height = k_gap * s;
         const float inner = k_panel_width - k_gap * 4.0f;
