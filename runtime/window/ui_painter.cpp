@@ -606,7 +606,18 @@ void UiPainter::draw_floating(SceneObject& object, const Camera& camera) {
                                                         : image->color;
                 rect({bar.x, bar.y, bar.width * f, bar.height}, c);
             }
-            if (label != nullptr)
+            // A bar's number (on the bar's object or a sibling of it) goes beside the bar, not above it:
+            // above the player's own bar it sat under the crosshair's resting point.
+            bool beside_bar = image != nullptr;
+            if (const SceneObject* parent = object.parent();
+                label != nullptr && !beside_bar && parent != nullptr)
+                for (const SceneObject* sibling : parent->children())
+                    beside_bar =
+                        beside_bar || (sibling->active_in_hierarchy() && active<Image>(*sibling) != nullptr);
+            if (label != nullptr && beside_bar)
+                text(label->text, {x + 49 * s, y - 8 * s, 60 * s, 16 * s}, 16.0f * s, label->color,
+                     Align::Left, true);
+            else if (label != nullptr)
                 text(label->text, {x - 60 * s, y - 26 * s, 120 * s, 16 * s}, 16.0f * s, label->color,
                      Align::Center, true);
         }
