@@ -132,7 +132,8 @@ TEST_F(UiMenus, AMenuScreensBarTakesTheFocusAfterItsColumn) {
     auto order = [&] {
         frames(1);
         std::vector<std::string> names;
-        for (Component* first = ui->focused(); first != nullptr;) {
+        Component* first = ui->focused();
+        for (int step = 0; first != nullptr && step < 20; ++step) {
             names.push_back(ui->focused()->object().name());
             ui->move_focus(1);
             if (ui->focused() == first) break;
