@@ -368,7 +368,7 @@ void UiPainter::layout_group(SceneObject& group, Rect area) {
     // A group with a menu of its own (shown or not) is a menu screen: its bar's controls take the focus
     // too, after the menu's column (the garage's arrows, BUY and BACK). A HUD has none, and its bar stays
     // out of the focus, so the arrows and the gamepad keep driving.
-    if (holds_menu(group))
+    if (bar_to > bar_from && holds_menu(group))
         for (std::size_t i = bar_from; i < bar_to; ++i)
             if (Component* control = m_placed[i].widget.get();
                 control != nullptr && focusable(control->object()) == control) {
