@@ -24,7 +24,8 @@ fs::path installed_content_folder() {
     std::error_code error;
     const fs::path executable = fs::canonical("/proc/self/exe", error);
     if (error) return {};
-    return (executable.parent_path() / ".." / "share" / "ramwave").lexically_normal();
+    // The install's relation of BINDIR to DATADIR/ramwave, fixed when the build was configured.
+    return (executable.parent_path() / RAMWAVE_CONTENT_FROM_BINDIR).lexically_normal();
 }
 
 std::optional<fs::path> content_folder(const std::string& option, std::string& problem) {

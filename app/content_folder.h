@@ -20,7 +20,8 @@ void add_content_option(CLI::App& command, std::string& folder);
 
 /// The content folder to run on: `option` (--content) when given; else $RAMWAVE_CONTENT when set and not
 /// empty; else share/ramwave beside the executable (`../share/ramwave` from the folder of the
-/// executable's real path: the installed content, or in a build tree a link to the source content).
+/// executable's real path, or wherever the build's BINDIR and DATADIR put it: the installed content, or
+/// in a build tree a link to the source content).
 /// Nothing when the folder chosen is not a folder; `problem` then says which one was tried and why.
 std::optional<std::filesystem::path> content_folder(const std::string& option, std::string& problem);
 

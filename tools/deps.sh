@@ -15,6 +15,8 @@ packages=(
   xvfb xauth
   # Sound: SDL2_mixer plays MIDI through FluidSynth with a small General MIDI soundfont.
   timgm6mb-soundfont
+  # The install check validates the desktop entry and the AppStream metainfo.
+  desktop-file-utils appstream
 )
 if [ "${1:-}" = clang ]; then
   packages+=(clang clang-format clang-tidy)
