@@ -59,7 +59,7 @@ int run_window_play(const WindowPlayOptions& options, std::ostream& out, std::os
     }
     if (event_log) world->set_analytics_backend(event_log.get());
     world->log().attach([&](const runtime::LogLine& line) {
-        if (line.level == runtime::LogLevel::Error) err << "ramwave: " << line.text << "\n";
+        if (line.level != runtime::LogLevel::Info) err << "ramwave: " << line.text << "\n";
     });
 
     window::ContextOptions context_options;
