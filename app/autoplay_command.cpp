@@ -20,6 +20,8 @@
 #include "runtime/services/event_log.h"
 #include "runtime/store/memory_store.h"
 #include "runtime/store/open_save.h"
+#include "runtime/store/save_file_error.h"
+#include "runtime/store/sqlite_store.h"
 
 namespace rw::app {
 
@@ -97,8 +99,13 @@ int run_autoplay(const AutoplayOptions& options, std::ostream& out, std::ostream
     if (options.save.empty()) {
         store = std::make_unique<runtime::MemoryStore>();
     } else {
-        store = runtime::open_save(options.save,
-                                   [&](const std::string& line) { err << "ramwave: " << line << "\n"; });
+        try {
+            store = runtime::open_save(options.save,
+                                       [&](const std::string& line) { err << "ramwave: " << line << "\n"; });
+        } catch (const runtime::SaveFileError& refused) {
+            err << "ramwave: " << refused.what() << "\n";
+            return 1;
+        }
         // A save that could not be opened (the store fell back to memory) gets no event log either.
         event_log = runtime::EventLog::for_save(*store);
     }
@@ -153,6 +160,13 @@ int run_autoplay(const AutoplayOptions& options, std::ostream& out, std::ostream
         }
     });
 
+    // A lost analytics event is no failure of the run: told once, counted in the summary.
+    if (event_log) {
+        event_log->report_losses_to([&](const std::string& reason) {
+            err << "ramwave: warning: " << reason << "; analytics events from now on are not kept\n";
+        });
+    }
+
     const auto started = std::chrono::steady_clock::now();
     const auto& build = world->content().build_list();
     if (!build.empty()) world->load_scene_now(build.front().name);
@@ -204,9 +218,13 @@ int run_autoplay(const AutoplayOptions& options, std::ostream& out, std::ostream
     for (const auto& s : scenes_seen) scene_list += (scene_list.empty() ? "" : ", ") + s;
     out << "  scenes:      " << scene_list << "\n";
     out << "  analytics:   " << world->analytics_events().size() << " events, "
-        << (event_log              ? "appended to " + event_log->file().string()
-            : options.save.empty() ? std::string("written nowhere (no --save: the run's save was in memory)")
-                                   : std::string("written nowhere (the save could not be used)"))
+        << (!event_log ? options.save.empty()
+                             ? std::string("written nowhere (no --save: the run's save was in memory)")
+                             : std::string("written nowhere (the save could not be used)")
+            : event_log->lost() == 0
+                ? "appended to " + event_log->file().string()
+                : std::to_string(event_log->written()) + " appended to " + event_log->file().string() + ", " +
+                      std::to_string(event_log->lost()) + " lost")
         << "\n";
     const RunRecord& record = bot.record();
     std::string won;
@@ -222,6 +240,12 @@ int run_autoplay(const AutoplayOptions& options, std::ostream& out, std::ostream
     out << "  ramp:        " << (record.ramp_built ? "built" : "not built")
         << (record.ramp_driven ? ", driven in free drive" : "") << "\n";
     out << "  balance:     " << store->get_int(game::keys::Currency, 0) << "\n";
+    // Progress that could not be written is lost: the run failed, whatever the bot achieved.
+    if (const auto* file = dynamic_cast<const runtime::SqliteStore*>(store.get());
+        file && !file->persisting()) {
+        ++errors;
+        out << "  save:        writes to " << file->path().string() << " failed; progress was not kept\n";
+    }
     out << "  errors:      " << errors << "\n";
     if (!load_failure.empty()) return 2;
     return bot.finished() && bot.succeeded() && errors == 0 ? 0 : 1;

@@ -293,7 +293,8 @@ int run_save(const SaveArguments& arguments, const SaveConsole& console) {
             path, [&console](const std::string& line) { console.err << "ramwave save: " << line << '\n'; });
     } catch (const runtime::SaveFileError& problem) {
         console.err << "ramwave save: " << problem.what() << '\n';
-        return problem.problem() == runtime::SaveProblem::Unavailable ? 1 : 2;
+        const runtime::SaveProblem kind = problem.problem();
+        return kind == runtime::SaveProblem::Unavailable || kind == runtime::SaveProblem::InUse ? 1 : 2;
     }
     switch (arguments.action) {
         case Action::SetInt:

@@ -14,6 +14,7 @@
 #include "runtime/core/world.h"
 #include "runtime/services/event_log.h"
 #include "runtime/store/open_save.h"
+#include "runtime/store/save_file_error.h"
 #include "runtime/window/gl_context.h"
 #include "runtime/window/gl_renderer.h"
 #include "runtime/window/ui_painter.h"
@@ -34,8 +35,14 @@ int run_window_play(const WindowPlayOptions& options, std::ostream& out, std::os
         return 2;
     }
     register_all_types();
-    auto store = runtime::open_save(options.save,
-                                    [&](const std::string& line) { err << "ramwave: " << line << "\n"; });
+    std::unique_ptr<Store> store;
+    try {
+        store = runtime::open_save(options.save,
+                                   [&](const std::string& line) { err << "ramwave: " << line << "\n"; });
+    } catch (const runtime::SaveFileError& refused) {
+        err << "ramwave: " << refused.what() << "\n";
+        return 1;
+    }
     runtime::WorldOptions world_options;
     world_options.content_root = *content;
     world_options.store = store.get();
@@ -52,7 +59,7 @@ int run_window_play(const WindowPlayOptions& options, std::ostream& out, std::os
     }
     if (event_log) world->set_analytics_backend(event_log.get());
     world->log().attach([&](const runtime::LogLine& line) {
-        if (line.level == runtime::LogLevel::Error) err << "ramwave: " << line.text << "\n";
+        if (line.level != runtime::LogLevel::Info) err << "ramwave: " << line.text << "\n";
     });
 
     window::ContextOptions context_options;

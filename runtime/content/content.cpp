@@ -227,6 +227,12 @@ std::vector<SceneObject*> Content::build_scene(const std::string& path, const js
     return roots;
 }
 
+std::string Content::loading_chain() const {
+    std::string chain;
+    for (const std::string& file : m_loading) chain += (chain.empty() ? "" : " -> ") + file;
+    return chain;
+}
+
 Asset& Content::load_asset(std::string_view path, const std::string& referrer, const std::string& pointer) {
     try {
         return load_unnamed(std::string(path), referrer, pointer);

@@ -27,6 +27,10 @@ class World;
 inline constexpr std::size_t k_max_object_depth = 1000;
 /// Content files refer to one another (a scene to a template, that to a material, ...) at most this deep.
 inline constexpr std::size_t k_max_file_depth = 64;
+/// A scene or template holds at most this many objects, the trees of its template instances counted in
+/// full (the shipped content's largest holds a few hundred): templates that nest copies of each other
+/// grow exponentially, and would otherwise take all memory before anything went wrong.
+inline constexpr std::size_t k_max_objects_per_file = 50000;
 
 /// A content file that cannot be used: which file, where in it (a JSON pointer) and what was expected.
 /// The text reads "<folder>/<file>: <pointer>: <message>"; the folder is "content" until the content
@@ -56,6 +60,9 @@ public:
 
     /// Reads content/build.json (none when the root is empty). Throws ContentError.
     Content(World& world, std::filesystem::path root);
+
+    /// The files being read now, outermost first: "scenes/A.json -> templates/B.json".
+    std::string loading_chain() const;
     ~Content() override;
 
     const std::filesystem::path& root() const { return m_root; }

@@ -406,17 +406,26 @@ const json* find_member(const json& object, const char* key) {
     return it == object.end() ? nullptr : &*it;
 }
 
-/// How many objects deep a tree is (1 for an object without children).
-std::size_t tree_height(const SceneObject& root) {
-    std::size_t height = 0;
+struct TreeSize {
+    std::size_t height = 0;   // how many objects deep (1 for an object without children)
+    std::size_t objects = 0;  // how many objects in all
+};
+
+TreeSize tree_size(const SceneObject& root) {
+    TreeSize size;
     std::vector<std::pair<const SceneObject*, std::size_t>> stack{{&root, 1}};
     while (!stack.empty()) {
         const auto [object, depth] = stack.back();
         stack.pop_back();
-        height = std::max(height, depth);
+        size.height = std::max(size.height, depth);
+        ++size.objects;
         for (const SceneObject* child : object->children()) stack.emplace_back(child, depth + 1);
     }
-    return height;
+    return size;
+}
+
+std::string too_many_objects() {
+    return "more than " + std::to_string(k_max_objects_per_file) + " objects in one file";
 }
 }  // namespace
 
@@ -465,15 +474,25 @@ SceneObject& FileReader::instantiate(const json& node, const json& from, const s
     auto* t = dynamic_cast<Template*>(
         &m_content.load_asset(from.get<std::string>().substr(6), m_file, pointer + "/template"));
     if (t == nullptr) fail(pointer + "/template", from.get<std::string>() + " is not a template");
-    if (const std::size_t height = tree_height(t->root()); m_depth - 1 + height > k_max_object_depth)
+    const TreeSize size = tree_size(t->root());
+    if (m_depth - 1 + size.height > k_max_object_depth)
         fail(pointer + "/template", "objects nested more than " + std::to_string(k_max_object_depth) +
-                                        " deep (the template's tree, " + std::to_string(height) +
+                                        " deep (the template's tree, " + std::to_string(size.height) +
                                         " deep, placed at depth " + std::to_string(m_depth) + ")");
+    if (size.objects > k_max_objects_per_file - m_objects) {
+        const std::string chain = m_content.loading_chain();
+        fail(pointer + "/template", too_many_objects() + ": " + from.get<std::string>() + " brings " +
+                                        std::to_string(size.objects) + " to the " +
+                                        std::to_string(m_objects) + " already here (through " +
+                                        (chain.empty() ? m_file : chain) + ")");
+    }
+    m_objects += size.objects;
     return World::copy_tree(t->root(), owner);
 }
 
 SceneObject& FileReader::new_object(const json& node, const std::string& pointer,
                                     std::vector<std::unique_ptr<SceneObject>>& owner) {
+    if (++m_objects > k_max_objects_per_file) fail(pointer, too_many_objects());
     for (const auto& [key, value] : node.items())
         if (key != "name" && key != "tag" && key != "active" && key != "position" && key != "rotation" &&
             key != "scale" && key != "components" && key != "children")

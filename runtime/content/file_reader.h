@@ -83,7 +83,8 @@ private:
         std::string pointer;
     };
     std::vector<PendingFields> m_pending;
-    std::size_t m_depth = 0;  // of the object being built
+    std::size_t m_depth = 0;    // of the object being built
+    std::size_t m_objects = 0;  // built so far, template instances' trees counted in full
 };
 
 }  // namespace rw::runtime

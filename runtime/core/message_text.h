@@ -9,8 +9,10 @@
 
 namespace rw::runtime {
 
-/// `text` with every control character written as an escape (`\x00`, `\x1b`, ...; a tab stays a tab), so
-/// that a NUL cannot cut a message short and a newline or terminal escape cannot forge a line.
+/// `text` with every control character written as an escape (`\x00`, `\x1b`, ...; a tab stays a tab; the
+/// C1 controls U+0080 to U+009F as `\u0080` ... `\u009f`) and every byte that is not part of well-formed
+/// UTF-8 as `\xHH`, so that a NUL cannot cut a message short and a newline or terminal escape cannot forge
+/// a line.
 std::string printable(std::string_view text);
 
 /// Names longer than this are not compared with candidates: the hint would never be close enough to

@@ -13,6 +13,7 @@
 #include "runtime/script/session.h"
 #include "runtime/store/memory_store.h"
 #include "runtime/store/open_save.h"
+#include "runtime/store/save_file_error.h"
 
 namespace rw::runtime::script {
 
@@ -41,8 +42,15 @@ Outcome run_file(const std::string& file, const ScriptOptions& options, std::ost
     std::unique_ptr<Store> store;
     if (options.save.empty())
         store = std::make_unique<MemoryStore>();
-    else
-        store = open_save(options.save, [&](const std::string& line) { err << "ramwave: " << line << "\n"; });
+    else {
+        try {
+            store =
+                open_save(options.save, [&](const std::string& line) { err << "ramwave: " << line << "\n"; });
+        } catch (const SaveFileError& problem) {
+            err << "ramwave: " << problem.what() << "\n";
+            return Outcome::Error;
+        }
+    }
     WorldOptions world_options;
     world_options.content_root = options.content_root;
     world_options.store = store.get();

@@ -44,6 +44,9 @@ inline constexpr double k_default_until_seconds = 30.0;
 /// `-> NAME` and `as NAME` at most k_max_kept_bytes together.
 inline constexpr std::size_t k_max_value_bytes = std::size_t{1} << 20;
 inline constexpr std::size_t k_max_kept_bytes = std::size_t{16} << 20;
+/// A script spawns at most this many copies: cars spawned on top of each other cost the physics work and
+/// memory that grow with the square of their number.
+inline constexpr int k_max_spawns = 256;
 
 class Session {
 public:
@@ -128,6 +131,7 @@ private:
     int m_failures = 0;
     int m_log_sink = 0;
     int m_scene_loads = 0;
+    int m_spawns = 0;
     float m_last_scale = 1.0f;
     std::vector<std::string> m_log;
     std::map<std::string, Value> m_values;

@@ -369,6 +369,8 @@ void Session::call(const Command& command) {
 }
 
 void Session::spawn(const Command& command) {
+    if (++m_spawns > k_max_spawns)
+        fail("a script spawns at most " + std::to_string(k_max_spawns) + " copies; this is one more");
     std::string path = command.name;
     if (path.starts_with("asset:"))
         path = path.substr(6);

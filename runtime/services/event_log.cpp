@@ -52,15 +52,25 @@ void EventLog::send(const std::string& event) {
     // Bytes that are not UTF-8 become U+FFFD, so every line stays valid JSON.
     const nlohmann::ordered_json record{{"time", utc_timestamp(m_clock())}, {"event", event}};
     const std::string line = record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    try {
+        append(line);
+        ++m_written;
+    } catch (const analytics::AnalyticsError& error) {
+        if (!m_report_loss) throw;
+        if (m_lost++ == 0) m_report_loss(error.what());
+    }
+}
+
+void EventLog::append(const std::string& line) {
     if (m_file.has_parent_path()) {
         std::error_code ec;
         std::filesystem::create_directories(m_file.parent_path(), ec);
         if (ec) fail(m_file, ec.message());
     }
-    // One write of the whole line to a file opened for appending: lines never interleave or tear. A link is
-    // not followed (it could point anywhere), and a FIFO without a reader fails at once instead of blocking.
+    // One write of the whole line to a file opened for appending: lines never interleave. A link is not
+    // followed (it could point anywhere), and a FIFO without a reader fails at once instead of blocking.
     const int fd =
-        ::open(m_file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+        ::open(m_file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
     if (fd < 0) {
         const int error = errno;
         if (error == ELOOP) fail(m_file, "it is a symbolic link, which is not followed");
@@ -71,11 +81,19 @@ void EventLog::send(const std::string& event) {
         ::close(fd);
         fail(m_file, "it is not a regular file");
     }
-    const ssize_t written = ::write(fd, line.data(), line.size());
+    // A last line without its newline (a write cut short by a full disk in an earlier run) is ended, so
+    // that this event does not join it.
+    std::string text = line;
+    char last = '\n';
+    if (kind.st_size > 0 && ::pread(fd, &last, 1, kind.st_size - 1) == 1 && last != '\n')
+        text.insert(0, "\n");
+    const ssize_t written = ::write(fd, text.data(), text.size());
     const int write_error = errno;
+    // A short write leaves half a line: cut it off again, so the log ends on a whole line.
+    if (written >= 0 && static_cast<std::size_t>(written) != text.size()) (void)::ftruncate(fd, kind.st_size);
     const bool closed = ::close(fd) == 0;
     if (written < 0) fail(m_file, std::strerror(write_error));
-    if (static_cast<std::size_t>(written) != line.size())
+    if (static_cast<std::size_t>(written) != text.size())
         fail(m_file, "only part of the line was written (is the disk full?)");
     if (!closed) fail(m_file, std::strerror(errno));
 }

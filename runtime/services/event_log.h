@@ -42,15 +42,32 @@ public:
     /// `a.analytics.jsonl`, `save.db` to `save.analytics.jsonl`.
     static std::filesystem::path path_for_save(const std::filesystem::path& save);
 
-    /// Appends one line; throws rw::analytics::AnalyticsError when the log cannot be written. A link or
-    /// anything but a regular file at the log's path is refused, not followed or waited on.
+    /// Told the first time an event cannot be appended, with the reason.
+    using LossReporter = std::function<void(const std::string& reason)>;
+
+    /// Appends one line; throws rw::analytics::AnalyticsError when the log cannot be written, unless a
+    /// loss reporter is set: then a lost event is counted and only the first loss is told. A link or
+    /// anything but a regular file at the log's path is refused, not followed or waited on. A line that
+    /// an earlier run left without its end (a full disk) is ended first, and a line that comes out short
+    /// is cut off again, so that every line of the log is one whole event.
     void send(const std::string& event) override;
 
+    /// Losses are counted and told once instead of thrown.
+    void report_losses_to(LossReporter reporter) { m_report_loss = std::move(reporter); }
+
     const std::filesystem::path& file() const { return m_file; }
+    /// Events appended and lost by this log so far.
+    std::size_t written() const { return m_written; }
+    std::size_t lost() const { return m_lost; }
 
 private:
+    void append(const std::string& line);
+
     std::filesystem::path m_file;
     Clock m_clock;
+    LossReporter m_report_loss;
+    std::size_t m_written = 0;
+    std::size_t m_lost = 0;
 };
 
 /// UTC time with milliseconds, ISO 8601: "2026-01-02T13:54:00.123Z".

@@ -5,6 +5,7 @@
 #include <exception>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <variant>
 
 #include "runtime/store/data_dir.h"
@@ -70,6 +71,24 @@ std::unique_ptr<Store> in_memory(const StoreReporter& report, const std::string&
     return std::make_unique<MemoryStore>();
 }
 
+// The values of a save that cannot be written, in memory, with the notice that says so; nothing when the
+// save is readable but no save (the caller's own rules apply then). Throws when it cannot be read.
+std::unique_ptr<Store> read_only(const fs::path& path, const StoreReporter& report, const std::string& told) {
+    std::optional<MemoryStore> values;
+    try {
+        values = SqliteStore::read(path);
+    } catch (const SaveFileError& problem) {
+        if (problem.problem() != SaveProblem::NoPermission) return nullptr;
+        throw SaveFileError(SaveProblem::NoPermission, path,
+                            std::string(problem.what()) + "; the save is left as it is");
+    }
+    if (!values) return nullptr;
+    if (report)
+        report((told.empty() ? std::string() : told + "; ") + "progress will not be kept: " + path.string() +
+               " is read-only");
+    return std::make_unique<MemoryStore>(std::move(*values));
+}
+
 // A journal that does not belong to the save is moved away from it and the save opened again; that
 // save may still turn out broken, so a few rounds are allowed, all told in one line.
 std::unique_ptr<Store> open_or_recover(const fs::path& path, const StoreReporter& report) {
@@ -86,8 +105,15 @@ std::unique_ptr<Store> open_or_recover(const fs::path& path, const StoreReporter
             const std::string what =
                 told.empty() ? std::string(problem.what()) : told + ", but " + problem.what();
             const SaveProblem kind = problem.problem();
-            const bool movable = kind == SaveProblem::NotASave || kind == SaveProblem::NoPermission ||
-                                 kind == SaveProblem::ForeignJournal;
+            if (kind == SaveProblem::InUse) throw;
+            // A save this user may read but not write (read-only, another user's, in a read-only folder)
+            // is played from what it holds, and never moved: it is not damaged. One that cannot be read
+            // at all ends the run, since starting from nothing would look like lost progress.
+            if ((kind == SaveProblem::NoPermission || kind == SaveProblem::Unavailable) && taken(path) &&
+                fs::is_regular_file(path)) {
+                if (auto kept = read_only(path, report, told)) return kept;
+            }
+            const bool movable = kind == SaveProblem::NotASave || kind == SaveProblem::ForeignJournal;
             if (!movable || round == 2) return in_memory(report, what + "; " + k_not_kept);
             const bool journal_only = kind == SaveProblem::ForeignJournal;
             const auto moved = move_aside(path, journal_only);
@@ -121,6 +147,8 @@ std::unique_ptr<Store> open_save(const fs::path& path, const StoreReporter& repo
             target = *fallback;
         }
         return open_or_recover(target, report);
+    } catch (const SaveFileError&) {
+        throw;
     } catch (const std::exception& failure) {
         return in_memory(
             report, "cannot open save file " + target.string() + " (" + failure.what() + "); " + k_not_kept);

@@ -16,6 +16,7 @@ enum class SaveProblem {
     NewerFormat,     ///< a ramwave save in a format newer than this build reads; left untouched
     NotAFile,        ///< a directory or another non-regular file sits at the path
     Unavailable,     ///< the path cannot be used at all (missing parent, read-only folder, I/O error)
+    InUse,           ///< another running game has the save open; this run must not play on it
 };
 
 /// Thrown by `SqliteStore::open`; `what()` is one line naming the file and what was wrong.

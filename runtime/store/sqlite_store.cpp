@@ -3,15 +3,21 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -244,6 +250,8 @@ void check_schema(const Sql& sql) {
 struct Inspection {
     bool fresh = false;             // an empty database: a new save
     std::optional<std::string> id;  // none in a fresh save or one made before saves had ids
+    std::int64_t commits = 0;       // the save's transaction count (0 without an id)
+    std::int64_t id_page = 0;       // the page that holds the id row (0 without an id)
     MemoryStore values;
 };
 
@@ -283,6 +291,8 @@ Inspection inspect(sqlite3* db, const fs::path& path) {
             !(found.id = sql.query_text("SELECT id FROM ramwave_id"))) {
             throw damaged(path, "its table ramwave_id does not hold exactly one id");
         }
+        found.commits = sql.query_int("SELECT commits FROM ramwave_id");
+        found.id_page = sql.query_int("SELECT rootpage FROM sqlite_schema WHERE name = 'ramwave_id'");
     }
 
     const Statement rows = sql.prepare("SELECT key, type, value FROM ramwave_save");
@@ -337,11 +347,14 @@ public:
     Scratch(const Scratch&) = delete;
     Scratch& operator=(const Scratch&) = delete;
 
-    // Copies `from` (the save or its journal) to `name` in the folder, writable whatever `from` was.
-    fs::path copy(const fs::path& from, const char* name) const {
+    // Copies `from` (the save or its journal) to `name` in the folder, writable whatever `from` was. With
+    // `missing`, a `from` that is not there is no error: `*missing` says so instead.
+    fs::path copy(const fs::path& from, const char* name, bool* missing = nullptr) const {
         fs::path to = m_dir / name;
         std::error_code error;
         fs::copy_file(from, to, error);
+        if (missing != nullptr) *missing = error == std::errc::no_such_file_or_directory;
+        if (missing != nullptr && *missing) return to;
         if (!error) fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write, error);
         if (error) {
             const bool denied =
@@ -359,50 +372,134 @@ private:
     fs::path m_dir;
 };
 
-// The id in a copy of the database file alone, when it has one; any trouble reading it means none (a
-// run killed in the middle of a checkpoint can leave the file alone unreadable until its journal is
-// replayed).
-std::optional<std::string> id_of_file_alone(const fs::path& copy) {
-    sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(copy.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    Database db(raw);
-    if (rc != SQLITE_OK) return std::nullopt;
-    sqlite3_stmt* query = nullptr;
-    std::optional<std::string> id;
-    if (sqlite3_prepare_v2(db.get(), "SELECT id FROM ramwave_id", -1, &query, nullptr) == SQLITE_OK &&
-        sqlite3_step(query) == SQLITE_ROW && sqlite3_column_type(query, 0) == SQLITE_TEXT) {
-        id = reinterpret_cast<const char*>(sqlite3_column_text(query, 0));
+// What a copy of the database file alone holds, when it is a sound save with an id; any trouble reading
+// it means nothing (a run killed in the middle of a checkpoint can leave the file alone unreadable until
+// its journal is replayed).
+std::optional<Inspection> inspect_file_alone(const fs::path& copy, const fs::path& path) {
+    try {
+        const Database db = open_database(copy, path, true);
+        Inspection found = inspect(db.get(), path);
+        if (found.id) return found;
+    } catch (const SaveFileError&) {
     }
-    sqlite3_finalize(query);
-    return id;
+    return std::nullopt;
 }
 
-// The save at `path` with its journal replayed, read from private copies, so that nothing at the path
-// is written or created. SQLite cannot tell whose journal it replays: when the database file alone has
-// an id, the replayed copy must be a sound save with the same id, or the journal is refused.
-Inspection inspect_copy(const fs::path& path) {
+std::uint32_t big_endian_32(const unsigned char* bytes) {
+    return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 |
+           std::uint32_t{bytes[3]};
+}
+
+// Whether every transaction that SQLite would replay from the journal at `journal` wrote the page
+// `id_page`. The journal's format is SQLite's documented WAL format: a 32-byte header, then frames of a
+// 24-byte header and a page; a frame counts while its salts match the header's and the running checksum
+// holds, and a transaction is the frames up to one whose header gives the database size (a commit).
+bool every_transaction_writes(const fs::path& journal, std::int64_t id_page) {
+    std::ifstream in(journal, std::ios::binary);
+    std::array<unsigned char, 32> header{};
+    if (!in.read(reinterpret_cast<char*>(header.data()), header.size())) return true;  // SQLite ignores it
+    const std::uint32_t magic = big_endian_32(header.data());
+    if (magic != 0x377f0682 && magic != 0x377f0683) return true;
+    const bool big_endian_sums = (magic & 1) != 0;
+    const std::uint32_t page_size = big_endian_32(header.data() + 8);
+    if (page_size < 512 || page_size > 65536 || (page_size & (page_size - 1)) != 0) return true;
+
+    std::uint32_t sum0 = 0;
+    std::uint32_t sum1 = 0;
+    const auto add = [&](const unsigned char* bytes, std::size_t size) {
+        for (std::size_t at = 0; at + 8 <= size; at += 8) {
+            std::uint32_t a = big_endian_32(bytes + at);
+            std::uint32_t b = big_endian_32(bytes + at + 4);
+            if (!big_endian_sums) {
+                a = __builtin_bswap32(a);
+                b = __builtin_bswap32(b);
+            }
+            sum0 += a + sum1;
+            sum1 += b + sum0;
+        }
+    };
+    add(header.data(), 24);
+    if (sum0 != big_endian_32(header.data() + 24) || sum1 != big_endian_32(header.data() + 28)) return true;
+
+    std::vector<unsigned char> frame(24 + page_size);
+    bool wrote_id = false;
+    while (in.read(reinterpret_cast<char*>(frame.data()), static_cast<std::streamsize>(frame.size()))) {
+        if (std::memcmp(frame.data() + 8, header.data() + 16, 8) != 0) break;  // another generation's
+        add(frame.data(), 8);
+        add(frame.data() + 24, page_size);
+        if (sum0 != big_endian_32(frame.data() + 16) || sum1 != big_endian_32(frame.data() + 20)) break;
+        wrote_id = wrote_id || big_endian_32(frame.data()) == static_cast<std::uint32_t>(id_page);
+        if (big_endian_32(frame.data() + 4) != 0) {  // a commit
+            if (!wrote_id) return false;
+            wrote_id = false;
+        }
+    }
+    return true;
+}
+
+// The journal was there when looked for and gone when copied: a writer's checkpoint took it in between.
+struct JournalVanished {};
+
+// One look at the save and its journal through private copies (see `inspect_copy`).
+Inspection inspect_copy_once(const fs::path& path) {
     check_header(path, path);
     const Scratch scratch(path);
     const bool journal = has_journal(path);
-    const std::optional<std::string> own_id =
-        journal ? id_of_file_alone(scratch.copy(path, "alone.db")) : std::nullopt;
+    const std::optional<Inspection> own =
+        journal ? inspect_file_alone(scratch.copy(path, "alone.db"), path) : std::nullopt;
     const fs::path copy = scratch.copy(path, "save.db");
-    if (journal) scratch.copy(journal_of(path), "save.db-wal");
+    fs::path copied_journal;
+    if (journal) {
+        bool missing = false;
+        copied_journal = scratch.copy(journal_of(path), "save.db-wal", &missing);
+        if (missing) throw JournalVanished{};
+    }
     const Database db = open_database(copy, path, true);
-    if (!own_id) return inspect(db.get(), path);
+    if (!journal) return inspect(db.get(), path);
 
     const std::string refused = describe(path) + ": its journal " + journal_of(path).string();
     std::optional<Inspection> replayed;
     try {
         replayed = inspect(db.get(), path);
     } catch (const SaveFileError& problem) {
-        if (problem.problem() != SaveProblem::NotASave) throw;
+        if (!own || problem.problem() != SaveProblem::NotASave) throw;
         throw SaveFileError(SaveProblem::ForeignJournal, path,
                             refused + " does not fit it (replayed onto it: " + problem.what() + ")");
     }
-    if (replayed->id != own_id)
+    if (own && replayed->id != own->id)
         throw SaveFileError(SaveProblem::ForeignJournal, path, refused + " belongs to another save");
+    // Each of the save's own transactions counts itself in the id row: a transaction that did not was
+    // written by another program, and its changes are not the game's progress. (A journal of a save from
+    // before ids existed has no id page to look for.)
+    if (replayed->id && !every_transaction_writes(copied_journal, replayed->id_page)) {
+        throw SaveFileError(SaveProblem::ForeignJournal, path,
+                            refused +
+                                " was not written by ramwave (a transaction in it changes the save "
+                                "without counting itself)");
+    }
     return std::move(*replayed);
+}
+
+// The save at `path` with its journal replayed, read from private copies, so that nothing at the path
+// is written or created. SQLite cannot tell whose journal it replays: when the database file alone is a
+// sound save, the replayed copy must be a sound save with the same id, and every transaction in the
+// journal must have counted itself in the id row, or the journal is refused. A journal that a running
+// game's checkpoint takes away while it is being copied was no journal: the save is looked at again.
+Inspection inspect_copy(const fs::path& path) {
+    // A few rounds: a game that writes seldom takes its journal away at most once in a while.
+    constexpr int k_rounds = 4;
+    for (int round = 1;; ++round) {
+        try {
+            return inspect_copy_once(path);
+        } catch (const JournalVanished&) {
+            if (round == k_rounds) {
+                throw SaveFileError(SaveProblem::Unavailable, path,
+                                    describe(path) + ": its journal " + journal_of(path).string() +
+                                        " kept vanishing while it was read (another program is writing "
+                                        "the save)");
+            }
+        }
+    }
 }
 
 // A directory, a device or a FIFO at the path is no save, and is never opened (a FIFO would block).
@@ -438,10 +535,60 @@ void bind_key(sqlite3_stmt* statement, std::string_view key) {
                       SQLITE_STATIC);
 }
 
+// The process that holds a lock on the file with device `device` and inode `inode`, from the kernel's
+// list of locks; 0 when it cannot be told.
+long lock_holder(dev_t device, ino_t inode) {
+    std::ifstream locks("/proc/locks");
+    const std::string wanted = [&] {
+        char text[64];
+        std::snprintf(text, sizeof text, "%02x:%02x:%lu", major(device), minor(device),
+                      static_cast<unsigned long>(inode));
+        return std::string(text);
+    }();
+    for (std::string line; std::getline(locks, line);) {
+        // "1: FLOCK  ADVISORY  WRITE 4242 fd:01:123456 0 EOF"
+        std::istringstream words(line);
+        std::string number, kind, mode, access, pid, file;
+        if (words >> number >> kind >> mode >> access >> pid >> file && kind == "FLOCK" && file == wanted)
+            return std::strtol(pid.c_str(), nullptr, 10);
+    }
+    return 0;
+}
+
+// An advisory lock on the save for as long as a game has it open, so that two games never mix their
+// progress in one file. SQLite's own locks are of another kind (fcntl) and do not see it; the lock's
+// descriptor is closed only after SQLite's, so that closing it cannot drop SQLite's locks.
+class SaveLock {
+public:
+    SaveLock() = default;
+    SaveLock(const SaveLock&) = delete;
+    SaveLock& operator=(const SaveLock&) = delete;
+    ~SaveLock() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+
+    void take(const fs::path& path) {
+        m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        // A file that cannot be opened or locked here is reported by the opening itself.
+        if (m_fd < 0 || ::flock(m_fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) return;
+        struct stat identity {};
+        const long holder = ::fstat(m_fd, &identity) == 0 ? lock_holder(identity.st_dev, identity.st_ino) : 0;
+        throw SaveFileError(SaveProblem::InUse, path,
+                            describe(path) + " is in use by another ramwave" +
+                                (holder > 0 ? " (process " + std::to_string(holder) + ")" : std::string()) +
+                                "; quit it first (ramwave save list and get still read it)");
+    }
+
+private:
+    int m_fd = -1;
+};
+
 }  // namespace
 
-// Members are destroyed in reverse order: the statements are finalized before the database closes.
+// Members are destroyed in reverse order: the statements are finalized before the database closes, and
+// the lock is given up after that.
 struct SqliteStore::Connection {
+    SaveLock lock;
     Database db;
     Statement begin;
     Statement count_commit;
@@ -476,10 +623,13 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& path, StoreReport
         require_regular_file(status, error, path);
     }
     check_folder_writable(path, existed);
+    auto connection = std::make_unique<Connection>();
+    if (existed) connection->lock.take(path);
     // Opening the save itself would replay its journal into it: check the journal on copies first.
     if (existed && has_journal(path)) inspect_copy(path);
 
     Database db = open_database(path, path, existed);
+    if (!existed) connection->lock.take(path);
     Inspection found = inspect(db.get(), path);
 
     const Sql sql{db.get(), path, false};
@@ -498,7 +648,6 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& path, StoreReport
         sql.execute("COMMIT");
     }
 
-    auto connection = std::make_unique<Connection>();
     connection->begin = sql.prepare("BEGIN IMMEDIATE");
     connection->count_commit = sql.prepare("UPDATE ramwave_id SET commits = commits + 1");
     connection->commit = sql.prepare("COMMIT");

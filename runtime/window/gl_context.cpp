@@ -48,6 +48,23 @@ std::unique_ptr<GlContext> GlContext::open(const ContextOptions& options, std::s
         quit_video();
         return nullptr;
     }
+    // A display that cannot be reached (a stale DISPLAY) makes SDL fall back to a driver that shows
+    // nothing: a game would then run unseen until killed. A window is shown by a display's driver, or by
+    // the one the user asked for.
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    const std::string_view driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
+    if (options.visible && (asked == nullptr || *asked == '\0') && driver != "x11" && driver != "wayland") {
+        const char* x11 = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        error = std::string("cannot open a window: no display could be reached (") +
+                (x11 != nullptr && *x11 != '\0' ? "DISPLAY=" + std::string(x11) : std::string()) +
+                (wayland != nullptr && *wayland != '\0'
+                     ? std::string(x11 != nullptr && *x11 != '\0' ? ", " : "") + "WAYLAND_DISPLAY=" + wayland
+                     : std::string()) +
+                "; the only video driver left was '" + std::string(driver) + "')";
+        quit_video();
+        return nullptr;
+    }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -254,6 +256,44 @@ TEST(AutoplaySave, WithoutSaveNothingIsWrittenAndEachSaveKeepsItsOwnEventLog) {
     EXPECT_NE(refused.out.find("events, written nowhere (the save could not be used)"), std::string::npos);
     EXPECT_FALSE(fs::exists(saves / "folder.analytics.jsonl"));
     EXPECT_TRUE(fs::is_empty(home.path()));
+}
+
+// Failures reported the right way round: progress that could not be written fails the run, while an
+// event log that cannot be written only costs its events (one warning, counted in the summary).
+TEST(AutoplaySave, ALostSaveWriteFailsTheRunAndALostEventOnlyWarns) {
+    const rw::test::TempDir saves;
+    rw::app::AutoplayOptions options;
+    options.max_seconds = 20.0;  // past the menu's first analytics events and save writes
+
+    fs::create_directory(saves / "log.analytics.jsonl");
+    options.save = (saves / "log.db").string();
+    const Played log = autoplay(options);
+    EXPECT_NE(log.out.find("events, 0 appended to " + (saves / "log.analytics.jsonl").string() + ", "),
+              std::string::npos)
+        << log.out;
+    EXPECT_NE(log.out.find("  errors:      0\n"), std::string::npos) << log.out;
+    const auto warning = log.err.find("ramwave: warning: cannot write the event log");
+    EXPECT_NE(warning, std::string::npos) << log.err;
+    EXPECT_EQ(log.err.find("cannot write the event log", warning + 20), std::string::npos)
+        << "told more than once:\n"
+        << log.err;
+
+    // A file size limit stands in for a full disk: the save's journal soon cannot grow.
+    options.save = (saves / "full.db").string();
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tight = saved;
+    tight.rlim_cur = 48 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+    const Played full = autoplay(options);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(full.code, 1);
+    EXPECT_NE(full.err.find("progress from now on will not be kept"), std::string::npos) << full.err;
+    EXPECT_NE(full.out.find("  save:        writes to " + options.save + " failed"), std::string::npos)
+        << full.out;
+    EXPECT_EQ(full.out.find("  errors:      0\n"), std::string::npos) << full.out;
 }
 
 }  // namespace

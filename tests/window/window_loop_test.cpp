@@ -11,6 +11,7 @@
 #include "app/window_play_command.h"
 #include "runtime/window/frame_pacer.h"
 #include "runtime/window/window_input.h"
+#include "tests/support/temp_dir.h"
 
 namespace rw::window {
 namespace {
@@ -77,6 +78,31 @@ TEST(WindowPlay, WithoutADisplaySaysSoInOneLineAndExitsOne) {
         EXPECT_EQ(said.rfind("ramwave: cannot open a window: ", 0), 0u) << said;
         if (!saved.empty()) setenv("DISPLAY", saved.c_str(), 1);
     }
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+}
+
+// SDL falls back to its offscreen driver when DISPLAY names a server that is not there: the game then
+// ran unseen until killed. It is an error like having no display at all.
+TEST(WindowPlay, AStaleDisplayIsAnErrorNotAGamePlayedUnseen) {
+    const test::TempDir dir;
+    app::WindowPlayOptions options;
+    options.save = (dir / "save.db").string();
+    options.content = RAMWAVE_CONTENT_DIR;
+    const char* display = std::getenv("DISPLAY");
+    const std::string saved = display != nullptr ? display : "";
+    unsetenv("SDL_VIDEODRIVER");
+    setenv("DISPLAY", ":9999", 1);
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(app::run_window_play(options, out, err), 1);
+    EXPECT_NE(err.str().find("ramwave: cannot open a window: no display could be reached (DISPLAY=:9999"),
+              std::string::npos)
+        << err.str();
+    EXPECT_EQ(out.str().find("playing in a window"), std::string::npos) << out.str();
+    if (saved.empty())
+        unsetenv("DISPLAY");
+    else
+        setenv("DISPLAY", saved.c_str(), 1);
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
 }
 

@@ -225,6 +225,47 @@ INSTANTIATE_TEST_SUITE_P(
                   "arrays and objects nested more than 4096 deep"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// Eight templates of a few hundred bytes, each holding eight copies of the next, would make 8^7 objects:
+// the file that crosses the object limit is refused, naming the chain of files that led to it, long
+// before memory runs out.
+class TemplateChain : public WorldTest {
+protected:
+    void SetUp() override {
+        WorldTest::SetUp();
+        register_test_components();
+    }
+    ContentDir content;
+};
+
+TEST_F(TemplateChain, ThatMultipliesObjectsIsRefusedAtTheObjectLimit) {
+    content.build({"Good", "Chain"});
+    content.write("scenes/Good.json", R"({"kind":"scene","objects":[{"name":"Stay"}]})");
+    content.write("scenes/Chain.json",
+                  R"({"kind":"scene","objects":[{"template":"asset:templates/T0.json"}]})");
+    for (int level = 0; level < 8; ++level) {
+        std::string children;
+        for (int copy = 0; level < 7 && copy < 8; ++copy)
+            children += std::string(copy == 0 ? "" : ",") + R"({"template":"asset:templates/T)" +
+                        std::to_string(level + 1) + R"(.json"})";
+        content.write("templates/T" + std::to_string(level) + ".json",
+                      R"({"kind":"template","root":{"name":"T","children":[)" + children + "]}}");
+    }
+    runtime::World& w = start(content.root());
+    ASSERT_TRUE(w.load_scene_now("Good"));
+    scenes::load("Chain");
+    frames(1);
+    ASSERT_FALSE(capture->lines().empty());
+    // T2 holds 37,449 objects; the second of T1's copies of it would pass 50,000.
+    EXPECT_NE(capture->last().find(in_folder(
+                  content.root(),
+                  "content/templates/T1.json: /root/children/1/template: more than 50000 objects in one "
+                  "file: asset:templates/T2.json brings 37449 to the 37450 already here (through "
+                  "templates/T0.json -> templates/T1.json)")),
+              std::string::npos)
+        << capture->last();
+    EXPECT_EQ(scenes::active_name(), "Good");
+}
+
 class Content : public WorldTest {
 protected:
     void SetUp() override {

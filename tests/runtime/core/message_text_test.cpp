@@ -51,6 +51,16 @@ TEST(Printable, EscapesControlCharactersAndKeepsTheRest) {
     EXPECT_EQ(printable(std::string("a\0b", 3)), "a\\x00b");
     EXPECT_EQ(printable("line\nforged\r\x1b[2J\x7f"), "line\\x0aforged\\x0d\\x1b[2J\\x7f");
     EXPECT_EQ(printable("tab\tand caf\xc3\xa9"), "tab\tand caf\xc3\xa9");
+    // Terminals obey the C1 controls too, U+009B (CSI) the most dangerous of them, whether it comes as
+    // UTF-8 or as a raw byte; bytes that are no UTF-8 at all are shown as bytes.
+    EXPECT_EQ(printable("\xc2\x9b"
+                        "2J and \x9b"
+                        "2J"),
+              "\\u009b2J and \\x9b2J");
+    EXPECT_EQ(printable("\xff\xc0\xaf\xed\xa0\x80 cut \xe2\x82"),
+              "\\xff\\xc0\\xaf\\xed\\xa0\\x80 cut \\xe2\\x82");
+    EXPECT_EQ(printable("\xc2\xa0nbsp \xe2\x82\xac \xf0\x9f\x9a\x97"),
+              "\xc2\xa0nbsp \xe2\x82\xac \xf0\x9f\x9a\x97");
 }
 
 }  // namespace

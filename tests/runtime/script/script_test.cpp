@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "runtime/script/runner.h"
+#include "runtime/script/session.h"
 #include "script_components.h"
 #include "tests/support/content_path.h"
 
@@ -172,6 +173,18 @@ TEST_F(ScriptTest, ContentThatCannotBeReadIsReportedWithItsFileAndPointer) {
         in_folder(content.root(),
                   "test.script:1: resource 'Huge' could not be loaded: content/resources/Huge.json: "
                   "/width: expected a number within the range of a double, got 1e400\n0 passed, 1 failed\n"));
+}
+
+// A script of a few KB could pile thousands of cars on one point, which costs memory and time that grow
+// with the square of their number: spawns are capped.
+TEST_F(ScriptTest, SpawnsPastTheCapStopTheScript) {
+    content.write("templates/Dot.json", R"({"kind": "template", "root": {"name": "Dot"}})");
+    std::string script;
+    for (int i = 0; i < runtime::script::k_max_spawns; ++i) script += "spawn Dot 0 0 0\n";
+    EXPECT_EQ(run(script + "expect 1 == 1\n").out, "1 passed, 0 failed\n");
+    EXPECT_EQ(run(script + "spawn Dot 0 0 0\n").out,
+              "test.script:" + std::to_string(runtime::script::k_max_spawns + 1) +
+                  ": a script spawns at most 256 copies; this is one more\n0 passed, 1 failed\n");
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -1,12 +1,16 @@
 // The analytics event log: one JSON line per event, appended, with a UTC timestamp.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -88,6 +92,45 @@ TEST_F(EventLogTest, ALogThatCannotBeWrittenThrowsAnalyticsErrorNamingIt) {
                 << error.what();
         }
     }
+}
+
+// A full disk cuts a line short. The next run must not glue its first event to that half line, and a
+// short write of this run is cut off again, so that the log always ends on a whole line.
+TEST_F(EventLogTest, ATornLineIsEndedAndAShortWriteIsCutOff) {
+    const fs::path file = dir / "analytics.jsonl";
+    const std::string whole = R"({"time": "2026-01-02T13:54:00.000Z", "event": "first"})"
+                              "\n";
+    const std::string torn = R"({"time": "2026-01-02T13:5)";
+    std::ofstream(file, std::ios::binary) << whole << torn;
+    EventLog log(file);
+    log.send("after_the_tear");
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], torn);
+    EXPECT_EQ(nlohmann::json::parse(lines[2])["event"], "after_the_tear");
+
+    // A file size limit stands in for the full disk: the write stops a few bytes into the line.
+    const auto size = fs::file_size(file);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(size + 10);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+    EXPECT_THROW(log.send("cut_short"), analytics::AnalyticsError);
+    std::vector<std::string> told;
+    log.report_losses_to([&](const std::string& reason) { told.push_back(reason); });
+    log.send("lost_once");
+    log.send("lost_twice");
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(fs::file_size(file), size);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("only part of the line"), std::string::npos) << told[0];
+    EXPECT_EQ(log.written(), 1u);
+    EXPECT_EQ(log.lost(), 2u);
 }
 
 // A link is not followed and a FIFO is not waited on: the log writes only to a regular file of its own.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "runtime/store/open_save.h"
+#include "runtime/store/sqlite_store.h"
 #include "tests/runtime/store/store_test_support.h"
 #include "tests/support/child_process.h"
 
@@ -79,6 +80,33 @@ TEST(Durability, WriteThatReturnedSurvivesKillNine) {
     for (const auto& entry : fs::directory_iterator(dir.path())) {
         EXPECT_EQ(entry.path().filename().string().find(".broken-"), std::string::npos) << entry.path();
     }
+}
+
+// Reading the save (what `ramwave save list` and `get` do) while another process writes it: the journal
+// comes and goes under the reader, which must never fail for it.
+TEST(Durability, ReadingWhileAnotherProcessWritesNeverFails) {
+    testing::TempDir dir;
+    const fs::path path = dir / "save.db";
+    SqliteStore::open(path, {})->set_int("Counter", 0);
+    test::ChildProcess writer(RAMWAVE_STORE_WRITER_CHILD, {path.string(), "--reopen"});
+    writer.read_until(Clock::now() + std::chrono::seconds(10), true);
+    int failures = 0;
+    std::string first_failure;
+    std::int32_t last = 0;
+    for (int read = 0; read < 300; ++read) {
+        try {
+            const std::optional<MemoryStore> values = SqliteStore::read(path);
+            ASSERT_TRUE(values.has_value());
+            const std::int32_t counter = values->get_int("Counter");
+            EXPECT_GE(counter, last) << "a read went back in time";
+            last = counter;
+        } catch (const SaveFileError& error) {
+            if (failures++ == 0) first_failure = error.what();
+        }
+    }
+    EXPECT_TRUE(writer.kill_and_reap()) << "the writer stopped";
+    EXPECT_EQ(failures, 0) << first_failure;
+    EXPECT_GT(last, 0) << "the writer wrote nothing while the save was read";
 }
 
 }  // namespace

@@ -211,20 +211,6 @@ const BadFile k_bad_files[] = {
          return path;
      },
      true, "was left behind", "-wal"},
-    {"UnreadableSave",
-     [](const fs::path& dir) {
-         make_save(dir / "save.db", 3);
-         fs::permissions(dir / "save.db", fs::perms::none);
-         return dir / "save.db";
-     },
-     true, "Permission denied", "", true},
-    {"ReadOnlySave",
-     [](const fs::path& dir) {
-         make_save(dir / "save.db", 3);
-         fs::permissions(dir / "save.db", fs::perms::owner_read);
-         return dir / "save.db";
-     },
-     true, "is read-only", "", true},
     {"DirectoryAtThePath",
      [](const fs::path& dir) {
          fs::create_directory(dir / "save.db");
@@ -342,7 +328,22 @@ struct OtherSave {
     bool own_made_before_ids;  // its id was added later, where the other save's pages hold no id
     int other_keys;
     const char* verdict;
+    // The other save's last write came from another SQLite program, which does not count it in the id
+    // row: replayed here, the journal leaves this save's id and counter as they were.
+    bool written_by_another_program = false;
 };
+
+// The journal that another SQLite program leaves beside `path` after one UPDATE, read while it still
+// holds the save open (closing would take the journal into the file).
+std::string journal_of_outside_write(const fs::path& path, const char* sql) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "PRAGMA wal_autocheckpoint = 0;", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    std::string journal = read_bytes(path.string() + "-wal");
+    sqlite3_close(db);
+    return journal;
+}
 
 void PrintTo(const OtherSave& row, std::ostream* out) {
     *out << row.name;
@@ -359,8 +360,14 @@ TEST_P(ForeignJournal, IsMovedAsideAndTheSaveKeepsItsOwnProgress) {
     SqliteStore::open(path, {})->set_int("Currency", 300);
     const fs::path other = dir / "other.db";
     make_save(other, row.other_keys);
-    leave_as_killed(other, [](Store& store) { store.set_int("Currency", 999); });
-    const std::string journal = read_bytes(other.string() + "-wal");
+    std::string journal;
+    if (row.written_by_another_program) {
+        SqliteStore::open(other, {})->set_int("Currency", 300);
+        journal = journal_of_outside_write(other, "UPDATE ramwave_save SET value = 9 WHERE key = 'Currency'");
+    } else {
+        leave_as_killed(other, [](Store& store) { store.set_int("Currency", 999); });
+        journal = read_bytes(other.string() + "-wal");
+    }
     write_bytes(path.string() + "-wal", journal);
     const std::string database = read_bytes(path);
 
@@ -391,8 +398,92 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ForeignJournal,
     ::testing::Values(OtherSave{"OfTheSameShape", 1, false, 1, "belongs to another save"},
                       OtherSave{"OfAnotherShape", 1, false, 400, "belongs to another save"},
-                      OtherSave{"ThatDamagesIt", 400, true, 1, "does not fit it"}),
+                      OtherSave{"ThatDamagesIt", 400, true, 1, "does not fit it"},
+                      OtherSave{"WrittenByAnotherProgram", 1, false, 1, "was not written by ramwave", true}),
     [](const ::testing::TestParamInfo<OtherSave>& row) { return row.param.name; });
+
+// A save this user may not write (read-only, another user's, in a read-only folder) is not damaged: the
+// game plays on what it holds and keeps nothing, and the file stays as it is. One it may not even read
+// ends the run with the reason, since starting from nothing would look like lost progress.
+TEST(OpenSave, ASaveThatCannotBeWrittenIsPlayedReadOnlyAndOneThatCannotBeReadEndsTheRun) {
+    rw::test::run_unprivileged([] {
+        const struct {
+            const char* name;
+            fs::perms file;
+            fs::perms folder;
+        } cases[] = {
+            {"read-only file", fs::perms::owner_read, fs::perms::owner_all},
+            {"read-only folder", fs::perms::owner_read | fs::perms::owner_write,
+             fs::perms::owner_read | fs::perms::owner_exec},
+        };
+        for (const auto& row : cases) {
+            SCOPED_TRACE(row.name);
+            TempDir dir;
+            const fs::path folder = dir / "saves";
+            fs::create_directory(folder);
+            const fs::path path = folder / "save.db";
+            SqliteStore::open(path, {})->set_int("Currency", 300);
+            const std::string bytes = read_bytes(path);
+            fs::permissions(path, row.file);
+            fs::permissions(folder, row.folder);
+            RecordingReporter report;
+            auto store = open_save(path, report.reporter());
+            ASSERT_EQ(report.lines.size(), 1u);
+            EXPECT_EQ(report.lines[0], "progress will not be kept: " + path.string() + " is read-only");
+            EXPECT_EQ(store->get_int("Currency"), 300);
+            store->set_int("Currency", 450);
+            EXPECT_EQ(store->get_int("Currency"), 450);
+            store.reset();
+            fs::permissions(folder, fs::perms::owner_all);
+            EXPECT_TRUE(broken_files(folder).empty());
+            EXPECT_EQ(read_bytes(path), bytes);
+        }
+
+        TempDir dir;
+        const fs::path path = dir / "save.db";
+        SqliteStore::open(path, {})->set_int("Currency", 300);
+        fs::permissions(path, fs::perms::none);
+        RecordingReporter report;
+        try {
+            open_save(path, report.reporter());
+            ADD_FAILURE() << "an unreadable save was opened";
+        } catch (const SaveFileError& error) {
+            EXPECT_EQ(error.problem(), SaveProblem::NoPermission);
+            EXPECT_NE(std::string(error.what()).find("Permission denied"), std::string::npos) << error.what();
+            EXPECT_NE(std::string(error.what()).find(path.string()), std::string::npos) << error.what();
+        }
+        EXPECT_TRUE(report.lines.empty());
+        EXPECT_TRUE(broken_files(dir.path()).empty());
+        fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(SqliteStore::open(path, {})->get_int("Currency"), 300);
+    });
+}
+
+// Two games on one save would mix their progress key by key: the second is refused and told which
+// process has the save, while reading it (`ramwave save list`) still works.
+TEST(OpenSave, ASaveAnotherGameHasOpenIsRefused) {
+    TempDir dir;
+    const fs::path path = dir / "save.db";
+    auto first = open_save(path, {});
+    first->set_int("Currency", 300);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            open_save(path, {});
+            ADD_FAILURE() << "a second game opened the save";
+        } catch (const SaveFileError& error) {
+            EXPECT_EQ(error.problem(), SaveProblem::InUse);
+            EXPECT_NE(std::string(error.what())
+                          .find("in use by another ramwave (process " + std::to_string(getpid()) + ")"),
+                      std::string::npos)
+                << error.what();
+        }
+    }
+    EXPECT_EQ(SqliteStore::read(path)->get_int("Currency"), 300);
+    first->set_int("Currency", 450);
+    first.reset();
+    EXPECT_EQ(open_save(path, {})->get_int("Currency"), 450);
+    EXPECT_TRUE(broken_files(dir.path()).empty());
+}
 
 // The journal of a run killed mid-write is the save's own: it is replayed, silently.
 TEST(OpenSave, JournalOfAKilledRunIsReplayed) {

@@ -1,22 +1,34 @@
-// Helper for the durability test: opens the save given on the command line and writes an ever-increasing
-// "Counter", printing each value on its own line only after set_int has returned. Runs until killed.
+// Helper for the store's process tests: opens the save given on the command line and writes an
+// ever-increasing "Counter", printing each value on its own line only after set_int has returned. Runs
+// until killed. With `--reopen` it opens and closes the save around every write, as a run of `ramwave
+// save set-int` commands does: each close takes the journal into the file and removes it.
 
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 
 #include "runtime/store/sqlite_store.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: store_writer_child SAVE\n");
+    const bool reopen = argc == 3 && std::strcmp(argv[2], "--reopen") == 0;
+    if (argc != 2 && !reopen) {
+        std::fprintf(stderr, "usage: store_writer_child SAVE [--reopen]\n");
         return 2;
     }
     try {
-        auto store = rw::runtime::SqliteStore::open(
-            argv[1], [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
+        const auto open = [&] {
+            return rw::runtime::SqliteStore::open(
+                argv[1], [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
+        };
+        std::unique_ptr<rw::runtime::SqliteStore> store = open();
         for (std::int32_t counter = store->get_int("Counter") + 1;; ++counter) {
+            if (reopen) {
+                store.reset();
+                store = open();
+            }
             store->set_int("Counter", counter);
             // A second key keeps the journal growing so that kills also land inside checkpoints.
             store->set_float("Half", static_cast<float>(counter) / 2.0f);
