@@ -3,7 +3,7 @@
 # shipped content, then runs each target for SECONDS.
 # Usage: tests/fuzz/run.sh [--preset PRESET] SECONDS [TARGET...] [-- LIBFUZZER-OPTION...]
 #   PRESET   fuzz (default) or ci-fuzz (warnings fatal)
-#   TARGET   script, content or store; default all three, one after the other
+#   TARGET   script, content, store or templates; default all four, one after the other
 #   options  passed to every target, e.g. -- -fork=8 to run 8 processes at once
 # What a run finds new is kept in build/PRESET/fuzz/corpus/TARGET, where the next run starts. An input
 # that fails is written to build/PRESET/fuzz/artifacts/TARGET/, the run stops and the script exits 1.
@@ -28,7 +28,7 @@ while [ $# -gt 0 ] && [ "$1" != -- ]; do
   shift
 done
 [ "${1:-}" = -- ] && shift
-[ ${#targets[@]} -eq 0 ] && targets=(script content store)
+[ ${#targets[@]} -eq 0 ] && targets=(script content store templates)
 
 tools/deps.sh clang
 cmake --preset "$preset" >/dev/null
@@ -61,7 +61,8 @@ for target in "${targets[@]}"; do
     script) corpora=("$root/tests/fuzz/corpus/script" "$root/content/scripts") ;;
     content) corpora=("$root/tests/fuzz/corpus/content" "$seeds") ;;
     store) corpora=("$root/tests/fuzz/corpus/store") ;;
-    *) echo "tests/fuzz/run.sh: no fuzz target '$target' (script, content, store)" >&2; exit 2 ;;
+    templates) corpora=("$root/tests/fuzz/corpus/templates") ;;
+    *) echo "tests/fuzz/run.sh: no fuzz target '$target' (script, content, store, templates)" >&2; exit 2 ;;
   esac
   mkdir -p "$work/corpus/$target" "$work/artifacts/$target"
   echo "fuzz: $target for $seconds s (log: $work/$target.log)"
