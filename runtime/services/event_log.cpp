@@ -35,8 +35,8 @@ std::string utc_timestamp(std::chrono::system_clock::time_point time) {
     return buffer;
 }
 
-EventLog::EventLog(std::filesystem::path file, Clock clock)
-    : m_file(std::move(file)), m_clock(std::move(clock)) {}
+EventLog::EventLog(std::filesystem::path file, Clock clock, std::uintmax_t max_bytes)
+    : m_file(std::move(file)), m_clock(std::move(clock)), m_max_bytes(max_bytes) {}
 
 std::unique_ptr<EventLog> EventLog::for_save(const Store& store, Clock clock) {
     const auto* file = dynamic_cast<const SqliteStore*>(&store);
@@ -69,17 +69,31 @@ void EventLog::append(const std::string& line) {
     }
     // One write of the whole line to a file opened for appending: lines never interleave. A link is not
     // followed (it could point anywhere), and a FIFO without a reader fails at once instead of blocking.
-    const int fd =
-        ::open(m_file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
-    if (fd < 0) {
-        const int error = errno;
-        if (error == ELOOP) fail(m_file, "it is a symbolic link, which is not followed");
-        fail(m_file, error == ENXIO ? "it is not a regular file" : std::strerror(error));  // ENXIO: a FIFO
-    }
+    const auto open_log = [this](struct stat& kind) {
+        const int fd =
+            ::open(m_file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+        if (fd < 0) {
+            const int error = errno;
+            if (error == ELOOP) fail(m_file, "it is a symbolic link, which is not followed");
+            fail(m_file,
+                 error == ENXIO ? "it is not a regular file" : std::strerror(error));  // ENXIO: a FIFO
+        }
+        if (::fstat(fd, &kind) != 0 || !S_ISREG(kind.st_mode)) {
+            ::close(fd);
+            fail(m_file, "it is not a regular file");
+        }
+        return fd;
+    };
     struct stat kind {};
-    if (::fstat(fd, &kind) != 0 || !S_ISREG(kind.st_mode)) {
+    int fd = open_log(kind);
+    // A full log moves aside whole, between two lines, before this line is written: no line is split
+    // between the two files or lost.
+    if (kind.st_size > 0 && static_cast<std::uintmax_t>(kind.st_size) + line.size() > m_max_bytes) {
         ::close(fd);
-        fail(m_file, "it is not a regular file");
+        const std::filesystem::path older = m_file.string() + ".1";
+        if (::rename(m_file.c_str(), older.c_str()) != 0)
+            fail(m_file, "it cannot be moved to " + older.string() + " (" + std::strerror(errno) + ")");
+        fd = open_log(kind);
     }
     // A last line without its newline (a write cut short by a full disk in an earlier run) is ended, so
     // that this event does not join it.

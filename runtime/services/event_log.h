@@ -4,6 +4,7 @@
 // the machine.
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -25,12 +26,17 @@ public:
 
 namespace rw::runtime {
 
+/// The event log grows to at most this many bytes; then it is moved to the one older log beside it
+/// (`NAME.analytics.jsonl.1`, replacing what was there) and begun anew.
+inline constexpr std::uintmax_t k_max_event_log_bytes = std::uintmax_t{1} << 20;
+
 class EventLog final : public AnalyticsBackend {
 public:
     using Clock = std::function<std::chrono::system_clock::time_point()>;
 
     /// Appends to `file` (created with its folder on the first event). `clock` stamps each event.
-    explicit EventLog(std::filesystem::path file, Clock clock = &std::chrono::system_clock::now);
+    explicit EventLog(std::filesystem::path file, Clock clock = &std::chrono::system_clock::now,
+                      std::uintmax_t max_bytes = k_max_event_log_bytes);
 
     /// The log that belongs to the save `store` writes: `path_for_save` of its file. Nothing when the store
     /// keeps no file (an in-memory store, also the one a run falls back to when its save path is refused):
@@ -65,6 +71,7 @@ private:
 
     std::filesystem::path m_file;
     Clock m_clock;
+    std::uintmax_t m_max_bytes;
     LossReporter m_report_loss;
     std::size_t m_written = 0;
     std::size_t m_lost = 0;

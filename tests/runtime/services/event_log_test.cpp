@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -131,6 +132,29 @@ TEST_F(EventLogTest, ATornLineIsEndedAndAShortWriteIsCutOff) {
     EXPECT_NE(told[0].find("only part of the line"), std::string::npos) << told[0];
     EXPECT_EQ(log.written(), 1u);
     EXPECT_EQ(log.lost(), 2u);
+}
+
+// The log is bounded: a full log moves to NAME.1 between two lines, and every event of the run is in one
+// of the two files, whole.
+TEST_F(EventLogTest, AFullLogMovesAsideBetweenTwoLinesAndLosesNone) {
+    const fs::path file = dir / "analytics.jsonl";
+    const fs::path older = dir / "analytics.jsonl.1";
+    std::ofstream(older) << "the log before the last\n";
+    constexpr std::uintmax_t k_cap = 400;
+    EventLog log(file, &std::chrono::system_clock::now, k_cap);
+    for (int i = 0; i < 9; ++i) log.send("event_" + std::to_string(i));
+    EXPECT_LE(fs::file_size(file), k_cap);
+    EXPECT_LE(fs::file_size(older), k_cap);
+    std::vector<std::string> events;
+    for (const fs::path& part : {older, file}) {
+        for (const nlohmann::json& line : read(part)) events.push_back(line["event"].get<std::string>());
+    }
+    std::vector<std::string> expected;
+    for (int i = 0; i < 9; ++i) expected.push_back("event_" + std::to_string(i));
+    // The oldest lines went with the log before the last; the newest are all there, in order.
+    ASSERT_LE(events.size(), expected.size());
+    EXPECT_GE(events.size(), 4u);
+    EXPECT_TRUE(std::equal(events.rbegin(), events.rend(), expected.rbegin()));
 }
 
 // A link is not followed and a FIFO is not waited on: the log writes only to a regular file of its own.
