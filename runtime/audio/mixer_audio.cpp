@@ -22,6 +22,10 @@
 #include "runtime/audio/synth.h"
 #include "runtime/content/content.h"
 
+#ifndef RAMWAVE_SOUNDFONT
+#define RAMWAVE_SOUNDFONT ""
+#endif
+
 namespace rw::runtime {
 
 namespace {
@@ -480,8 +484,14 @@ float MixerAudio::engine_frequency(const Component& car) const {
 }
 
 std::vector<std::filesystem::path> MixerOptions::default_soundfonts() {
-    return {"/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf2/FluidR3_GM.sf2",
-            "/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf3/default-GM.sf3"};
+    // The build's choice (RAMWAVE_SOUNDFONT), then Debian's, Fedora's and Arch's places.
+    std::vector<std::filesystem::path> places{
+        "/usr/share/sounds/sf2/TimGM6mb.sf2",   "/usr/share/sounds/sf2/FluidR3_GM.sf2",
+        "/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf3/default-GM.sf3",
+        "/usr/share/soundfonts/FluidR3_GM.sf2", "/usr/share/soundfonts/default.sf2"};
+    if (const std::string_view chosen = RAMWAVE_SOUNDFONT; !chosen.empty())
+        places.insert(places.begin(), chosen);
+    return places;
 }
 
 std::unique_ptr<MixerAudio> open_mixer_audio(Log& log, const MixerOptions& options) {

@@ -18,8 +18,9 @@ struct MixerOptions {
     /// Soundfonts for MIDI music, the first that exists is used. None: music stays silent.
     std::vector<std::filesystem::path> soundfonts = default_soundfonts();
 
-    /// Debian's General MIDI soundfonts: TimGM6mb (timgm6mb-soundfont, small and quick to load), then
-    /// FluidR3 (fluid-soundfont-gm), then the system's default-GM alternative.
+    /// The build's RAMWAVE_SOUNDFONT when set, then Debian's General MIDI soundfonts: TimGM6mb
+    /// (timgm6mb-soundfont, small and quick to load), FluidR3 (fluid-soundfont-gm), the system's default-GM
+    /// alternative; then Fedora's and Arch's places.
     static std::vector<std::filesystem::path> default_soundfonts();
 };
 

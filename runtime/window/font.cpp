@@ -8,8 +8,8 @@
 #include <fstream>
 #include <iterator>
 
-#ifndef RAMWAVE_FONT_DIR
-#define RAMWAVE_FONT_DIR "/usr/share/fonts/truetype/dejavu"
+#ifndef RAMWAVE_FONT_FILE
+#define RAMWAVE_FONT_FILE ""
 #endif
 
 namespace rw::window {
@@ -45,7 +45,20 @@ struct Font::Atlas {
 };
 
 std::filesystem::path Font::default_file() {
-    return std::filesystem::path(RAMWAVE_FONT_DIR) / "DejaVuSans.ttf";
+    // The build's choice, then where distributions put DejaVu Sans (Debian, Fedora, Arch, by hand).
+    static const char* const k_places[] = {
+        RAMWAVE_FONT_FILE,
+        "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+        "/usr/share/fonts/dejavu-sans-fonts/DejaVuSans.ttf",
+        "/usr/share/fonts/dejavu/DejaVuSans.ttf",
+        "/usr/share/fonts/TTF/DejaVuSans.ttf",
+        "/usr/local/share/fonts/DejaVuSans.ttf",
+    };
+    std::error_code error;
+    for (const char* place : k_places) {
+        if (*place != '\0' && std::filesystem::is_regular_file(place, error)) return place;
+    }
+    return k_places[1];  // not there: loading it names the place a Debian system has it
 }
 
 std::unique_ptr<Font> Font::load(const std::filesystem::path& file, std::string& error) {
