@@ -3,6 +3,7 @@
 # some component's "libraries" in dist/notices.json, and every component says its version, licence, use
 # and where its licence text is.
 # Usage: cmake -DBINARY=path/to/ramwave -DNINJA_FILE=path/to/build.ninja -DNOTICES=dist/notices.json -P notices_check.cmake
+cmake_policy(VERSION 3.25)
 file(READ ${NOTICES} notices)
 string(JSON count LENGTH "${notices}" components)
 math(EXPR last "${count} - 1")
