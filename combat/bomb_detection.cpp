@@ -1,8 +1,5 @@
-#include "combat/bomb_blast.h"
 #include "combat/bomb_detection.h"
-#include "combat/bomb_detection1.h"
-#include "game/level_host.h"
-#include "platform/health_bar.h"
+#include "combat/bomb_blast.h"
 
 namespace combat {
 
@@ -34,35 +31,4 @@ void burn_fuse(rw::Component& fuse, bool& bombActivate, const rw::Ref<rw::SceneO
 void BombDetection::on_trigger_enter(rw::Collider& other) {
     const rw::SceneObject& entering = other.object();
     if (entering.compare_tag("Player") || entering.compare_tag("EnemyCollider")) bombActivate = true;
-}
-
-void BombDetection1::on_trigger_enter(rw::Collider& other) {
-    const rw::SceneObject& entering = other.object();
-    if (!entering.compare_tag("Player") && !entering.compare_tag("EnemyCollider") &&
-        !entering.compare_tag("Bomb"))
-        return;
-    auto* button = firebutton ? firebutton->get_component<rw::Button>() : nullptr;
-    if (button != nullptr) button->set_enabled(true);
-    bombActivate = true;
-    if (bombObj) bombObj->set_active(false);
-    if (button != nullptr) button->interactable = true;
-}
-
-void BombBlast::on_trigger_enter(rw::Collider& other) {
-    rw::SceneObject& entering = other.object();
-    const bool player = entering.compare_tag("Player");
-    if (!player && !entering.compare_tag("EnemyCollider")) return;
-    // The health bar of the entering collider's own object: vehicle templates carry it there.
-    auto* health = entering.get_component<rw::HealthBar>();
-    if (health == nullptr) return;
-    health->death();
-    invoke(player ? "OnPlayerDestroy" : "OnEnemyDestroy", k_report_delay);
-}
-
-void BombBlast::OnPlayerDestroy() {
-    if (game::LevelHost::instance) game::LevelHost::instance->OnFail();
-}
-
-void BombBlast::OnEnemyDestroy() {
-    if (game::LevelHost::instance) game::LevelHost::instance->Enemy_Count();
 }
