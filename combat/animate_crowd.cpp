@@ -6,7 +6,7 @@
 void Animate_Crowd::on_start() {
     Rend = get_component<rw::MeshRenderer>();
     StartDelay = rw::random::range(0.1f, 0.75f);
-    invoke_repeating("Anim", StartDelay, TimeDiff);
+    invoke_repeating(&Animate_Crowd::Anim, StartDelay, TimeDiff);
 }
 
 void Animate_Crowd::Anim() {

@@ -11,7 +11,7 @@ void BombBlast::on_trigger_enter(rw::Collider& other) {
     auto* health = entering.get_component<rw::HealthBar>();
     if (health == nullptr) return;
     health->death();
-    invoke(player ? "OnPlayerDestroy" : "OnEnemyDestroy", k_report_delay);
+    invoke(player ? &BombBlast::OnPlayerDestroy : &BombBlast::OnEnemyDestroy, k_report_delay);
 }
 
 void BombBlast::OnPlayerDestroy() {

@@ -18,7 +18,7 @@ void RocketFire::FireButton() {
     if (cast && cast->ForTrigger) {
         fire = true;
         rw::time::set_scale(k_on_target_scale);
-        invoke("TineOn", 0.08f);
+        invoke(&RocketFire::TineOn, 0.08f);
     }
 }
 
