@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/assert.h"
 #include "platform/engine.h"
 #include "runtime/core/access.h"
 #include "runtime/core/free_list.h"
@@ -20,6 +21,7 @@ Component& create_component(SceneObject& object, const ClassInfo& type) {
 
 Handle HandleTable::acquire(Object* object) {
     const std::uint32_t index = runtime::take_slot(slots, free_slots);
+    RW_ASSERT(slots[index].object == nullptr, "a handle slot on the free list still holds an object");
     slots[index].object = object;
     return Handle{epoch, index, slots[index].generation};
 }
