@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <vector>
 
@@ -38,6 +39,8 @@ std::string number(double v) {
     std::snprintf(buffer, sizeof buffer, "%g", v);
     return buffer;
 }
+
+using Say = std::function<void(const std::string&)>;
 
 std::string fixed(double v, int decimals) {
     char buffer[64];
@@ -81,6 +84,144 @@ const CLI::Validator k_seconds_check(
     },
     "");
 
+/// The save the run plays on. Without --save it is a throwaway one: the player's own save and event log
+/// stay untouched. With it, the save and the event log beside it. Throws runtime::SaveFileError when the
+/// save must not be played on (it cannot be read, or another game has it open).
+std::unique_ptr<Store> open_run_store(const AutoplayOptions& options, std::ostream& err,
+                                      std::unique_ptr<runtime::EventLog>& event_log) {
+    if (options.save.empty()) return std::make_unique<runtime::MemoryStore>();
+    std::unique_ptr<Store> store = runtime::open_save(
+        options.save, [&err](const std::string& line) { err << "ramwave: " << line << "\n"; });
+    // A save that could not be opened (the store fell back to memory) gets no event log either.
+    event_log = runtime::EventLog::for_save(*store);
+    // A lost analytics event is no failure of the run: told once, counted in the summary.
+    if (event_log) {
+        event_log->report_losses_to([&err](const std::string& reason) {
+            err << "ramwave: warning: " << reason << "; analytics events from now on are not kept\n";
+        });
+    }
+    return store;
+}
+
+/// What the run keeps of the world's reports.
+struct RunWatch {
+    std::vector<std::string> scenes_seen;  // in the order first visited
+    int errors = 0;
+    std::string last_error;
+    std::string load_failure;  // a scene that could not be loaded ends the run
+    float last_scale = 1.0f;
+};
+
+/// Tells the world's scene loads, time-scale changes, analytics events and errors (every log line when
+/// verbose) in the play-by-play, and keeps them in `watch`.
+void watch_world(runtime::World& world, AutoplayContext& bot, const Say& say, bool verbose, RunWatch& watch) {
+    world.on_scene_loaded = [&world, &bot, &watch, say](const std::string& name) {
+        if (std::find(watch.scenes_seen.begin(), watch.scenes_seen.end(), name) == watch.scenes_seen.end())
+            watch.scenes_seen.push_back(name);
+        say("scene \"" + name + "\" (build index " + std::to_string(world.active_build_index()) + ")");
+        bot.scene_changed();
+    };
+    world.on_scene_load_failed = [&watch](const std::string& name) {
+        if (watch.load_failure.empty())
+            watch.load_failure = "scene \"" + name + "\" could not be loaded: " + watch.last_error;
+    };
+    world.on_time_scale_changed = [&watch, say](float scale) {
+        if (scale == watch.last_scale) return;
+        watch.last_scale = scale;
+        say("time scale " + number(scale));
+    };
+    world.on_analytics_event = [say](const std::string& event) { say("analytics event " + event); };
+    world.log().attach([&watch, say, verbose](const runtime::LogLine& line) {
+        if (line.level == runtime::LogLevel::Error) {
+            ++watch.errors;
+            watch.last_error = line.text;
+            say("error: " + line.text);
+        } else if (verbose) {
+            say("log: " + line.text);
+        }
+    });
+}
+
+/// Runs frames until the bot has an outcome, the time limit passes, the game quits or a scene fails to
+/// load. The bot looks at the game after every frame and presses what a player would press.
+void play_run(runtime::World& world, AutoplayContext& bot, const AutoplayOptions& options,
+              const RunWatch& watch) {
+    auto tick = [&]() -> bool {
+        if (!watch.load_failure.empty()) return false;
+        auto& drivers = scene_drivers();
+        auto it = drivers.find(world.active_scene_name());
+        if (it != drivers.end()) {
+            it->second(bot);
+        } else if (bot.scene_time() >= 5.0) {
+            bot.finish(
+                "stayed 5 s in scene \"" + world.active_scene_name() + "\", which the bot cannot play yet",
+                false);
+        }
+        return !bot.finished() && world.real_time() < options.max_seconds;
+    };
+    if (!watch.load_failure.empty()) return;
+    if (options.realtime) {
+        runtime::run_realtime(world, tick);
+    } else {
+        runtime::HeadlessDriver driver(world);
+        do driver.step();
+        while (!world.quit_requested() && tick());
+    }
+}
+
+std::string outcome_of(const runtime::World& world, const AutoplayContext& bot,
+                       const AutoplayOptions& options, const RunWatch& watch) {
+    if (!watch.load_failure.empty()) return watch.load_failure;
+    if (bot.finished()) return bot.outcome() + (bot.succeeded() ? "" : " (stuck)");
+    if (world.quit_requested()) return "the game quit before an outcome";
+    return "no outcome within " + number(options.max_seconds) + " s (stuck)";
+}
+
+/// The summary's lines on the run itself: outcome, seed, frames, time, scenes, analytics.
+void print_run_summary(std::ostream& out, const runtime::World& world, const AutoplayContext& bot,
+                       const AutoplayOptions& options, const RunWatch& watch,
+                       const runtime::EventLog* event_log, double wall) {
+    const double simulated = world.real_time();
+    out << "\nsummary\n";
+    out << "  outcome:     " << outcome_of(world, bot, options, watch) << "\n";
+    out << "  seed:        " << options.seed << "\n";
+    out << "  frames:      " << world.frame_count() << "\n";
+    out << "  time:        " << fixed(simulated, 2) << " s simulated (" << fixed(world.game_time(), 2)
+        << " s game) in " << fixed(wall, 3) << " s wall";
+    if (wall > 0.0) out << ", " << fixed(simulated / wall, simulated / wall < 10.0 ? 1 : 0) << "x real time";
+    out << "\n";
+    std::string scene_list;
+    for (const auto& s : watch.scenes_seen) scene_list += (scene_list.empty() ? "" : ", ") + s;
+    out << "  scenes:      " << scene_list << "\n";
+    out << "  analytics:   " << world.analytics_events().size() << " events, "
+        << (!event_log ? options.save.empty()
+                             ? std::string("written nowhere (no --save: the run's save was in memory)")
+                             : std::string("written nowhere (the save could not be used)")
+            : event_log->lost() == 0
+                ? "appended to " + event_log->file().string()
+                : std::to_string(event_log->written()) + " appended to " + event_log->file().string() +
+                      ", " + std::to_string(event_log->lost()) + " lost")
+        << "\n";
+}
+
+/// The summary's lines on the play: levels, kills, ramp, balance, errors.
+void print_play_summary(std::ostream& out, const RunRecord& record, const Store& store, int errors) {
+    std::string won;
+    for (int i = 0; i < RunRecord::k_levels; ++i)
+        if (record.won[static_cast<std::size_t>(i)]) won += (won.empty() ? "" : " ") + std::to_string(i);
+    int tries = 0;
+    for (int t : record.tries) tries += t;
+    out << "  levels won:  " << record.levels_won() << " of " << RunRecord::k_levels
+        << (won.empty() ? "" : " (" + won + ")") << " in " << tries << " tries\n";
+    out << "  kills:       " << record.kills() << ": " << record.ram_kills << " by ramming, "
+        << record.rocket_kills << " by rocket, " << record.bomb_kills << " by bomb (" << record.rockets_fired
+        << " rockets fired, " << record.fuses_lit << " pads lit, " << record.pickups << " pick-ups)\n";
+    out << "  ramp:        " << (record.ramp_built ? "built" : "not built")
+        << (record.ramp_driven ? ", driven in free drive" : "") << "\n";
+    out << "  balance:     " << store.get_int(game::keys::Currency, 0) << "\n";
+    out << "  errors:      " << errors << "\n";
+}
+
 }  // namespace
 
 int run_autoplay(const AutoplayOptions& options, std::ostream& out, std::ostream& err) {
@@ -93,26 +234,18 @@ int run_autoplay(const AutoplayOptions& options, std::ostream& out, std::ostream
         err << "ramwave autoplay: " << problem << "\n";
         return 2;
     }
-    // Without --save the run is on a throwaway save: the player's own save and event log stay untouched.
     std::unique_ptr<Store> store;
     std::unique_ptr<runtime::EventLog> event_log;
-    if (options.save.empty()) {
-        store = std::make_unique<runtime::MemoryStore>();
-    } else {
-        try {
-            store = runtime::open_save(options.save,
-                                       [&](const std::string& line) { err << "ramwave: " << line << "\n"; });
-        } catch (const runtime::SaveFileError& refused) {
-            err << "ramwave: " << refused.what() << "\n";
-            return 1;
-        }
-        // A save that could not be opened (the store fell back to memory) gets no event log either.
-        event_log = runtime::EventLog::for_save(*store);
+    try {
+        store = open_run_store(options, err, event_log);
+    } catch (const runtime::SaveFileError& refused) {
+        err << "ramwave: " << refused.what() << "\n";
+        return 1;
     }
     // The play-by-play: each line stamped with the (simulated) real time. The music reporter outlives the
     // world, whose end stops its audio sources.
     const runtime::World* live = nullptr;
-    const auto say = [&](const std::string& line) { out << stamp(live->real_time()) << line << "\n"; };
+    const Say say = [&](const std::string& line) { out << stamp(live->real_time()) << line << "\n"; };
     MusicReporter music(say);
     runtime::WorldOptions world_options;
     world_options.content_root = *content;
@@ -130,124 +263,24 @@ int run_autoplay(const AutoplayOptions& options, std::ostream& out, std::ostream
     AutoplayContext bot(*world, say, options.seed);
     bot.record().level_limit = options.levels;
     world->set_audio_device(&music);
-    std::vector<std::string> scenes_seen;  // in the order first visited
-    int errors = 0;
-    std::string last_error;
-    std::string load_failure;  // a scene that could not be loaded ends the run
-    float last_scale = 1.0f;
-    world->on_scene_loaded = [&](const std::string& name) {
-        if (std::find(scenes_seen.begin(), scenes_seen.end(), name) == scenes_seen.end())
-            scenes_seen.push_back(name);
-        say("scene \"" + name + "\" (build index " + std::to_string(world->active_build_index()) + ")");
-        bot.scene_changed();
-    };
-    world->on_scene_load_failed = [&](const std::string& name) {
-        if (load_failure.empty()) load_failure = "scene \"" + name + "\" could not be loaded: " + last_error;
-    };
-    world->on_time_scale_changed = [&](float scale) {
-        if (scale == last_scale) return;
-        last_scale = scale;
-        say("time scale " + number(scale));
-    };
-    world->on_analytics_event = [&](const std::string& event) { say("analytics event " + event); };
-    world->log().attach([&](const runtime::LogLine& line) {
-        if (line.level == runtime::LogLevel::Error) {
-            ++errors;
-            last_error = line.text;
-            say("error: " + line.text);
-        } else if (options.verbose) {
-            say("log: " + line.text);
-        }
-    });
-
-    // A lost analytics event is no failure of the run: told once, counted in the summary.
-    if (event_log) {
-        event_log->report_losses_to([&](const std::string& reason) {
-            err << "ramwave: warning: " << reason << "; analytics events from now on are not kept\n";
-        });
-    }
+    RunWatch watch;
+    watch_world(*world, bot, say, options.verbose, watch);
 
     const auto started = std::chrono::steady_clock::now();
     const auto& build = world->content().build_list();
     if (!build.empty()) world->load_scene_now(build.front().name);
-
-    // The bot looks at the game after every frame and presses what a player would press.
-    auto tick = [&]() -> bool {
-        if (!load_failure.empty()) return false;
-        auto& drivers = scene_drivers();
-        auto it = drivers.find(world->active_scene_name());
-        if (it != drivers.end()) {
-            it->second(bot);
-        } else if (bot.scene_time() >= 5.0) {
-            bot.finish(
-                "stayed 5 s in scene \"" + world->active_scene_name() + "\", which the bot cannot play yet",
-                false);
-        }
-        return !bot.finished() && world->real_time() < options.max_seconds;
-    };
-    if (load_failure.empty()) {
-        if (options.realtime) {
-            runtime::run_realtime(*world, tick);
-        } else {
-            runtime::HeadlessDriver driver(*world);
-            do driver.step();
-            while (!world->quit_requested() && tick());
-        }
-    }
+    play_run(*world, bot, options, watch);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
-    std::string outcome;
-    if (!load_failure.empty())
-        outcome = load_failure;
-    else if (bot.finished())
-        outcome = bot.outcome() + (bot.succeeded() ? "" : " (stuck)");
-    else if (world->quit_requested())
-        outcome = "the game quit before an outcome";
-    else
-        outcome = "no outcome within " + number(options.max_seconds) + " s (stuck)";
-    const double simulated = world->real_time();
-    out << "\nsummary\n";
-    out << "  outcome:     " << outcome << "\n";
-    out << "  seed:        " << options.seed << "\n";
-    out << "  frames:      " << world->frame_count() << "\n";
-    out << "  time:        " << fixed(simulated, 2) << " s simulated (" << fixed(world->game_time(), 2)
-        << " s game) in " << fixed(wall, 3) << " s wall";
-    if (wall > 0.0) out << ", " << fixed(simulated / wall, simulated / wall < 10.0 ? 1 : 0) << "x real time";
-    out << "\n";
-    std::string scene_list;
-    for (const auto& s : scenes_seen) scene_list += (scene_list.empty() ? "" : ", ") + s;
-    out << "  scenes:      " << scene_list << "\n";
-    out << "  analytics:   " << world->analytics_events().size() << " events, "
-        << (!event_log ? options.save.empty()
-                             ? std::string("written nowhere (no --save: the run's save was in memory)")
-                             : std::string("written nowhere (the save could not be used)")
-            : event_log->lost() == 0
-                ? "appended to " + event_log->file().string()
-                : std::to_string(event_log->written()) + " appended to " + event_log->file().string() + ", " +
-                      std::to_string(event_log->lost()) + " lost")
-        << "\n";
-    const RunRecord& record = bot.record();
-    std::string won;
-    for (int i = 0; i < RunRecord::k_levels; ++i)
-        if (record.won[static_cast<std::size_t>(i)]) won += (won.empty() ? "" : " ") + std::to_string(i);
-    int tries = 0;
-    for (int t : record.tries) tries += t;
-    out << "  levels won:  " << record.levels_won() << " of " << RunRecord::k_levels
-        << (won.empty() ? "" : " (" + won + ")") << " in " << tries << " tries\n";
-    out << "  kills:       " << record.kills() << ": " << record.ram_kills << " by ramming, "
-        << record.rocket_kills << " by rocket, " << record.bomb_kills << " by bomb (" << record.rockets_fired
-        << " rockets fired, " << record.fuses_lit << " pads lit, " << record.pickups << " pick-ups)\n";
-    out << "  ramp:        " << (record.ramp_built ? "built" : "not built")
-        << (record.ramp_driven ? ", driven in free drive" : "") << "\n";
-    out << "  balance:     " << store->get_int(game::keys::Currency, 0) << "\n";
+    print_run_summary(out, *world, bot, options, watch, event_log.get(), wall);
     // Progress that could not be written is lost: the run failed, whatever the bot achieved.
-    if (const auto* file = dynamic_cast<const runtime::SqliteStore*>(store.get());
-        file && !file->persisting()) {
+    int errors = watch.errors;
+    if (const auto* file = dynamic_cast<const runtime::SqliteStore*>(store.get()); file && !file->persisting()) {
         ++errors;
         out << "  save:        writes to " << file->path().string() << " failed; progress was not kept\n";
     }
-    out << "  errors:      " << errors << "\n";
-    if (!load_failure.empty()) return 2;
+    print_play_summary(out, bot.record(), *store, errors);
+    if (!watch.load_failure.empty()) return 2;
     return bot.finished() && bot.succeeded() && errors == 0 ? 0 : 1;
 }
 

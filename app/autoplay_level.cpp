@@ -254,40 +254,45 @@ Vec3 intercept(const SceneObject& car, const SceneObject& enemy) {
     return at + body->velocity() * t;
 }
 
-/// Chooses what to drive at this frame, and says so when it changes.
-DriveGoal choose_goal(AutoplayContext& bot, PlayVisit& visit, const CarView& view) {
-    const FightTunables& tune = bot.tune().fight;
-    const SceneObject& car = *view.car;
-    const Vec3 position = car.transform().position();
-    const double now = bot.world().game_time();
-    std::string doing;
-    DriveGoal goal;
-
-    // The nearest enemy, weighed by how far off the nose it is.
-    // The enemies the level spawned, those still about.
+/// The enemies the level spawned that are still about, and the one to go for.
+struct EnemySight {
     std::vector<SceneObject*> enemies;
+    /// The nearest enemy, weighed by how far off the nose it is; null when none is about.
+    SceneObject* target = nullptr;
+    /// The distance to the nearest enemy of all.
+    float nearest = 1.0e9f;
+    /// The target is close and ahead: rammed whatever else there is to do.
+    bool close = false;
+};
+
+EnemySight sight_enemies(const FightTunables& tune, const PlayVisit& visit, const SceneObject& car) {
+    const Vec3 position = car.transform().position();
+    EnemySight sight;
     for (const Watched& w : visit.watched)
         if (SceneObject* enemy = w.enemy.get(); enemy != nullptr && enemy->active_in_hierarchy())
-            enemies.push_back(enemy);
-    SceneObject* target = nullptr;
+            sight.enemies.push_back(enemy);
     float best = 0.0f;
-    float nearest = 1.0e9f;
-    for (SceneObject* enemy : enemies) {
+    for (SceneObject* enemy : sight.enemies) {
         const Vec3 at = enemy->transform().position();
         const float distance = ground_distance(at, position);
-        nearest = std::min(nearest, distance);
+        sight.nearest = std::min(sight.nearest, distance);
         const float cost = distance + off_nose(car, at) * tune.target_metres_per_degree;
-        if (target == nullptr || cost < best) {
+        if (sight.target == nullptr || cost < best) {
             best = cost;
-            target = enemy;
+            sight.target = enemy;
         }
     }
-    const bool enemy_close =
-        target != nullptr &&
-        ground_distance(target->transform().position(), position) < tune.ram_anyway_distance &&
-        off_nose(car, target->transform().position()) < tune.ram_anyway_angle;
+    sight.close =
+        sight.target != nullptr &&
+        ground_distance(sight.target->transform().position(), position) < tune.ram_anyway_distance &&
+        off_nose(car, sight.target->transform().position()) < tune.ram_anyway_angle;
+    return sight;
+}
 
-    // Pressed against an enemy, the contact does no more harm: some room for a new run at it.
+/// The enemy the car is pressed against (close and at nearly its speed), or null; the last such one.
+const SceneObject* pressed_enemy(const FightTunables& tune, const std::vector<SceneObject*>& enemies,
+                                 const SceneObject& car) {
+    const Vec3 position = car.transform().position();
     const SceneObject* touching = nullptr;
     for (SceneObject* enemy : enemies) {
         const auto* body = enemy->get_component<RigidBody>();
@@ -297,6 +302,15 @@ DriveGoal choose_goal(AutoplayContext& bot, PlayVisit& visit, const CarView& vie
         if (slow && ground_distance(enemy->transform().position(), position) < tune.pressed_distance)
             touching = enemy;
     }
+    return touching;
+}
+
+/// Pressed against an enemy, the contact does no more harm: some room for a new run at it. Times how long
+/// the car has been pressed and, past the limit, plans the break: where to and whether in reverse.
+void plan_break(const FightTunables& tune, PlayVisit& visit, const CarView& view, const SceneObject* touching,
+                double now) {
+    const SceneObject& car = *view.car;
+    const Vec3 position = car.transform().position();
     if (touching == nullptr) {
         visit.pressed_since = -1.0;
     } else if (visit.pressed_since < 0.0) {
@@ -320,6 +334,67 @@ DriveGoal choose_goal(AutoplayContext& bot, PlayVisit& visit, const CarView& vie
         visit.break_to = visit.break_reverse ? position - car.transform().forward() * 20.0f
                                              : position + ground_direction(Vec3{0.0f}, aside) * 30.0f;
     }
+}
+
+/// Lining up with the chosen pad on the blast's side, then through it and on, away from the blast; once
+/// it is lit, getting clear. Sets the goal's point and returns what the bot is doing.
+std::string drive_at_pad(const FightTunables& tune, PlayVisit& visit, Vec3 position, double now,
+                         DriveGoal& goal) {
+    Pad& pad = visit.pads[static_cast<std::size_t>(visit.pad)];
+    const Vec3 line = ground_direction(pad.blast, pad.at);
+    const Vec3 offset = position - pad.at;
+    const float along = glm::dot(offset, line);
+    const float across = std::abs(offset.x * line.z - offset.z * line.x);
+    if (pad.lit_at >= 0.0) {
+        visit.escape_to = pad.at + line * tune.pad_escape_distance;
+        visit.escape_until = now + tune.pad_escape_time;
+        visit.pad = -1;
+        goal.point = visit.escape_to;
+        return "getting clear of the blast";
+    }
+    if (along < -1.0f && across < tune.pad_line_width + 0.25f * -along) {
+        goal.point = pad.at + line * tune.pad_escape_distance;
+        return "driving over bomb pad " + pad.name;
+    }
+    goal.point = pad.at - line * tune.pad_stage_distance;
+    return "lining up with bomb pad " + pad.name;
+}
+
+/// A pick-up worth the detour while the enemies are not on the bumper: one the car lacks, in range and
+/// nearer than any enemy; the nearest such. Null when there is none.
+SceneObject* wanted_pickup(const FightTunables& tune, const PlayVisit& visit, const CarView& view,
+                           const EnemySight& sight) {
+    if (sight.close) return nullptr;
+    const Vec3 position = view.car->transform().position();
+    SceneObject* pickup = nullptr;
+    float pickup_distance = tune.pickup_range;
+    for (const Ref<SceneObject>& ref : visit.pickups) {
+        SceneObject* p = ref.get();
+        if (p == nullptr || !p->active_in_hierarchy()) continue;
+        const bool wanted = (p->compare_tag("PowerUp") && !view.boost) ||
+                            (p->compare_tag("Shield") && !view.shield) ||
+                            (p->compare_tag("BoostPower") && view.health < tune.repair_below);
+        const float distance = ground_distance(p->transform().position(), position);
+        if (wanted && distance < pickup_distance && distance < sight.nearest) {
+            pickup = p;
+            pickup_distance = distance;
+        }
+    }
+    return pickup;
+}
+
+/// Chooses what to drive at this frame, and says so when it changes.
+DriveGoal choose_goal(AutoplayContext& bot, PlayVisit& visit, const CarView& view) {
+    const FightTunables& tune = bot.tune().fight;
+    const SceneObject& car = *view.car;
+    const Vec3 position = car.transform().position();
+    const double now = bot.world().game_time();
+    std::string doing;
+    DriveGoal goal;
+
+    const EnemySight sight = sight_enemies(tune, visit, car);
+    const SceneObject* touching = pressed_enemy(tune, sight.enemies, car);
+    plan_break(tune, visit, view, touching, now);
     if (now < visit.break_until) {
         goal.point = visit.break_to;
         goal.reverse = visit.break_reverse;
@@ -328,55 +403,18 @@ DriveGoal choose_goal(AutoplayContext& bot, PlayVisit& visit, const CarView& vie
     } else if (now < visit.escape_until) {
         goal.point = visit.escape_to;
         doing = "getting clear of the blast";
-    } else if (!enemy_close && visit.pad >= 0) {
-        // Lining up with the pad on the blast's side, then through it and on, away from the blast.
-        Pad& pad = visit.pads[static_cast<std::size_t>(visit.pad)];
-        const Vec3 line = ground_direction(pad.blast, pad.at);
-        const Vec3 offset = position - pad.at;
-        const float along = glm::dot(offset, line);
-        const float across = std::abs(offset.x * line.z - offset.z * line.x);
-        if (pad.lit_at >= 0.0) {
-            visit.escape_to = pad.at + line * tune.pad_escape_distance;
-            visit.escape_until = now + tune.pad_escape_time;
-            visit.pad = -1;
-            goal.point = visit.escape_to;
-            doing = "getting clear of the blast";
-        } else if (along < -1.0f && across < tune.pad_line_width + 0.25f * -along) {
-            goal.point = pad.at + line * tune.pad_escape_distance;
-            doing = "driving over bomb pad " + pad.name;
-        } else {
-            goal.point = pad.at - line * tune.pad_stage_distance;
-            doing = "lining up with bomb pad " + pad.name;
-        }
+    } else if (!sight.close && visit.pad >= 0) {
+        doing = drive_at_pad(tune, visit, position, now, goal);
+    } else if (SceneObject* pickup = wanted_pickup(tune, visit, view, sight)) {
+        goal.point = pickup->transform().position();
+        doing = "picking up the " + pickup->tag();
+    } else if (sight.target != nullptr) {
+        goal.point = intercept(car, *sight.target);
+        goal.target = sight.target;
+        doing = "ramming the " + short_name(sight.target->name());
     } else {
-        // A pick-up worth the detour while the enemies are not on the bumper.
-        SceneObject* pickup = nullptr;
-        float pickup_distance = tune.pickup_range;
-        if (!enemy_close) {
-            for (const Ref<SceneObject>& ref : visit.pickups) {
-                SceneObject* p = ref.get();
-                if (p == nullptr || !p->active_in_hierarchy()) continue;
-                const bool wanted = (p->compare_tag("PowerUp") && !view.boost) ||
-                                    (p->compare_tag("Shield") && !view.shield) ||
-                                    (p->compare_tag("BoostPower") && view.health < tune.repair_below);
-                const float distance = ground_distance(p->transform().position(), position);
-                if (wanted && distance < pickup_distance && distance < nearest) {
-                    pickup = p;
-                    pickup_distance = distance;
-                }
-            }
-        }
-        if (pickup != nullptr) {
-            goal.point = pickup->transform().position();
-            doing = "picking up the " + pickup->tag();
-        } else if (target != nullptr) {
-            goal.point = intercept(car, *target);
-            goal.target = target;
-            doing = "ramming the " + short_name(target->name());
-        } else {
-            goal.point = position + car.transform().forward() * 10.0f;
-            doing = "cruising";
-        }
+        goal.point = position + car.transform().forward() * 10.0f;
+        doing = "cruising";
     }
     if (doing != visit.doing) {
         visit.doing = doing;

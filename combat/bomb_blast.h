@@ -12,7 +12,7 @@ public:
     static constexpr float k_live = 5.0f;
     static constexpr float k_report_delay = 3.0f;
 
-    void on_start() override { invoke("DisableObject", k_live); }
+    void on_start() override { invoke(&BombBlast::DisableObject, k_live); }
     void on_trigger_enter(rw::Collider& other) override;
 
     /// Switches the blast's object off.

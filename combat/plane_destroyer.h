@@ -7,7 +7,7 @@ class PlaneDestroyer : public rw::Component {
 public:
     static constexpr float k_life = 5.0f;
 
-    void on_start() override { invoke("Destr", k_life); }
+    void on_start() override { invoke(&PlaneDestroyer::Destr, k_life); }
     /// Destroys the object.
     void Destr() { rw::destroy(object()); }
 

@@ -2,13 +2,6 @@
 
 #include <cmath>
 
-#include "combat/double_power_hit.h"
-#include "combat/enemy_collision.h"
-#include "combat/player_collision.h"
-#include "game/level_host.h"
-#include "platform/health_bar.h"
-#include "platform/system.h"
-
 namespace combat {
 
 namespace {
@@ -35,52 +28,3 @@ std::int32_t damage_to_player(std::int32_t s, bool shield) {
 }
 
 }  // namespace combat
-
-void EnemyCollision::on_contact_begin(const rw::Contact& contact) {
-    rw::SceneObject& enemy = rw::deref(contact.other_object);
-    if (!enemy.compare_tag("EnemyCollider")) return;
-    const bool boost = DoublePowerHit::instance && DoublePowerHit::instance->powerBoost;
-    const std::int32_t damage =
-        combat::damage_to_enemy(combat::contact_speed(contact.relative_velocity), boost);
-    rw::HealthBar* health = enemy.get_component_in_parent<rw::HealthBar>();
-    if (health != nullptr) health->SetValue(health->Value() - damage);
-    rw::log({" Enemy ", enemy.name()});
-    rw::log({"Enemy  ", enemy.tag()});
-    if (health == nullptr || health->Value() > 0) return;
-    health->death();
-    // The level holds the report, not this car: the player's car may be wrecked before it is due.
-    if (game::LevelHost::instance) game::LevelHost::instance->report_kill(k_report_delay);
-    // Its collision object goes at once, so no later contact can count this enemy again.
-    enemy.set_active(false);
-}
-
-void EnemyCollision::Ondestroy() {
-    if (game::LevelHost::instance) game::LevelHost::instance->Enemy_Count();
-}
-
-void EnemyCollision::reflect(rw::Reflect<EnemyCollision>& r) {
-    r.op("Ondestroy", &EnemyCollision::Ondestroy);
-}
-
-void PlayerCollision::on_contact_begin(const rw::Contact& contact) {
-    rw::SceneObject& player = rw::deref(contact.other_object);
-    if (!player.compare_tag("Player")) return;
-    const bool shield = DoublePowerHit::instance && DoublePowerHit::instance->playerShield;
-    const std::int32_t damage =
-        combat::damage_to_player(combat::contact_speed(contact.relative_velocity), shield);
-    rw::HealthBar* health = player.get_component_in_parent<rw::HealthBar>();
-    if (health == nullptr) return;
-    health->SetValue(health->Value() - damage);
-    if (health->Value() > 0) return;
-    health->death();
-    // The level holds the report, not this enemy: it may be destroyed itself before the report is due.
-    if (game::LevelHost::instance) game::LevelHost::instance->report_player_destroyed(k_report_delay);
-}
-
-void PlayerCollision::Ondestroy() {
-    if (game::LevelHost::instance) game::LevelHost::instance->OnFail();
-}
-
-void PlayerCollision::reflect(rw::Reflect<PlayerCollision>& r) {
-    r.op("Ondestroy", &PlayerCollision::Ondestroy);
-}

@@ -7,7 +7,7 @@ void RocketColisionChecker::on_contact_begin(const rw::Contact& contact) {
     if (!other.compare_tag("EnemyCollider")) return;
     Obj = other;
     rw::time::set_scale(k_hit_scale);
-    start_routine("HitEnemy");
+    start_routine(&RocketColisionChecker::HitEnemy);
 }
 
 rw::Routine RocketColisionChecker::HitEnemy() {

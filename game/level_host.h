@@ -24,8 +24,8 @@ public:
 
     /// Calls Enemy_Count, or OnFail, after `delay` seconds of game time. The call is the level's own, so
     /// it arrives even when the car whose crash caused it is gone by then.
-    void report_kill(float delay) { invoke("Enemy_Count", delay); }
-    void report_player_destroyed(float delay) { invoke("OnFail", delay); }
+    void report_kill(float delay) { invoke(&LevelHost::Enemy_Count, delay); }
+    void report_player_destroyed(float delay) { invoke(&LevelHost::OnFail, delay); }
 
     /// True while the level is paused, won or lost.
     bool stopped() const { return fail || success || pause; }

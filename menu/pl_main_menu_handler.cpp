@@ -155,7 +155,7 @@ void PL_MainMenuHandler::SelectCar() {
 void PL_MainMenuHandler::SelectCarAndGo() {
     SelectCar();
     EnableMenu(loadingScreen.get());
-    invoke("loading", 10.0f);
+    invoke(&PL_MainMenuHandler::loading, 10.0f);
 }
 
 void PL_MainMenuHandler::SelectCarAndGo_FreeMode() {

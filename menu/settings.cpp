@@ -82,7 +82,7 @@ void Settings::cover_quality_change() {
     if (!IsMainMenu) return;
     PL_MainMenuHandler& menu = rw::deref(PL_MainMenuHandler::Instance());
     if (menu.Menus.size() > 5) menu.EnableMenu(menu.Menus[5].get());
-    invoke("DisableLoading", 1.0f);
+    invoke(&Settings::DisableLoading, 1.0f);
 }
 
 void Settings::GraphicsLow() {

@@ -192,19 +192,47 @@ public:
 
     /// Runs the named operation of this component after `delay` seconds of game time. Calls survive
     /// deactivation and are dropped when the object is destroyed. A name the component does not have
-    /// does nothing and writes one debug log line.
+    /// does nothing and writes one warning with the object's path.
+    ///
+    /// The code's own calls name the operation through its member, so that a misspelt name does not
+    /// compile: `invoke(&RocketFire::TineOn, 0.08f)`. The member is looked up in the reflection table
+    /// once, when the call is made, and reaches the operation its name would; one that is not a
+    /// reflected operation of this component is an error in the log. Names by string are for content
+    /// and scripts.
     void invoke(std::string_view operation, float delay);
+    template <class C>
+    void invoke(void (C::*operation)(), float delay) {
+        static_assert(std::is_base_of_v<Component, C>);
+        invoke_member(detail::member_key(operation), delay, 0.0f);
+    }
     /// As invoke, then again every `interval` seconds of game time.
     void invoke_repeating(std::string_view operation, float first_delay, float interval);
+    template <class C>
+    void invoke_repeating(void (C::*operation)(), float first_delay, float interval) {
+        static_assert(std::is_base_of_v<Component, C>);
+        // An interval of 0 would mean a single call.
+        invoke_member(detail::member_key(operation), first_delay, interval > 1e-6f ? interval : 1e-6f);
+    }
     /// Cancels pending calls of one operation, or all of this component's.
     void cancel_invoke(std::string_view operation);
     void cancel_invoke();
     bool is_invoking(std::string_view operation) const;
 
     /// Starts the named routine (an operation returning Routine); it runs at once up to its first wait.
+    /// The code's own routines are named through the member, as for invoke.
     void start_routine(std::string_view routine);
+    template <class C>
+    void start_routine(Routine (C::*routine)()) {
+        static_assert(std::is_base_of_v<Component, C>);
+        start_member_routine(detail::member_key(routine));
+    }
     /// Stops every running routine of this component started under that name.
     void stop_routine(std::string_view routine);
+    template <class C>
+    void stop_routine(Routine (C::*routine)()) {
+        static_assert(std::is_base_of_v<Component, C>);
+        stop_member_routine(detail::member_key(routine));
+    }
     void stop_all_routines();
 
     // Lifecycle hooks, called by the engine.
@@ -226,6 +254,11 @@ public:
 
 private:
     friend struct detail::EngineAccess;
+    void invoke_member(const detail::MemberKey& member, float delay, float interval);
+    void start_member_routine(const detail::MemberKey& member);
+    void stop_member_routine(const detail::MemberKey& member);
+    bool object_may_start_routine(std::string_view routine) const;
+
     SceneObject* m_object = nullptr;
     const ClassInfo* m_class = nullptr;
     bool m_enabled = true;

@@ -103,6 +103,7 @@ public:
             detail::make_operation<C, R, A...>(name, [fn](C* self, auto&&... args) -> R {
                 return (self->*fn)(std::forward<decltype(args)>(args)...);
             }));
+        m_info.operations.back().member = detail::member_key(fn);
         return *this;
     }
     template <class B, class R, class... A>
@@ -112,6 +113,7 @@ public:
             detail::make_operation<C, R, A...>(name, [fn](C* self, auto&&... args) -> R {
                 return (self->*fn)(std::forward<decltype(args)>(args)...);
             }));
+        m_info.operations.back().member = detail::member_key(fn);
         return *this;
     }
 

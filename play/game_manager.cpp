@@ -117,9 +117,9 @@ void GameManager::GameStart() {
     const SlotRange slots = k_level_slots[static_cast<std::size_t>(Level_Index)];
     for (int slot = slots.first; slot <= slots.last; ++slot) {
         spawn_enemy(slot);
-        if (Level_Index == k_level_with_call_per_spawn) invoke("Controls", k_controls_delay);
+        if (Level_Index == k_level_with_call_per_spawn) invoke(&GameManager::Controls, k_controls_delay);
     }
-    if (Level_Index != k_level_with_call_per_spawn) invoke("Controls", k_controls_delay);
+    if (Level_Index != k_level_with_call_per_spawn) invoke(&GameManager::Controls, k_controls_delay);
 }
 
 void GameManager::spawn_enemy(int slot) {

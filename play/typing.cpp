@@ -26,7 +26,7 @@ std::string prefix(const std::string& text, std::size_t characters) {
 void Typing::Typer(std::string msg, float startTime) {
     message = std::move(msg);
     startdelay = startTime;
-    start_routine("TypeIn");
+    start_routine(&Typing::TypeIn);
 }
 
 void Typing::show_prefix(std::size_t characters) {
@@ -39,14 +39,14 @@ rw::Routine Typing::TypeIn() {
         show_prefix(i);
         co_await rw::wait_seconds(typingDelay);
     }
-    start_routine("clearText");
+    start_routine(&Typing::clearText);
 }
 
 rw::Routine Typing::clearText() {
     co_await rw::wait_seconds(4.0f);
     if (rw::SceneObject* panel = object().parent()) panel->set_active(false);
     if (auto* label = get_component<rw::Text>()) label->text.clear();
-    stop_routine("clearText");
+    stop_routine(&Typing::clearText);
 }
 
 rw::Routine Typing::TypeOff() {

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/detail/member_key.h"
 #include "platform/object.h"
 #include "platform/time.h"
 #include "platform/types.h"
@@ -120,6 +121,8 @@ struct OperationInfo {
     /// ValueError when an argument does not fit its parameter.
     std::function<Value(void* self, std::span<const Value> arguments)> call;
     std::function<Routine(void* self)> start;
+    /// The member function it calls, for calls named through the member.
+    detail::MemberKey member;
 };
 
 struct StaticFieldInfo {
@@ -167,6 +170,8 @@ struct ClassInfo {
     const PropertyInfo* find_property(std::string_view name) const;
     /// An operation by name and number of arguments, or the only one of that name when arity is -1.
     const OperationInfo* find_operation(std::string_view name, int arity = -1) const;
+    /// The operation that calls this member function, or null.
+    const OperationInfo* find_operation(const detail::MemberKey& member) const;
     const StaticFieldInfo* find_static_field(std::string_view name) const;
     const OperationInfo* find_static_operation(std::string_view name, int arity = -1) const;
     bool derives_from(const ClassInfo& other) const;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/assert.h"
+
 namespace rw::runtime {
 
 /// The index of a slot for a new item: the slot freed last when there is one, else a default slot
@@ -15,6 +17,7 @@ std::uint32_t take_slot(std::vector<Slot>& slots, std::vector<std::uint32_t>& fr
         return static_cast<std::uint32_t>(slots.size() - 1);
     }
     const std::uint32_t index = free_slots.back();
+    RW_ASSERT(index < slots.size(), "a free slot index past the end of its table");
     free_slots.pop_back();
     return index;
 }

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/assert.h"
 #include "platform/engine.h"
 #include "runtime/core/access.h"
 #include "runtime/core/free_list.h"
@@ -20,6 +21,7 @@ Component& create_component(SceneObject& object, const ClassInfo& type) {
 
 Handle HandleTable::acquire(Object* object) {
     const std::uint32_t index = runtime::take_slot(slots, free_slots);
+    RW_ASSERT(slots[index].object == nullptr, "a handle slot on the free list still holds an object");
     slots[index].object = object;
     return Handle{epoch, index, slots[index].generation};
 }
@@ -95,15 +97,41 @@ void Component::set_enabled(bool enabled) {
 }
 
 namespace {
+
+// "/Root/Child/Object", the form scripts find objects by.
+std::string path_of(const SceneObject& object) {
+    std::string path;
+    for (const SceneObject* o = &object; o != nullptr; o = o->parent()) path = "/" + o->name() + path;
+    return path;
+}
+
+std::string where(const Component& c) {
+    return path_of(c.object()) + ": " + c.class_info().name;
+}
+
+// A name from content or a script: one it does not have is the author's slip, told with the object.
 const OperationInfo* named_operation(const Component& c, std::string_view operation, bool routine) {
     const OperationInfo* op = c.class_info().find_operation(operation, 0);
     if (op != nullptr && op->routine == routine) return op;
-    runtime::World::get().log().write(runtime::LogLevel::Info,
-                                      std::string(routine ? "Coroutine '" : "Trying to Invoke method: ") +
-                                          c.class_info().name + "." + std::string(operation) +
-                                          (routine ? "' couldn't be started!" : " couldn't be called."));
+    runtime::World::get().log().write(runtime::LogLevel::Warning,
+                                      where(c) + (routine ? " has no routine '" : " has no operation '") +
+                                          std::string(operation) + (routine ? "' to start" : "' to invoke"));
     return nullptr;
 }
+
+// A member named by the code: found by its pointer, then by its name, so that it reaches the operation
+// a call by that name would (a derived class may register the name again). A member that is not in the
+// table is the code's own fault.
+const OperationInfo* member_operation(const Component& c, const detail::MemberKey& member, bool routine) {
+    const OperationInfo* op = c.class_info().find_operation(member);
+    if (op != nullptr) op = c.class_info().find_operation(op->name, 0);
+    if (op != nullptr && op->routine == routine) return op;
+    runtime::World::get().log().write(
+        runtime::LogLevel::Error, where(c) + (routine ? " has no reflected routine for the member given"
+                                                      : " has no reflected operation for the member given"));
+    return nullptr;
+}
+
 }  // namespace
 
 void Component::invoke(std::string_view operation, float delay) {
@@ -114,6 +142,11 @@ void Component::invoke(std::string_view operation, float delay) {
 void Component::invoke_repeating(std::string_view operation, float first_delay, float interval) {
     if (const OperationInfo* op = named_operation(*this, operation, false))
         runtime::World::get().scheduler().schedule_call(*this, *op, first_delay, std::max(interval, 1e-6f));
+}
+
+void Component::invoke_member(const detail::MemberKey& member, float delay, float interval) {
+    if (const OperationInfo* op = member_operation(*this, member, false))
+        runtime::World::get().scheduler().schedule_call(*this, *op, delay, interval);
 }
 
 void Component::cancel_invoke(std::string_view operation) {
@@ -130,16 +163,29 @@ bool Component::is_invoking(std::string_view operation) const {
 }
 
 void Component::start_routine(std::string_view routine) {
-    // A disabled component may start routines; an inactive object may not.
-    if (m_object == nullptr || !m_object->active_in_hierarchy()) {
-        runtime::World::get().log().write(runtime::LogLevel::Warning,
-                                          "Coroutine '" + std::string(routine) +
-                                              "' couldn't be started because the game object '" + name() +
-                                              "' is inactive!");
-        return;
-    }
+    if (!object_may_start_routine(routine)) return;
     if (const OperationInfo* op = named_operation(*this, routine, true))
         runtime::World::get().scheduler().start_routine(*this, *op);
+}
+
+void Component::start_member_routine(const detail::MemberKey& member) {
+    const OperationInfo* op = member_operation(*this, member, true);
+    if (op != nullptr && object_may_start_routine(op->name))
+        runtime::World::get().scheduler().start_routine(*this, *op);
+}
+
+bool Component::object_may_start_routine(std::string_view routine) const {
+    // A disabled component may start routines; an inactive object may not.
+    if (m_object != nullptr && m_object->active_in_hierarchy()) return true;
+    runtime::World::get().log().write(runtime::LogLevel::Warning,
+                                      "Coroutine '" + std::string(routine) +
+                                          "' couldn't be started because the game object '" + name() +
+                                          "' is inactive!");
+    return false;
+}
+
+void Component::stop_member_routine(const detail::MemberKey& member) {
+    if (const OperationInfo* op = member_operation(*this, member, true)) stop_routine(op->name);
 }
 
 void Component::stop_routine(std::string_view routine) {

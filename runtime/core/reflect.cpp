@@ -72,6 +72,13 @@ const OperationInfo* ClassInfo::find_operation(std::string_view n, int arity) co
     return nullptr;
 }
 
+const OperationInfo* ClassInfo::find_operation(const detail::MemberKey& member) const {
+    for (const ClassInfo* c = this; c != nullptr; c = c->base)
+        for (const OperationInfo& op : c->operations)
+            if (op.member == member) return &op;
+    return nullptr;
+}
+
 const StaticFieldInfo* ClassInfo::find_static_field(std::string_view n) const {
     for (const ClassInfo* c = this; c != nullptr; c = c->base)
         if (const StaticFieldInfo* f = find_named(c->static_fields, n)) return f;

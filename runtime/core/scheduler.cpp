@@ -1,6 +1,9 @@
 #include "runtime/core/scheduler.h"
 
 #include <algorithm>
+#include <limits>
+
+#include "platform/assert.h"
 
 #include "runtime/core/access.h"
 #include "runtime/core/free_list.h"
@@ -22,6 +25,7 @@ std::uint32_t Scheduler::stamp_of(const Component& owner, const OperationInfo* o
 
 void Scheduler::push(Queue& queue, double due, const Entry& entry) {
     const std::uint32_t slot = take_slot(m_entries, m_free_entries);
+    RW_ASSERT(!m_entries[slot].used, "a scheduler entry on the free list is in use");
     m_entries[slot] = entry;
     m_entries[slot].used = true;
     queue.push(Key{due, ++m_seq, slot});
@@ -77,6 +81,7 @@ void Scheduler::start_routine(Component& owner, const OperationInfo& op) {
     if (!coroutine) return;
     const std::uint32_t id = take_slot(m_routines, m_free_routines);
     RoutineRecord& r = m_routines[id];
+    RW_ASSERT(!r.in_use, "a routine record on the free list is in use");
     r.coroutine = coroutine;
     r.owner = owner.handle();
     r.op = &op;
@@ -90,6 +95,7 @@ void Scheduler::start_routine(Component& owner, const OperationInfo& op) {
 void Scheduler::resume(std::uint32_t id) {
     {
         RoutineRecord& r = m_routines[id];
+        RW_ASSERT(r.in_use && !r.running, "a routine resumed after its end or from inside itself");
         r.running = true;
         r.coroutine.promise().wait = WaitKind::None;
         r.coroutine.resume();
@@ -145,6 +151,7 @@ void Scheduler::finish(std::uint32_t id) {
 
 void Scheduler::destroy_routine(std::uint32_t id) {
     RoutineRecord& r = m_routines[id];
+    RW_ASSERT(r.in_use, "a routine record freed twice");
     if (r.coroutine) r.coroutine.destroy();
     r.coroutine = {};
     r.owner = {};
@@ -219,12 +226,16 @@ void Scheduler::fire(double due, const Entry& e, Queue& queue) {
 
 void Scheduler::run_queue(Queue& queue, double now) {
     const std::int64_t frame = m_world.frame_count();
+    [[maybe_unused]] double last_due = -std::numeric_limits<double>::infinity();
     while (!queue.empty()) {
         const Key top = queue.top();
+        RW_ASSERT(m_entries[top.slot].used, "a queued key whose entry is free");
+        RW_ASSERT(top.due >= last_due, "the scheduler fired a call before one due earlier");
         // Entries made this frame wait at least until the next one; they sort after every older entry
         // with the same due time, so nothing behind them is due yet.
         if (top.due > now || m_entries[top.slot].frame >= frame) break;
         queue.pop();
+        last_due = top.due;
         const Entry e = m_entries[top.slot];
         m_entries[top.slot].used = false;
         m_free_entries.push_back(top.slot);

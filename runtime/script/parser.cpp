@@ -584,36 +584,11 @@ private:
             case K::Erase:
                 command.name = read_key_name("a save key");
                 break;
-            case K::Patch: {
-                expect_space_then_more("Type.field");
-                const ClassInfo& type = read_type(true);
-                if (peek() != '.') fail("expected Type.field, got '" + type.name + "' alone");
-                ++m_pos;
-                const std::string field = read_identifier("a field name after '" + type.name + ".'");
-                command.type = &type;
-                command.field = type.find_field(field);
-                command.name = field;
-                if (command.field == nullptr) {
-                    if (type.find_property(field) != nullptr)
-                        fail(type.name + "." + field +
-                             " is a property, not a designer field: patch sets designer "
-                             "fields (use set on the loaded object instead)");
-                    std::vector<std::string> names;
-                    for (const ClassInfo* c = &type; c != nullptr; c = c->base)
-                        for (const FieldInfo& f : c->fields) names.push_back(f.name);
-                    fail(type.name + " has no field '" + field + "'" + suggestion(field, names));
-                }
-                value_args(command, {"a value"});
+            case K::Patch:
+                parse_patch(command);
                 break;
-            }
             case K::Load:
-                skip_space();
-                if (peek() == '#' && std::isdigit(static_cast<unsigned char>(peek(1)))) {
-                    ++m_pos;
-                    command.scene_index = read_ordinal();
-                } else {
-                    command.name = read_key_name("a scene name or #N (a build index)");
-                }
+                parse_load(command);
                 break;
             case K::Frames:
                 value_args(command, {"a whole number of frames"});
@@ -621,27 +596,9 @@ private:
             case K::Seconds:
                 value_args(command, {"a number of seconds"});
                 break;
-            case K::Call: {
-                expect_space_then_more("REF.Operation");
-                if (!at_reference()) fail("expected REF.Operation, got '" + std::string(rest_token()) + "'");
-                command.target = parse_reference();
-                if (command.target.steps.empty() || command.target.steps.back().kind != Step::Kind::Member)
-                    fail("expected REF.Operation: name the operation after a '.'");
-                command.name = command.target.steps.back().name;
-                command.target.steps.pop_back();
-                while (true) {
-                    skip_space();
-                    if (at_end()) break;
-                    if (peek() == '-' && peek(1) == '>') {
-                        m_pos += 2;
-                        skip_space();
-                        keep(command.keep_as, "a name after '->'");
-                        break;
-                    }
-                    command.args.push_back(parse_expression("an argument"));
-                }
+            case K::Call:
+                parse_call(command);
                 break;
-            }
             case K::Let: {
                 expect_space_then_more("a name");
                 const std::string name = read_identifier("a name");
@@ -654,29 +611,10 @@ private:
                 value_args(command, {"an object with a button"});
                 break;
             case K::Set:
-                expect_space_then_more("REF.field");
-                if (!at_reference()) fail("expected REF.field, got '" + std::string(rest_token()) + "'");
-                command.target = parse_reference();
-                if (command.target.steps.empty() || command.target.steps.back().kind == Step::Kind::Child ||
-                    command.target.steps.back().kind == Step::Kind::Component)
-                    fail("expected REF.field: name the field or property to set after a '.'");
-                value_args(command, {"a value"});
+                parse_set(command);
                 break;
             case K::Spawn:
-                expect_space_then_more("a template name");
-                if (peek() == '"') {
-                    command.name = read_string();
-                } else {
-                    command.name = std::string(rest_token());
-                    m_pos += command.name.size();
-                }
-                value_args(command, {"a number for x", "a number for y", "a number for z"});
-                skip_space();
-                if (starts_with(m_text, m_pos, "as") && !is_word_char(peek(2))) {
-                    m_pos += 2;
-                    expect_space_then_more("a name after 'as'");
-                    keep(command.keep_as, "a name after 'as'");
-                }
+                parse_spawn(command);
                 break;
             case K::Contact:
                 value_args(command, {"the first object", "the second object", "a relative speed"});
@@ -692,22 +630,9 @@ private:
             case K::Turn:
                 value_args(command, {"an object", "degrees about x", "degrees about y", "degrees about z"});
                 break;
-            case K::Key: {
-                expect_space_then_more("down or up");
-                const std::string direction = read_word();
-                if (direction != "down" && direction != "up")
-                    fail("expected 'down' or 'up' after key, got '" + direction + "'");
-                command.key_down = direction == "down";
-                const std::string name = read_key_name("a key name");
-                const auto key = input::key_from_name(name);
-                if (!key)
-                    fail("unknown key '" + name +
-                         "': expected A-Z, 0-9, Space, Enter, Escape, Tab, Backspace, "
-                         "LeftShift, RightShift, LeftControl, RightControl, Up, Down, Left or Right");
-                command.key = *key;
-                command.name = std::string(input::key_name(*key));
+            case K::Key:
+                parse_key(command);
                 break;
-            }
             case K::Expect:
                 value_args(command, {"a value to check"});
                 skip_space();
@@ -715,17 +640,123 @@ private:
                     fail("expected a comparison (== != < <= > >=), got '" + std::string(rest_token()) + "'");
                 value_args(command, {"a value to compare with"});
                 break;
-            case K::Until: {
-                value_args(command, {"a condition (a comparison, or a true/false value)"});
-                if (read_comparison(command)) value_args(command, {"a value to compare with"});
+            case K::Until:
+                parse_until(command);
+                break;
+        }
+    }
+
+    /// patch Type.field value: a designer field, checked against the type now.
+    void parse_patch(Command& command) {
+        expect_space_then_more("Type.field");
+        const ClassInfo& type = read_type(true);
+        if (peek() != '.') fail("expected Type.field, got '" + type.name + "' alone");
+        ++m_pos;
+        const std::string field = read_identifier("a field name after '" + type.name + ".'");
+        command.type = &type;
+        command.field = type.find_field(field);
+        command.name = field;
+        if (command.field == nullptr) {
+            if (type.find_property(field) != nullptr)
+                fail(type.name + "." + field +
+                     " is a property, not a designer field: patch sets designer "
+                     "fields (use set on the loaded object instead)");
+            std::vector<std::string> names;
+            for (const ClassInfo* c = &type; c != nullptr; c = c->base)
+                for (const FieldInfo& f : c->fields) names.push_back(f.name);
+            fail(type.name + " has no field '" + field + "'" + suggestion(field, names));
+        }
+        value_args(command, {"a value"});
+    }
+
+    /// load Name, load "Name" or load #N (a build index).
+    void parse_load(Command& command) {
+        skip_space();
+        if (peek() == '#' && std::isdigit(static_cast<unsigned char>(peek(1)))) {
+            ++m_pos;
+            command.scene_index = read_ordinal();
+        } else {
+            command.name = read_key_name("a scene name or #N (a build index)");
+        }
+    }
+
+    /// call REF.Operation arguments... [-> name]
+    void parse_call(Command& command) {
+        expect_space_then_more("REF.Operation");
+        if (!at_reference()) fail("expected REF.Operation, got '" + std::string(rest_token()) + "'");
+        command.target = parse_reference();
+        if (command.target.steps.empty() || command.target.steps.back().kind != Step::Kind::Member)
+            fail("expected REF.Operation: name the operation after a '.'");
+        command.name = command.target.steps.back().name;
+        command.target.steps.pop_back();
+        while (true) {
+            skip_space();
+            if (at_end()) break;
+            if (peek() == '-' && peek(1) == '>') {
+                m_pos += 2;
                 skip_space();
-                if (starts_with(m_text, m_pos, "within") && !is_word_char(peek(6))) {
-                    m_pos += 6;
-                    expect_space_then_more("a number of seconds after 'within'");
-                    command.within = parse_expression("a number of seconds after 'within'");
-                }
+                keep(command.keep_as, "a name after '->'");
                 break;
             }
+            command.args.push_back(parse_expression("an argument"));
+        }
+    }
+
+    /// set REF.field value
+    void parse_set(Command& command) {
+        expect_space_then_more("REF.field");
+        if (!at_reference()) fail("expected REF.field, got '" + std::string(rest_token()) + "'");
+        command.target = parse_reference();
+        if (command.target.steps.empty() || command.target.steps.back().kind == Step::Kind::Child ||
+            command.target.steps.back().kind == Step::Kind::Component)
+            fail("expected REF.field: name the field or property to set after a '.'");
+        value_args(command, {"a value"});
+    }
+
+    /// spawn Template x y z [as name]
+    void parse_spawn(Command& command) {
+        expect_space_then_more("a template name");
+        if (peek() == '"') {
+            command.name = read_string();
+        } else {
+            command.name = std::string(rest_token());
+            m_pos += command.name.size();
+        }
+        value_args(command, {"a number for x", "a number for y", "a number for z"});
+        skip_space();
+        if (starts_with(m_text, m_pos, "as") && !is_word_char(peek(2))) {
+            m_pos += 2;
+            expect_space_then_more("a name after 'as'");
+            keep(command.keep_as, "a name after 'as'");
+        }
+    }
+
+    /// key down|up Name
+    void parse_key(Command& command) {
+        expect_space_then_more("down or up");
+        const std::string direction = read_word();
+        if (direction != "down" && direction != "up")
+            fail("expected 'down' or 'up' after key, got '" + direction + "'");
+        command.key_down = direction == "down";
+        const std::string name = read_key_name("a key name");
+        const auto key = input::key_from_name(name);
+        if (!key)
+            fail("unknown key '" + name +
+                 "': expected A-Z, 0-9, Space, Enter, Escape, Tab, Backspace, "
+                 "LeftShift, RightShift, LeftControl, RightControl, Up, Down, Left or Right");
+        command.key = *key;
+        command.name = std::string(input::key_name(*key));
+    }
+
+    /// until condition [comparison value] [within seconds]
+    void parse_until(Command& command) {
+        value_args(command, {"a condition (a comparison, or a true/false value)"});
+        if (read_comparison(command)) value_args(command, {"a value to compare with"});
+        skip_space();
+        if (starts_with(m_text, m_pos, "within") && !is_word_char(peek(6))) {
+            m_pos += 6;
+            expect_space_then_more("a number of seconds after 'within'");
+            command.within = parse_expression("a number of seconds after 'within'");
         }
     }
 

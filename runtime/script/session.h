@@ -93,6 +93,11 @@ private:
     // Expressions (session_expressions.cpp).
     Value eval(const Expr& expr);
     Value eval_function(const Expr& expr);
+    /// enabled, interactable, text and fill: what a UI object shows.
+    Value eval_ui_function(Function function, const Expr& operand);
+    /// log, log_count, event, event_count, overlay and overlay_count: what the run has recorded.
+    Value eval_record_function(Function function, const Expr* operand);
+    Value shader_global(const std::string& name) const;
     std::int64_t eval_int(const Expr& expr, const std::string& what);
     double eval_number(const Expr& expr, const std::string& what);
     /// A number for a float: one beyond the float range stops the script instead of turning infinite.

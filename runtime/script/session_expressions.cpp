@@ -108,38 +108,11 @@ Value Session::eval_function(const Expr& expr) {
     switch (expr.function) {
         case Function::Active:
             return Value(eval_scene_object(*operand).active_in_hierarchy());
-        case Function::Enabled: {
-            Object& object = eval_object(*operand);
-            auto* component = dynamic_cast<Component*>(&object);
-            if (component == nullptr)
-                fail("enabled takes a component (OBJ:Type), got " + show(Value(object.handle())));
-            return Value(component->enabled());
-        }
-        case Function::Interactable: {
-            Object& object = eval_object(*operand);
-            if (auto* b = dynamic_cast<Button*>(&object)) return Value(b->interactable);
-            if (auto* s = dynamic_cast<Slider*>(&object)) return Value(s->interactable);
-            if (auto* t = dynamic_cast<Toggle*>(&object)) return Value(t->interactable);
-            SceneObject& o = scene_object_of(object, operand->text);
-            if (auto* b = o.get_component<Button>()) return Value(b->interactable);
-            if (auto* s = o.get_component<Slider>()) return Value(s->interactable);
-            if (auto* t = o.get_component<Toggle>()) return Value(t->interactable);
-            fail(operand->text + " has no Button, Slider or Toggle");
-        }
-        case Function::Text: {
-            Object& object = eval_object(*operand);
-            if (auto* label = dynamic_cast<Text*>(&object)) return Value(label->text);
-            if (auto* label = scene_object_of(object, operand->text).get_component_in_children<Text>(true))
-                return Value(label->text);
-            fail(operand->text + " has no Text label on it or below it");
-        }
-        case Function::Fill: {
-            Object& object = eval_object(*operand);
-            if (auto* image = dynamic_cast<Image*>(&object)) return Value(image->fill_amount());
-            if (auto* image = scene_object_of(object, operand->text).get_component_in_children<Image>(true))
-                return Value(image->fill_amount());
-            fail(operand->text + " has no Image on it or below it");
-        }
+        case Function::Enabled:
+        case Function::Interactable:
+        case Function::Text:
+        case Function::Fill:
+            return eval_ui_function(expr.function, *operand);
         case Function::Position:
             return Value(eval_scene_object(*operand).transform().position());
         case Function::Len: {
@@ -171,6 +144,63 @@ Value Session::eval_function(const Expr& expr) {
             return Value(count);
         }
         case Function::Log:
+        case Function::LogCount:
+        case Function::Event:
+        case Function::EventCount:
+        case Function::Overlay:
+        case Function::OverlayCount:
+            return eval_record_function(expr.function, operand);
+        case Function::ShaderGlobal:
+            return shader_global(eval_text(*operand, "a shader value name"));
+        case Function::QuitRequested:
+            return Value(m_world.quit_requested());
+        case Function::OpenedLink: {
+            const auto& links = m_world.opened_links();
+            return Value(links.empty() ? std::string() : links.back());
+        }
+    }
+    return {};
+}
+
+Value Session::eval_ui_function(Function function, const Expr& operand) {
+    Object& object = eval_object(operand);
+    switch (function) {
+        case Function::Enabled: {
+            auto* component = dynamic_cast<Component*>(&object);
+            if (component == nullptr)
+                fail("enabled takes a component (OBJ:Type), got " + show(Value(object.handle())));
+            return Value(component->enabled());
+        }
+        case Function::Interactable: {
+            if (auto* b = dynamic_cast<Button*>(&object)) return Value(b->interactable);
+            if (auto* s = dynamic_cast<Slider*>(&object)) return Value(s->interactable);
+            if (auto* t = dynamic_cast<Toggle*>(&object)) return Value(t->interactable);
+            SceneObject& o = scene_object_of(object, operand.text);
+            if (auto* b = o.get_component<Button>()) return Value(b->interactable);
+            if (auto* s = o.get_component<Slider>()) return Value(s->interactable);
+            if (auto* t = o.get_component<Toggle>()) return Value(t->interactable);
+            fail(operand.text + " has no Button, Slider or Toggle");
+        }
+        case Function::Text: {
+            if (auto* label = dynamic_cast<Text*>(&object)) return Value(label->text);
+            if (auto* label = scene_object_of(object, operand.text).get_component_in_children<Text>(true))
+                return Value(label->text);
+            fail(operand.text + " has no Text label on it or below it");
+        }
+        case Function::Fill: {
+            if (auto* image = dynamic_cast<Image*>(&object)) return Value(image->fill_amount());
+            if (auto* image = scene_object_of(object, operand.text).get_component_in_children<Image>(true))
+                return Value(image->fill_amount());
+            fail(operand.text + " has no Image on it or below it");
+        }
+        default:
+            return {};
+    }
+}
+
+Value Session::eval_record_function(Function function, const Expr* operand) {
+    switch (function) {
+        case Function::Log:
             return Value(m_log.empty() ? std::string() : m_log.back());
         case Function::LogCount: {
             const std::string text = eval_text(*operand, "the text to count");
@@ -199,30 +229,25 @@ Value Session::eval_function(const Expr& expr) {
                 draws.begin(), draws.end(),
                 [&](const OverlayDraw& d) { return overlay_line(d).find(text) != std::string::npos; })));
         }
-        case Function::ShaderGlobal: {
-            const std::string name = eval_text(*operand, "a shader value name");
-            const World::ShaderValue* found = m_world.shader_values.find(name);
-            if (found == nullptr) fail("no global shader value '" + name + "' has been set");
-            const World::ShaderValue& v = *found;
-            switch (v.type) {
-                case World::ShaderValue::Type::Float:
-                    return Value(v.number);
-                case World::ShaderValue::Type::Vector:
-                    return Value(v.vector);
-                case World::ShaderValue::Type::Matrix: {
-                    Value::List items;
-                    for (int column = 0; column < 4; ++column)
-                        for (int row = 0; row < 4; ++row) items.emplace_back(v.matrix[column][row]);
-                    return Value(std::move(items));
-                }
-            }
+        default:
             return {};
-        }
-        case Function::QuitRequested:
-            return Value(m_world.quit_requested());
-        case Function::OpenedLink: {
-            const auto& links = m_world.opened_links();
-            return Value(links.empty() ? std::string() : links.back());
+    }
+}
+
+Value Session::shader_global(const std::string& name) const {
+    const World::ShaderValue* found = m_world.shader_values.find(name);
+    if (found == nullptr) fail("no global shader value '" + name + "' has been set");
+    const World::ShaderValue& v = *found;
+    switch (v.type) {
+        case World::ShaderValue::Type::Float:
+            return Value(v.number);
+        case World::ShaderValue::Type::Vector:
+            return Value(v.vector);
+        case World::ShaderValue::Type::Matrix: {
+            Value::List items;
+            for (int column = 0; column < 4; ++column)
+                for (int row = 0; row < 4; ++row) items.emplace_back(v.matrix[column][row]);
+            return Value(std::move(items));
         }
     }
     return {};

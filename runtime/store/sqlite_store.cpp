@@ -23,6 +23,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/assert.h"
 #include "runtime/core/message_text.h"
 
 namespace rw::runtime {
@@ -724,6 +725,7 @@ void SqliteStore::atomic_group(const std::function<void()>& writes) {
     // Leaving by an exception commits too: what the group wrote so far is in memory, and the file follows
     // what the game sees.
     const auto leave = [this] {
+        RW_ASSERT(m_group_depth > 0, "an atomic group left more often than entered");
         if (--m_group_depth == 0 && m_persisting) commit();
     };
     try {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "runtime/window/dev_overlay.h"
@@ -156,118 +157,156 @@ private:
     std::vector<SDL_GameController*> m_pads;
 };
 
+/// What the loop's steps share: the window, its renderer and UI, the game and its controls, and what the
+/// window's events change.
+struct WindowLoop {
+    runtime::World& world;
+    GlContext& context;
+    GlRenderer& renderer;
+    UiPainter& ui;
+    Controls& controls;
+    DevOverlay& overlay;
+    SDL_Window* window;
+    bool focused = true;
+    bool open = true;
+};
+
+void fit_to_window(GlContext& context, GlRenderer& renderer) {
+    int w = 0;
+    int h = 0;
+    context.drawable_size(w, h);
+    renderer.use_offscreen(std::max(w, 1), std::max(h, 1));
+}
+
+/// Mouse positions come in window points; the picture is in drawable pixels (more on HiDPI screens).
+std::pair<float, float> to_pixels(const WindowLoop& loop, int x, int y) {
+    int ww = 0;
+    int wh = 0;
+    SDL_GetWindowSize(loop.window, &ww, &wh);
+    const float sx = ww > 0 ? static_cast<float>(loop.renderer.width()) / static_cast<float>(ww) : 1.0f;
+    const float sy = wh > 0 ? static_cast<float>(loop.renderer.height()) / static_cast<float>(wh) : 1.0f;
+    return std::pair{static_cast<float>(x) * sx, static_cast<float>(y) * sy};
+}
+
+/// Focus lost pauses the game (and lets go of every key), focus gained resumes it; a new size refits the
+/// picture.
+void handle_window_event(WindowLoop& loop, const SDL_WindowEvent& e) {
+    if (e.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        loop.focused = false;
+        loop.controls.focus_lost();
+        SDL_SetWindowTitle(loop.window, "ramwave (paused)");
+    } else if (e.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+        loop.focused = true;
+        SDL_SetWindowTitle(loop.window, "ramwave");
+    } else if (e.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        fit_to_window(loop.context, loop.renderer);
+    }
+}
+
+/// F11 toggles full screen; other keys reach the game while the window has the focus.
+void handle_key(WindowLoop& loop, const SDL_KeyboardEvent& e) {
+    if (e.type == SDL_KEYDOWN && e.keysym.scancode == SDL_SCANCODE_F11 && e.repeat == 0) {
+        const bool full = (SDL_GetWindowFlags(loop.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        SDL_SetWindowFullscreen(loop.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else if (loop.focused) {
+        loop.controls.key(e);
+    }
+}
+
+/// The left mouse button presses and releases at the pointer; the others do nothing.
+void handle_mouse_button(WindowLoop& loop, const SDL_MouseButtonEvent& e) {
+    if (e.button != SDL_BUTTON_LEFT) return;
+    const auto [x, y] = to_pixels(loop, e.x, e.y);
+    if (e.type == SDL_MOUSEBUTTONDOWN)
+        loop.ui.pointer_down(x, y);
+    else
+        loop.ui.pointer_up(x, y);
+}
+
+/// One event: F1 and whatever the developer overlay takes are its own; the rest go to the window, the
+/// controls and the UI.
+void handle_event(WindowLoop& loop, const SDL_Event& e) {
+    if (e.type == SDL_KEYDOWN && e.key.keysym.scancode == SDL_SCANCODE_F1 && e.key.repeat == 0) {
+        loop.overlay.toggle();
+        return;
+    }
+    if (loop.overlay.event(e)) return;
+    switch (e.type) {
+        case SDL_QUIT:
+            loop.open = false;
+            break;
+        case SDL_WINDOWEVENT:
+            handle_window_event(loop, e.window);
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            handle_key(loop, e.key);
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+            loop.controls.pad_added(e.cdevice.which);
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            loop.controls.pad_removed(e.cdevice.which);
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            if (loop.focused) loop.controls.pad_button(e.cbutton);
+            break;
+        case SDL_MOUSEMOTION: {
+            const auto [x, y] = to_pixels(loop, e.motion.x, e.motion.y);
+            loop.ui.pointer_move(x, y);
+            break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            handle_mouse_button(loop, e.button);
+            break;
+        default:
+            break;
+    }
+}
+
+/// One frame of the game: the held keys, the world's frame, the times the overlay shows, then the UI.
+/// Returns when the frame began, which the next frame's length is measured from.
+double game_frame(WindowLoop& loop, const WindowGameOptions& options, Clock::time_point start, double last,
+                  FrameTimes& times) {
+    loop.controls.apply();
+    const double now = seconds_since(start);
+    loop.world.frame(options.fixed_frame_time > 0.0f ? options.fixed_frame_time
+                                                     : static_cast<float>(now - last));
+    times.frame_ms = (now - last) * 1000.0;
+    times.render_ms = loop.renderer.stats().submit_ms;
+    times.logic_ms = std::max(0.0, (seconds_since(start) - now) * 1000.0 - times.render_ms);
+    loop.ui.paint(loop.world);
+    return now;
+}
+
 }  // namespace
 
 void run_window_game(runtime::World& world, GlContext& context, GlRenderer& renderer, UiPainter& ui,
                      const WindowGameOptions& options) {
     SDL_Window* window = context.window();
     if (options.fullscreen) SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
-    auto fit_to_window = [&] {
-        int w = 0;
-        int h = 0;
-        context.drawable_size(w, h);
-        renderer.use_offscreen(std::max(w, 1), std::max(h, 1));
-    };
-    fit_to_window();
-    // Mouse positions come in window points; the picture is in drawable pixels (more on HiDPI screens).
-    auto to_pixels = [&](int x, int y) {
-        int ww = 0;
-        int wh = 0;
-        SDL_GetWindowSize(window, &ww, &wh);
-        const float sx = ww > 0 ? static_cast<float>(renderer.width()) / static_cast<float>(ww) : 1.0f;
-        const float sy = wh > 0 ? static_cast<float>(renderer.height()) / static_cast<float>(wh) : 1.0f;
-        return std::pair{static_cast<float>(x) * sx, static_cast<float>(y) * sy};
-    };
+    fit_to_window(context, renderer);
 
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     Controls controls(world, ui);
     DevOverlay overlay(context);
+    WindowLoop loop{world, context, renderer, ui, controls, overlay, window};
     FrameTimes times;
     int rate = world.target_frame_rate();
     FramePacer pacer(rate, context.vsync() && display_matches(window, rate));
     const Clock::time_point start = Clock::now();
     double last = seconds_since(start);
-    bool focused = true;
-    bool open = true;
-    while (open && !world.quit_requested()) {
+    while (loop.open && !world.quit_requested()) {
         SDL_Event e;
-        while (SDL_PollEvent(&e) != 0) {
-            if (e.type == SDL_KEYDOWN && e.key.keysym.scancode == SDL_SCANCODE_F1 && e.key.repeat == 0) {
-                overlay.toggle();
-                continue;
-            }
-            if (overlay.event(e)) continue;
-            switch (e.type) {
-                case SDL_QUIT:
-                    open = false;
-                    break;
-                case SDL_WINDOWEVENT:
-                    if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-                        focused = false;
-                        controls.focus_lost();
-                        SDL_SetWindowTitle(window, "ramwave (paused)");
-                    } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
-                        focused = true;
-                        SDL_SetWindowTitle(window, "ramwave");
-                    } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                        fit_to_window();
-                    }
-                    break;
-                case SDL_KEYDOWN:
-                case SDL_KEYUP:
-                    if (e.type == SDL_KEYDOWN && e.key.keysym.scancode == SDL_SCANCODE_F11 &&
-                        e.key.repeat == 0) {
-                        const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-                        SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-                    } else if (focused) {
-                        controls.key(e.key);
-                    }
-                    break;
-                case SDL_CONTROLLERDEVICEADDED:
-                    controls.pad_added(e.cdevice.which);
-                    break;
-                case SDL_CONTROLLERDEVICEREMOVED:
-                    controls.pad_removed(e.cdevice.which);
-                    break;
-                case SDL_CONTROLLERBUTTONDOWN:
-                case SDL_CONTROLLERBUTTONUP:
-                    if (focused) controls.pad_button(e.cbutton);
-                    break;
-                case SDL_MOUSEMOTION: {
-                    const auto [x, y] = to_pixels(e.motion.x, e.motion.y);
-                    ui.pointer_move(x, y);
-                    break;
-                }
-                case SDL_MOUSEBUTTONDOWN:
-                case SDL_MOUSEBUTTONUP:
-                    if (e.button.button == SDL_BUTTON_LEFT) {
-                        const auto [x, y] = to_pixels(e.button.x, e.button.y);
-                        if (e.type == SDL_MOUSEBUTTONDOWN)
-                            ui.pointer_down(x, y);
-                        else
-                            ui.pointer_up(x, y);
-                    }
-                    break;
-                default:
-                    break;
-            }
-        }
-        if (!open || world.quit_requested()) break;
+        while (SDL_PollEvent(&e) != 0) handle_event(loop, e);
+        if (!loop.open || world.quit_requested()) break;
 
-        if (focused) {
-            controls.apply();
-            const double now = seconds_since(start);
-            world.frame(options.fixed_frame_time > 0.0f ? options.fixed_frame_time
-                                                        : static_cast<float>(now - last));
-            times.frame_ms = (now - last) * 1000.0;
-            times.render_ms = renderer.stats().submit_ms;
-            times.logic_ms = std::max(0.0, (seconds_since(start) - now) * 1000.0 - times.render_ms);
-            last = now;
-            ui.paint(world);
-        } else {
-            // Standing still: the time away does not reach the game when it comes back.
-            last = seconds_since(start);
-        }
+        if (loop.focused)
+            last = game_frame(loop, options, start, last, times);
+        else
+            last = seconds_since(start);  // standing still: the time away does not reach the game
         renderer.present_to_window(context);
         overlay.draw(world, times);
         context.swap();
@@ -277,7 +316,7 @@ void run_window_game(runtime::World& world, GlContext& context, GlRenderer& rend
             rate = world.target_frame_rate();
             pacer.reset(rate, context.vsync() && display_matches(window, rate));
         }
-        if (!focused) {
+        if (!loop.focused) {
             SDL_WaitEventTimeout(nullptr, 100);
             continue;
         }

@@ -64,12 +64,52 @@ TEST_F(Scheduling, DelayedCallsSurviveDeactivationAndDieWithTheObject) {
     EXPECT_EQ(count("r.ping"), 1) << "a delayed call of a destroyed object is dropped";
 }
 
-TEST_F(Scheduling, UnknownOperationWritesOneLogLineAndSchedulesNothing) {
-    recorder->invoke("TineOn", 0.08f);
-    seconds(1.0);
-    EXPECT_EQ(capture->count("TineOn"), 1u);
-    EXPECT_EQ(capture->last(), "Trying to Invoke method: Recorder.TineOn couldn't be called.");
-    EXPECT_EQ(world->scheduler().pending(), 0u);
+TEST_F(Scheduling, ANameOrMemberWithoutAnOperationWritesOneLineWithThePathAndSchedulesNothing) {
+    struct Case {
+        const char* what;
+        void (*call)(Recorder&);
+        runtime::LogLevel level;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"a call by a name the class lacks", [](Recorder& r) { r.invoke("TineOn", 0.08f); },
+         runtime::LogLevel::Warning, "/O: Recorder has no operation 'TineOn' to invoke"},
+        {"a repeating call of a routine", [](Recorder& r) { r.invoke_repeating("Walk", 0.0f, 1.0f); },
+         runtime::LogLevel::Warning, "/O: Recorder has no operation 'Walk' to invoke"},
+        {"a routine by a name the class lacks", [](Recorder& r) { r.start_routine("TineOn"); },
+         runtime::LogLevel::Warning, "/O: Recorder has no routine 'TineOn' to start"},
+        {"a member left out of the table", [](Recorder& r) { r.invoke(&Recorder::Unlisted, 0.0f); },
+         runtime::LogLevel::Error, "/O: Recorder has no reflected operation for the member given"},
+    };
+    for (const Case& c : cases) {
+        capture->clear();
+        c.call(*recorder);
+        seconds(1.0);
+        ASSERT_EQ(capture->lines().size(), 1u) << c.what;
+        EXPECT_EQ(capture->lines()[0].level, c.level) << c.what;
+        EXPECT_EQ(capture->lines()[0].text, c.line) << c.what;
+        EXPECT_EQ(world->scheduler().pending(), 0u) << c.what;
+        EXPECT_EQ(world->scheduler().running_routines(*recorder), 0u) << c.what;
+    }
+    EXPECT_EQ(count("r.unlisted"), 0);
+}
+
+TEST_F(Scheduling, CallsNamedThroughTheMemberAreTheCallsOfItsName) {
+    recorder->invoke(&Recorder::Ping, 0.5f);
+    EXPECT_TRUE(recorder->is_invoking("Ping"));
+    recorder->cancel_invoke("Ping");
+    EXPECT_FALSE(recorder->is_invoking("Ping")) << "cancelled by its name";
+
+    recorder->invoke_repeating(&Recorder::Ping, 0.5f, 1.0f);
+    seconds(1.6);
+    EXPECT_EQ(count("r.ping"), 2);
+    recorder->cancel_invoke();
+
+    recorder->start_routine(&Recorder::Walk);
+    EXPECT_EQ(count("r.walk0"), 1);
+    EXPECT_EQ(world->scheduler().running_routines(*recorder), 1u);
+    recorder->stop_routine("Walk");
+    EXPECT_EQ(world->scheduler().running_routines(*recorder), 0u) << "stopped by its name";
 }
 
 TEST_F(Scheduling, CancelByNameLeavesOtherNamesPending) {
@@ -126,6 +166,7 @@ TEST_F(Scheduling, RoutinesStopOnDeactivationDestructionAndByName) {
         {"deactivate", [](SceneObject& o, Recorder&) { o.set_active(false); }},
         {"destroy", [](SceneObject& o, Recorder&) { destroy(o); }},
         {"stop by name", [](SceneObject&, Recorder& r) { r.stop_routine("Walk"); }},
+        {"stop through the member", [](SceneObject&, Recorder& r) { r.stop_routine(&Recorder::Walk); }},
         {"stop all", [](SceneObject&, Recorder& r) { r.stop_all_routines(); }},
     };
     for (const Case& c : cases) {

@@ -39,6 +39,8 @@ public:
     void Ping() { note("ping"); }
     void Fail() { (void)*partner; }
     int Twice(int x) { return 2 * x; }
+    /// Left out of the reflection table.
+    void Unlisted() { note("unlisted"); }
     Routine Walk() {
         note("walk0");
         co_await wait_seconds(1.0f);

@@ -1,13 +1,12 @@
 #include <array>
 
 #include "combat/animate_crowd.h"
-#include "combat/look_at_camera.h"
 #include "platform/system.h"
 
 void Animate_Crowd::on_start() {
     Rend = get_component<rw::MeshRenderer>();
     StartDelay = rw::random::range(0.1f, 0.75f);
-    invoke_repeating("Anim", StartDelay, TimeDiff);
+    invoke_repeating(&Animate_Crowd::Anim, StartDelay, TimeDiff);
 }
 
 void Animate_Crowd::Anim() {
@@ -27,14 +26,4 @@ void Animate_Crowd::Anim() {
     if (material == nullptr) return;
     material->set_texture_offset(k_main_texture, k_cells[static_cast<std::size_t>(step)]);
     step = (step + 1) % static_cast<std::int32_t>(k_cells.size());
-}
-
-void LookAtCamera::on_update() {
-    if (camera) transform().look_at(camera->transform().position());
-}
-
-void BarLookAtCamera::on_update() {
-    if (!camera) return;
-    const rw::Vec3 own = transform().position();
-    transform().look_at(2.0f * own - camera->transform().position());
 }

@@ -3,29 +3,8 @@
 #include <vector>
 
 #include "combat/explode_mesh.h"
-#include "combat/explosion_control.h"
-#include "combat/physical_explosion.h"
-#include "platform/debug.h"
-#include "platform/input.h"
 #include "platform/physics.h"
 #include "platform/system.h"
-
-void PhysicalExplosion::on_update() {
-    const rw::Vec3 centre = transform().position();
-    for (rw::Collider* collider : rw::physics::overlap_sphere(centre, Radius)) {
-        rw::SceneObject& prop = collider->object();
-        if (!prop.compare_tag("CanDestroy")) continue;
-        auto* body = prop.get_component<rw::RigidBody>();
-        if (body == nullptr) body = &prop.add_component<rw::RigidBody>();
-        body->add_explosion_force(Force, centre, Radius, 0.0f, rw::ForceMode::Force);
-    }
-    // Asked again every frame; the first request is the one that counts.
-    rw::destroy(object(), k_life);
-}
-
-void PhysicalExplosion::on_debug_draw() {
-    rw::debug::draw_sphere(transform().position(), Radius, rw::Color{1.0f, 0.0f, 0.0f, 1.0f}, true);
-}
 
 std::string ExplodeMesh::shatter_fault(const rw::Mesh& mesh) {
     const std::size_t vertices = mesh.positions.size();
@@ -99,14 +78,4 @@ void ExplodeMesh::DivideMesh() {
         }
     }
     rw::destroy(object());
-}
-
-void ExplosionControl::on_update() {
-    using rw::input::key_held;
-    if (key_held(rw::Key::Q) && explosion1) explosion1->set_active(true);
-    if (key_held(rw::Key::W)) {
-        if (wall2) wall2->set_active(true);
-        if (wall1) wall1->set_active(false);
-    }
-    if (key_held(rw::Key::E) && explosion2) explosion2->set_active(true);
 }
