@@ -499,9 +499,30 @@ void GlRenderer::apply_material(const Program& program, const Material& material
 // ---------------------------------------------------------------------------------------------------
 // The render step.
 
+void GlRenderer::attach(Pass slot, std::unique_ptr<ScenePass> pass) {
+    if (pass != nullptr) m_attached[static_cast<std::size_t>(slot)].push_back(std::move(pass));
+}
+
+void GlRenderer::begin_pass(Pass pass) {
+    if (!m_pass_timing) return;
+    glFinish();
+    m_pass_start[static_cast<std::size_t>(pass)] = std::chrono::steady_clock::now();
+}
+
+void GlRenderer::end_pass(Pass pass) {
+    if (!m_pass_timing) return;
+    glFinish();
+    const auto i = static_cast<std::size_t>(pass);
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_pass_start[i]).count();
+    // The UI is drawn after the render step, into the frame whose times are already closed.
+    (pass == Pass::Ui ? m_last_times : m_times).ms[i] += ms;
+}
+
 void GlRenderer::begin_frame() {
     ++m_frame;
     m_stats = Stats{};
+    m_times = PassTimes{};
     m_frame_start = std::chrono::steady_clock::now();
     m_cameras_this_frame = 0;
     glBindFramebuffer(GL_FRAMEBUFFER, m_screen.framebuffer);
@@ -515,7 +536,9 @@ void GlRenderer::draw_camera(Camera& camera) {
     const int w = m_screen.width;
     const int h = m_screen.height;
     collect_draws(camera);
+    begin_pass(Pass::Shadow);
     draw_shadow_map(camera);
+    end_pass(Pass::Shadow);
     // A camera with full-screen passes draws into its own image (with normals), which the passes carry
     // to the screen; one without draws straight onto the screen.
     m_drew_camera_image = has_image_effects(camera);
@@ -542,8 +565,53 @@ void GlRenderer::draw_camera(Camera& camera) {
     }
     ++m_cameras_this_frame;
     ++m_stats.cameras;
-    draw_items();
-    if (sky) draw_sky();
+    // The passes in their order (render_passes.h): the water after the solid things and the sky last,
+    // where nothing else was, so that neither hidden water nor hidden sky is shaded.
+    begin_pass(Pass::Opaque);
+    draw_items(m_draws);
+    draw_attached(Pass::Opaque, camera);
+    end_pass(Pass::Opaque);
+    begin_pass(Pass::Ocean);
+    // Hand the solid things to the rasteriser now: a software renderer (Mesa's llvmpipe) then shades
+    // them on its worker threads while this thread sets up the ocean's many triangles.
+    if (!m_water_draws.empty()) glFlush();
+    draw_items(m_water_draws);
+    draw_attached(Pass::Ocean, camera);
+    end_pass(Pass::Ocean);
+    if (sky) {
+        begin_pass(Pass::Sky);
+        draw_sky();
+        end_pass(Pass::Sky);
+    }
+    begin_pass(Pass::Transparent);
+    draw_attached(Pass::Transparent, camera);
+    end_pass(Pass::Transparent);
+}
+
+void GlRenderer::draw_attached(Pass slot, const Camera& camera) {
+    const auto& passes = m_attached[static_cast<std::size_t>(slot)];
+    if (passes.empty()) return;
+    PassContext context{camera};
+    context.view = camera.world_to_camera_matrix();
+    context.proj = camera.projection_matrix();
+    context.view_proj = context.proj * context.view;
+    context.width = m_screen.width;
+    context.height = m_screen.height;
+    context.depth = m_drew_camera_image ? m_camera_image.depth : 0;
+    context.quality = m_world.quality_level;
+    // Draw buffer 1 holds the surfaces' normals, which the full-screen passes read: what an attached
+    // pass draws leaves them alone.
+    if (m_drew_camera_image) glColorMaski(1, GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_BLEND);
+    for (const auto& pass : passes) pass->draw(context);
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
+    glDisable(GL_BLEND);
+    if (m_drew_camera_image) glColorMaski(1, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glBindVertexArray(0);
 }
 
 void GlRenderer::draw_sky() {
@@ -568,7 +636,7 @@ void GlRenderer::collect_draws(const Camera& camera) {
     // What this camera sees, one item per sub-mesh with a material of our set.
     const Mat4 view_proj = camera.projection_matrix() * camera.world_to_camera_matrix();
     m_draws.clear();
-    m_late_draws.clear();
+    m_water_draws.clear();
     gather(m_lights);
     gather(m_renderers);
     for (MeshRenderer* renderer : m_renderers) {
@@ -584,13 +652,11 @@ void GlRenderer::collect_draws(const Camera& camera) {
             if (material == nullptr || gpu.submeshes[s].second == 0) continue;
             const Program* program = program_for(*material);
             if (program == nullptr || program->full_screen) continue;
-            (program->two_sided ? m_late_draws : m_draws)
-                .push_back(DrawItem{program, material, &gpu, s, model});
+            (program->two_sided ? m_water_draws : m_draws)
+                .push_back(
+                    DrawItem{program, material, &gpu, s, model, std::clamp(renderer->fade, 0.0f, 1.0f)});
         }
     }
-    // Solid things first, then what covers large areas behind them (the ocean), so hidden water is
-    // never shaded.
-    m_draws.insert(m_draws.end(), m_late_draws.begin(), m_late_draws.end());
 }
 
 void GlRenderer::draw_shadow_map(const Camera& camera) {
@@ -637,8 +703,7 @@ void GlRenderer::draw_shadow_map(const Camera& camera) {
     glPolygonOffset(2.0f, 4.0f);
     const Program* depth = m_shaders.find("rw/Depth");
     glUseProgram(depth->id);
-    for (const DrawItem& d : m_draws) {
-        if (d.program->two_sided) break;  // the ocean and what follows it cast none
+    for (const DrawItem& d : m_draws) {  // the water casts none
         glUniformMatrix4fv(depth->model, 1, GL_FALSE, glm::value_ptr(d.model));
         const auto [first, count] = d.mesh->submeshes[d.submesh];
         glBindVertexArray(d.mesh->vao);
@@ -650,7 +715,7 @@ void GlRenderer::draw_shadow_map(const Camera& camera) {
     m_shadows = true;
 }
 
-void GlRenderer::draw_items() {
+void GlRenderer::draw_items(const std::vector<DrawItem>& items) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glDepthMask(GL_TRUE);
@@ -660,21 +725,15 @@ void GlRenderer::draw_items() {
     glActiveTexture(GL_TEXTURE0 + k_shadow_unit);
     glBindTexture(GL_TEXTURE_2D, m_shadow_depth);
     glActiveTexture(GL_TEXTURE0);
-    bool solids_sent = false;
-    for (const DrawItem& d : m_draws) {
+    for (const DrawItem& d : items) {
         const Program& program = *d.program;
-        if (program.two_sided && !solids_sent) {
-            // Hand the solid things to the rasteriser now: a software renderer (Mesa's llvmpipe) then
-            // shades them on its worker threads while this thread sets up the ocean's many triangles.
-            glFlush();
-            solids_sent = true;
-        }
         glUseProgram(program.id);
         if (program.two_sided)
             glDisable(GL_CULL_FACE);
         else
             glEnable(GL_CULL_FACE);
         if (program.model >= 0) glUniformMatrix4fv(program.model, 1, GL_FALSE, glm::value_ptr(d.model));
+        if (program.fade >= 0) glUniform1f(program.fade, d.fade);
         if (program.normal_matrix >= 0) {
             const Mat4 normal_matrix = glm::transpose(glm::inverse(d.model));
             glUniformMatrix4fv(program.normal_matrix, 1, GL_FALSE, glm::value_ptr(normal_matrix));
@@ -711,6 +770,7 @@ void GlRenderer::blit(const RenderImage& source, RenderImage& destination, const
     const Program* program = material != nullptr ? program_for(*material) : m_shaders.find("rw/Copy");
     if (program == nullptr) return;
     if (!program->full_screen) program = m_shaders.find("rw/Copy");
+    begin_pass(Pass::Effects);
     glBindFramebuffer(GL_FRAMEBUFFER, to.framebuffer);
     glViewport(0, 0, to.width, to.height);
     glDisable(GL_DEPTH_TEST);
@@ -730,12 +790,14 @@ void GlRenderer::blit(const RenderImage& source, RenderImage& destination, const
     full_screen_triangle();
     glDepthMask(GL_TRUE);
     ++m_stats.draws;
+    end_pass(Pass::Effects);
 }
 
 void GlRenderer::end_frame() {
     m_stats.submit_ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_frame_start).count();
     m_last_stats = m_stats;
+    if (m_pass_timing) m_last_times = m_times;
     forget_unused();
 }
 

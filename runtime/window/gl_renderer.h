@@ -2,8 +2,10 @@
 // The OpenGL 3.3 renderer of the rendering data model (platform/render.h): for each camera the sky, the
 // meshes with their materials, the sun and point lights, and the camera's depth-and-normals image;
 // full-screen passes between images; global shader values uploaded once per camera (and again only
-// when a pass changes them). It draws into a window's framebuffer or into an offscreen one.
+// when a pass changes them). It draws into a window's framebuffer or into an offscreen one. Its passes
+// and their order are listed in runtime/window/render_passes.h.
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -18,6 +20,7 @@
 #include "runtime/render/render_backend.h"
 #include "runtime/window/gl.h"
 #include "runtime/window/image_file.h"
+#include "runtime/window/render_passes.h"
 #include "runtime/window/shaders.h"
 
 namespace rw::window {
@@ -80,6 +83,20 @@ public:
     };
     const Stats& stats() const { return m_last_stats; }
 
+    /// Adds drawing of another system to a pass slot (render_passes.h); it draws after the slot's own
+    /// work, for every camera, in the order attached.
+    void attach(Pass slot, std::unique_ptr<ScenePass> pass);
+
+    /// While on, every pass is finished by the GL and timed on its own (the F1 overlay, `shot --bench
+    /// --passes`): the frame is then a little slower, its passes no longer overlapping.
+    void set_pass_timing(bool on) { m_pass_timing = on; }
+    bool pass_timing() const { return m_pass_timing; }
+    /// The passes' times in the last finished frame with timing on.
+    const PassTimes& pass_times() const { return m_last_times; }
+    /// Times a pass drawn outside the render step (the UI painter's); nothing while timing is off.
+    void begin_pass(Pass pass);
+    void end_pass(Pass pass);
+
     void begin_frame() override;
     void draw_camera(Camera& camera) override;
     void blit(const RenderImage& source, RenderImage& destination, const Material* material) override;
@@ -114,6 +131,7 @@ private:
         const GpuMesh* mesh;
         std::size_t submesh;
         Mat4 model;
+        float fade;
     };
 
     explicit GlRenderer(runtime::World& world);
@@ -124,9 +142,10 @@ private:
     void apply_material(const Program& program, const Material& material);
     const Program* program_for(const Material& material);
     void draw_sky();
-    /// This camera's draw items: what it sees, solid things first.
+    /// This camera's draw items: what it sees, solid things apart from the water.
     void collect_draws(const Camera& camera);
-    void draw_items();
+    void draw_items(const std::vector<DrawItem>& items);
+    void draw_attached(Pass slot, const Camera& camera);
     /// From quality level Medium up, renders the solid draw items' depth as the sun sees them around
     /// `camera` and sets the matrix the lit shaders read it with; below, switches shadows off.
     void draw_shadow_map(const Camera& camera);
@@ -150,8 +169,13 @@ private:
     std::unordered_map<std::uint64_t, GpuMesh> m_meshes;
     std::unordered_map<std::uint64_t, GpuTexture> m_textures;
     std::set<std::string, std::less<>> m_reported;
-    std::vector<DrawItem> m_draws;  // this camera's, reused
-    std::vector<DrawItem> m_late_draws;
+    std::vector<DrawItem> m_draws;        // this camera's solid things, reused
+    std::vector<DrawItem> m_water_draws;  // and its water, drawn after the sky
+    std::array<std::vector<std::unique_ptr<ScenePass>>, k_pass_count> m_attached;
+    bool m_pass_timing = false;
+    std::array<std::chrono::steady_clock::time_point, k_pass_count> m_pass_start{};
+    PassTimes m_times;
+    PassTimes m_last_times;
     std::vector<Light*> m_lights;
     std::vector<MeshRenderer*> m_renderers;
     GLuint m_shadow_framebuffer = 0;

@@ -256,6 +256,7 @@ void run_window_game(runtime::World& world, GlContext& context, GlRenderer& rend
 
         if (focused) {
             controls.apply();
+            renderer.set_pass_timing(overlay.visible());
             const double now = seconds_since(start);
             world.frame(options.fixed_frame_time > 0.0f ? options.fixed_frame_time
                                                         : static_cast<float>(now - last));
@@ -263,7 +264,10 @@ void run_window_game(runtime::World& world, GlContext& context, GlRenderer& rend
             times.render_ms = renderer.stats().submit_ms;
             times.logic_ms = std::max(0.0, (seconds_since(start) - now) * 1000.0 - times.render_ms);
             last = now;
+            renderer.begin_pass(Pass::Ui);
             ui.paint(world);
+            renderer.end_pass(Pass::Ui);
+            times.passes = renderer.pass_times();
         } else {
             // Standing still: the time away does not reach the game when it comes back.
             last = seconds_since(start);
