@@ -311,9 +311,10 @@ void main() {
 }
 )";
 
-// Caustics: where the depth-and-normals image holds a surface (water or ground; the sky has none), the
-// world point under each pixel comes back through tw_InvViewProj, and two scrolling patterns sampled
-// there brighten it where they meet, the more so the more the surface faces up and the higher the sun.
+// Caustics: where the depth-and-normals image holds a surface under the water (the water itself and
+// the ground its waves cover; the sky and dry ground have none), the world point under each pixel comes
+// back through tw_InvViewProj, and two scrolling patterns sampled there brighten it where they meet,
+// the more so the more the surface faces up and the higher the sun.
 constexpr const char* k_caustics_fs = R"(
 in vec2 v_uv;
 uniform sampler2D _MainTex;
@@ -336,8 +337,27 @@ void main() {
     }
     vec4 world = tw_InvViewProj * vec4(v_uv * 2.0 - 1.0, depth * 2.0 - 1.0, 1.0);
     world /= world.w;
+    // Only what lies under the water's surface: nothing above the highest crest, and below it what
+    // the four waves cover at that point (the height the ocean's own query gives), with a thin margin
+    // so the surface itself keeps its light.
+    float base = rw_GlobalScalars.x;
+    float crest = base + dot(max(tw_WaveScales, vec4(0.0)), vec4(1.0));
+    if (world.y > crest + 0.15) {
+        o_color = source;
+        return;
+    }
+    vec4 dp = vec4(dot(tw_WaveDirection01.xy, world.xz), dot(tw_WaveDirection01.zw, world.xz),
+                   dot(tw_WaveDirection23.xy, world.xz), dot(tw_WaveDirection23.zw, world.xz));
+    vec4 w = sin((dp + tw_WaveOffsets) * tw_WaveConstants) * 0.5 + 0.5;
+    vec4 live = vec4(notEqual(tw_WaveScales, vec4(0.0)));
+    float water = base + dot(live * tw_WaveScales * exp2(tw_WaveExponents * log2(max(w, 1e-6))), vec4(1.0));
+    float under = clamp((water + 0.15 - world.y) * 10.0, 0.0, 1.0);
+    if (under <= 0.0) {
+        o_color = source;
+        return;
+    }
     vec3 n = normalize(surface.xyz * 2.0 - 1.0);
-    float up = max(dot(n, normalize(tw_ViewSpaceUpDir.xyz)), 0.0);
+    float up = max(dot(n, normalize(tw_ViewSpaceUpDir.xyz)), 0.0) * under;
     float p0 = texture(tw_Pattern0, world.xz * tw_Pattern0_ST.xy + tw_Pattern0_ST.zw).r;
     float p1 = texture(tw_Pattern1, world.xz * tw_Pattern1_ST.xy + tw_Pattern1_ST.zw).r;
     float light = min(p0, p1) * up * up * rw_GlobalScalars.y;

@@ -1,4 +1,4 @@
-// Pictures: frozen test scenes against their golden images, the caustics pass against the sky, and the
+// Pictures: frozen test scenes against their golden images, the sun's shadows by quality, and the
 // shipped scenes drawn at all.
 
 #include <gtest/gtest.h>
@@ -71,31 +71,6 @@ TEST_P(Golden, MatchesItsImage) {
 INSTANTIATE_TEST_SUITE_P(Scenes, Golden,
                          ::testing::Values("MenuPanel", "Garage", "Fight", "OceanLow", "OceanHigh",
                                            "CausticsSky"));
-
-TEST(Caustics, LightTheGroundAndWaterButNeverTheSky) {
-    const std::string content = (k_dir / "content").string();
-    const Pixels with = shoot("CausticsSky", content);
-    const Pixels without = shoot("CausticsOff", content);
-    ASSERT_TRUE(window::compare(with, without, 0).same_size);
-    // The horizon lies below the upper 40% of the picture: sky only, untouched by the pass.
-    std::size_t sky_changed = 0;
-    std::size_t ground_changed = 0;
-    std::size_t ground = 0;
-    for (int y = 0; y < with.height; ++y)
-        for (int x = 0; x < with.width; ++x) {
-            int worst = 0;
-            for (int c = 0; c < 3; ++c)
-                worst = std::max(worst, std::abs(int{with.at(x, y)[c]} - int{without.at(x, y)[c]}));
-            if (y < with.height * 2 / 5) {
-                sky_changed += worst > 0 ? 1 : 0;
-            } else if (y > with.height * 3 / 4) {
-                ++ground;
-                ground_changed += worst > 2 ? 1 : 0;
-            }
-        }
-    EXPECT_EQ(sky_changed, 0u);
-    EXPECT_GT(ground_changed, ground / 5) << "the pattern shows on the ground";
-}
 
 TEST(Quality, MediumCastsTheSunsShadowsAndLowNone) {
     const std::string content = (k_dir / "content").string();

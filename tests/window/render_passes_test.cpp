@@ -44,7 +44,8 @@ private:
             "gl_Position = vec4(p * 2.0 - 1.0, z, 1.0);\n}\n";
         const char* fs = "#version 330 core\nout vec4 o;\nvoid main() { o = vec4(1.0, 0.0, 1.0, 1.0); }\n";
         m_program = glCreateProgram();
-        for (auto [stage, source] : {std::pair{GL_VERTEX_SHADER, vs}, std::pair{GL_FRAGMENT_SHADER, fs}}) {
+        for (auto [stage, source] : {std::pair<GLenum, const char*>{GL_VERTEX_SHADER, vs},
+                                     std::pair<GLenum, const char*>{GL_FRAGMENT_SHADER, fs}}) {
             const GLuint s = glCreateShader(stage);
             glShaderSource(s, 1, &source, nullptr);
             glCompileShader(s);
