@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -9,6 +10,7 @@
 
 #include "platform/engine.h"
 #include "platform/render.h"
+#include "platform/vehicle.h"
 #include "runtime/render/render_system.h"
 #include "runtime/render/texture_pixels.h"
 #include "runtime/window/gl_context.h"
@@ -32,6 +34,7 @@ struct CameraBlock {
     Vec4 misc{0.0f};
     Mat4 shadow{1.0f};
     Vec4 shadow_params{0.0f};
+    Vec4 blobs[8]{};
 };
 
 struct GlobalsBlock {
@@ -420,7 +423,18 @@ void GlRenderer::upload_camera_block(const Camera* camera, int width, int height
     b.misc.x = static_cast<float>(m_world.real_time());
     if (camera != nullptr && m_shadows) {
         b.shadow = m_shadow_matrix;
-        b.shadow_params = {1.0f, 0.05f, 0.0f, 0.0f};
+        b.shadow_params = {1.0f, 0.05f, 1.0f / static_cast<float>(m_shadow_size), 0.0f};
+    } else if (camera != nullptr) {
+        // No shadow map: a blob under each car, as wide as its wheels reach.
+        std::size_t n = 0;
+        for (const VehicleController* car : m_cars) {
+            if (n == std::size(b.blobs)) break;
+            if (!car->is_active_and_enabled()) continue;
+            float reach = 1.0f;
+            for (const VehicleWheel& w : car->wheels)
+                reach = std::max(reach, std::hypot(w.position.x, w.position.z) + car->wheel_radius);
+            b.blobs[n++] = Vec4(car->transform().position(), reach);
+        }
     }
     glBindBuffer(GL_UNIFORM_BUFFER, m_camera_ubo);
     glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof b, &b);
@@ -639,6 +653,7 @@ void GlRenderer::collect_draws(const Camera& camera) {
     m_water_draws.clear();
     gather(m_lights);
     gather(m_renderers);
+    gather(m_cars);
     for (MeshRenderer* renderer : m_renderers) {
         if (!renderer->is_active_and_enabled()) continue;
         const MeshFilter* filter = renderer->get_component<MeshFilter>();
@@ -676,7 +691,7 @@ void GlRenderer::draw_shadow_map(const Camera& camera) {
         m_shadow_size = size;
     }
     // A square of the ground around the part of the view nearest the camera, seen from the sun.
-    constexpr float k_half = 40.0f;
+    constexpr float k_half = 30.0f;
     constexpr float k_depth = 200.0f;
     const Vec3 toward_sun = -sun->transform().forward();
     const Vec3 focus = camera.transform().position() + camera.transform().forward() * (k_half * 0.6f);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/render.h"
+#include "platform/vehicle.h"
 #include "runtime/core/world.h"
 #include "runtime/render/render_backend.h"
 #include "runtime/window/gl.h"
@@ -178,6 +179,7 @@ private:
     PassTimes m_last_times;
     std::vector<Light*> m_lights;
     std::vector<MeshRenderer*> m_renderers;
+    std::vector<VehicleController*> m_cars;  // for the blob shadows at Low
     GLuint m_shadow_framebuffer = 0;
     GLuint m_shadow_depth = 0;  // 1 x 1 until shadows are drawn
     int m_shadow_size = 1;

@@ -24,7 +24,8 @@ layout(std140) uniform rw_Camera {
     vec4 rw_PointColor[4]; // colour times intensity
     vec4 rw_Misc;          // x: seconds of real time
     mat4 rw_ShadowMatrix;  // world to the sun's shadow map: texture coordinates and depth, 0..1
-    vec4 rw_ShadowParams;  // x: 1 when the sun casts shadows, y: normal offset in world units
+    vec4 rw_ShadowParams;  // x: 1 when the sun casts shadows, y: normal offset in world units, z: one texel
+    vec4 rw_Blobs[8];      // without a shadow map: the cars' centres (xyz) and their blob shadows' radius
 };
 layout(std140) uniform rw_Globals {
     mat4 tw_Proj;
@@ -140,27 +141,58 @@ void rw_dither_fade() {
 
 constexpr const char* k_standard_fs = R"(
 // How much of the sun reaches a point: 0 in the shadow of what the shadow map saw, 1 outside the map.
+// Four taps of the compared lookup on a rotated square some two texels across: an edge softened over
+// about three texels.
 float rw_sun_shadow(vec3 world, vec3 n) {
-    if (rw_ShadowParams.x < 0.5) return 1.0;
     vec3 q = (rw_ShadowMatrix * vec4(world + n * rw_ShadowParams.y, 1.0)).xyz;
     if (q.x <= 0.0 || q.y <= 0.0 || q.x >= 1.0 || q.y >= 1.0 || q.z >= 1.0) return 1.0;
-    return texture(rw_Shadow, q);
+    float t = rw_ShadowParams.z * 1.6;
+    return 0.25 * (texture(rw_Shadow, q + vec3(-0.75 * t, -0.25 * t, 0.0)) +
+                   texture(rw_Shadow, q + vec3(0.25 * t, -0.75 * t, 0.0)) +
+                   texture(rw_Shadow, q + vec3(0.75 * t, 0.25 * t, 0.0)) +
+                   texture(rw_Shadow, q + vec3(-0.25 * t, 0.75 * t, 0.0)));
+}
+// Without a shadow map: a soft dark disc on upward ground under each car, so that nothing floats.
+float rw_blob_shadow(vec3 world, vec3 n) {
+    float lit = 1.0;
+    if (n.y < 0.5) return lit;
+    for (int i = 0; i < 8; ++i) {
+        vec4 b = rw_Blobs[i];
+        if (b.w <= 0.0) break;
+        vec2 d = (world.xz - b.xz) / b.w;
+        float r2 = dot(d, d);
+        float below = b.y - world.y;
+        if (r2 < 1.0 && below > 0.15 && below < 3.0) {
+            float k = 1.0 - r2;
+            lit *= 1.0 - 0.85 * k * (1.0 - below / 3.0);
+        }
+    }
+    return lit;
+}
+// A gentle tone curve on linear light: straight up to 0.7, then a shoulder that never clips.
+vec3 rw_tone(vec3 x) {
+    vec3 shoulder = 1.0 - 0.3 * exp2(-(x - 0.7) * 4.8089);  // 1 - 0.3 e^(-(x - 0.7) / 0.3)
+    return mix(x, shoulder, step(0.7, x));
 }
 void main() {
     rw_dither_fade();
     vec3 n = normalize(v_normal);
     if (!gl_FrontFacing) n = -n;
-    vec3 base = _Color.rgb * texture(_MainTex, v_uv * _MainTex_ST.xy + _MainTex_ST.zw).rgb;
+    // Colours are authored in sRGB: shading adds light in linear space (squared, near enough) and the
+    // result is toned and encoded back (the square root).
+    vec3 albedo = _Color.rgb * texture(_MainTex, v_uv * _MainTex_ST.xy + _MainTex_ST.zw).rgb;
+    vec3 base = albedo * albedo;
     vec3 v = normalize(rw_CameraPos.xyz - v_world);
     // Sky light from above, bounce light from below, the sun, and the point lights.
-    vec3 light = mix(vec3(0.20, 0.21, 0.22), vec3(0.42, 0.46, 0.52), n.y * 0.5 + 0.5);
+    vec3 light = mix(vec3(0.05, 0.055, 0.06), vec3(0.20, 0.23, 0.28), n.y * 0.5 + 0.5);
     vec3 specular = vec3(0.0);
     if (rw_SunDir.w > 0.5) {
         vec3 l = rw_SunDir.xyz;
         float d = max(dot(n, l), 0.0);
-        float lit = rw_sun_shadow(v_world, n);
+        float lit = rw_ShadowParams.x > 0.5 ? rw_sun_shadow(v_world, n) : rw_blob_shadow(v_world, n);
         light += rw_SunColor.rgb * d * lit * 0.85;
-        specular += rw_SunColor.rgb * rw_pow48(max(dot(n, normalize(l + v)), 0.0)) * 0.25 * step(0.0, d) * lit;
+        specular += rw_SunColor.rgb * rw_pow48(max(dot(n, normalize(l + v)), 0.0)) * 0.12 * step(0.0, d) * lit;
+        light *= mix(1.0, lit, 0.35);  // the shade of a car dims the sky light under it too
     }
     for (int i = 0; i < 4; ++i) {
         if (rw_PointPos[i].w < 0.5) continue;
@@ -168,7 +200,8 @@ void main() {
         float d2 = dot(to, to);
         light += rw_PointColor[i].rgb * max(dot(n, to * inversesqrt(max(d2, 1e-6))), 0.0) / (1.0 + 0.15 * d2);
     }
-    o_color = vec4(rw_fog(base * light + specular, v_world), 1.0);
+    vec3 color = sqrt(rw_tone(base * light + specular));
+    o_color = vec4(rw_fog(color, v_world), 1.0);
     o_normal = rw_encode_normal(n);
 }
 )";

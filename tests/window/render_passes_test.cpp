@@ -1,5 +1,5 @@
-// The renderer's pass slots: what another system attaches draws in its slot's place, and a mesh
-// renderer's fade leaves out its share of the pixels.
+// The renderer's pass slots: what another system attaches draws in its slot's place, a mesh renderer's
+// fade leaves out its share of the pixels, and at Low a car without a shadow map still has a shadow.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/render.h"
+#include "platform/vehicle.h"
 #include "tests/window/window_fixture.h"
 
 namespace rw::test {
@@ -113,6 +114,39 @@ TEST_F(PassSlots, AFadedMeshLeavesOutItsShareOfPixels) {
         }
     ASSERT_GT(blocks, 10) << "the car is in view";
     EXPECT_LE(changed, blocks * 8) << "no more than half of a block is left out";
+}
+
+TEST_F(PassSlots, AtLowACarHasABlobShadowAndNothingElseDarkens) {
+    open("Garage");
+    rw::quality::set_level(0);
+    frames(2);
+    const window::Pixels plain = renderer->read_screen();
+    SceneObject* car = nullptr;
+    world->walk(
+        [&car](SceneObject& o) {
+            if (o.name() == "Car") car = &o;
+            return true;
+        },
+        true);
+    ASSERT_NE(car, nullptr);
+    car->add_component<VehicleController>();
+    frames(1);
+    const window::Pixels blob = renderer->read_screen();
+    int darker = 0;
+    int lighter = 0;
+    for (int y = 0; y < plain.height; ++y)
+        for (int x = 0; x < plain.width; ++x) {
+            int a = 0;
+            int b = 0;
+            for (int c = 0; c < 3; ++c) {
+                a += plain.at(x, y)[c];
+                b += blob.at(x, y)[c];
+            }
+            darker += b + 30 < a ? 1 : 0;
+            lighter += b > a ? 1 : 0;
+        }
+    EXPECT_GT(darker, 300) << "the floor under the car";
+    EXPECT_EQ(lighter, 0);
 }
 
 }  // namespace
