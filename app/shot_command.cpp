@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/content_folder.h"
@@ -80,7 +82,7 @@ void bench(runtime::World& world, runtime::HeadlessDriver& driver, window::GlRen
         logic.push_back(since(start));
     }
     runtime::RenderSystem::of(world).set_backend(&renderer);
-    char line[256];
+    char line[512];
     std::snprintf(
         line, sizeof line,
         "bench: %d frames at %dx%d, quality %d: median %.2f ms a frame (%.2f ms to submit, the rest "
@@ -88,6 +90,41 @@ void bench(runtime::World& world, runtime::HeadlessDriver& driver, window::GlRen
         options.bench, options.width, options.height, quality::level(), median_ms(total),
         median_ms(submitted), median_ms(logic), stats.draws, static_cast<long long>(stats.triangles));
     out << line;
+    if (!options.passes) return;
+
+    // Each pass finished by the GL and timed on its own, then a bare full-screen pass on the same
+    // renderer: the frame's cost in units of it.
+    std::array<std::vector<double>, window::k_pass_count> passes;
+    renderer.set_pass_timing(true);
+    for (int i = 0; i < options.bench; ++i) {
+        driver.step();
+        renderer.begin_pass(window::Pass::Ui);
+        ui.paint(world);
+        renderer.end_pass(window::Pass::Ui);
+        for (std::size_t p = 0; p < passes.size(); ++p)
+            passes[p].push_back(renderer.pass_times().ms[p] / 1000.0);
+    }
+    renderer.set_pass_timing(false);
+    std::vector<double> bare;
+    for (int i = 0; i < options.bench; ++i) {
+        renderer.finish();
+        const auto start = Clock::now();
+        renderer.draw_bare_pass();
+        bare.push_back(since(start));
+    }
+    std::string text = "passes (each finished on its own, medians):";
+    for (std::size_t p = 0; p < passes.size(); ++p) {
+        std::snprintf(line, sizeof line, " %s %.2f ms%s", window::k_pass_names[p].data(),
+                      median_ms(passes[p]), p + 1 < passes.size() ? "," : "");
+        text += line;
+    }
+    const double unit = median_ms(bare);
+    std::snprintf(line, sizeof line,
+                  "\nbare full-screen pass at %dx%d: %.2f ms; the frame costs %.1f of them (internal "
+                  "resolution %dx%d)\n",
+                  options.width, options.height, unit, unit > 0.0 ? median_ms(total) / unit : 0.0,
+                  renderer.internal_width(), renderer.internal_height());
+    out << text << line;
 }
 
 }  // namespace
@@ -222,11 +259,15 @@ void add_shot_command(CLI::App& root, CommandRunner& runner) {
     shot->add_option("--size", *size, "Picture size in pixels (default 1280x720)")->type_name("WxH");
     shot->add_option("--out", options->out, "The PNG file to write")->type_name("FILE.png")->required();
     add_content_option(*shot, options->content);
-    shot->add_option(
-            "--bench", options->bench,
-            "After the picture, time this many more frames (1 to 100000) and print the median frame time")
-        ->type_name("N")
-        ->check(CLI::Range(1, 100000));
+    auto* bench =
+        shot->add_option(
+                "--bench", options->bench,
+                "After the picture, time this many more frames (1 to 100000) and print the median frame time")
+            ->type_name("N")
+            ->check(CLI::Range(1, 100000));
+    shot->add_flag("--passes", options->passes,
+                   "With --bench: also time each render pass on its own and a bare full-screen pass")
+        ->needs(bench);
     shot->add_option("--quality", options->quality,
                      "Quality level to draw at, 0 (lowest) to 5 (default: the game's)")
         ->type_name("N")

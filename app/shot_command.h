@@ -20,6 +20,7 @@ struct ShotOptions {
     std::string content;  ///< content folder; empty for the shipped content
     int quality = -1;     ///< a quality level to switch to first; -1 keeps the default
     int bench = 0;        ///< after the picture, time this many more frames and print the figures
+    bool passes = false;  ///< with bench: also time each pass on its own and a bare full-screen pass
 };
 
 /// Parses "WxH" (each 16 to 8192); false when it is not that.

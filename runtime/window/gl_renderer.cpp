@@ -192,6 +192,7 @@ GlRenderer::~GlRenderer() {
     for (auto& [key, t] : m_textures) glDeleteTextures(1, &t.id);
     for (auto& [name, target] : m_pass_images) target.destroy();
     m_camera_image.destroy();
+    m_scene.destroy();
     if (m_offscreen) m_screen.destroy();
     glDeleteTextures(1, &m_white);
     glDeleteFramebuffers(1, &m_shadow_framebuffer);
@@ -260,11 +261,50 @@ Pixels GlRenderer::read_screen() const {
 std::vector<float> GlRenderer::read_screen_depth() const {
     std::vector<float> depth;
     if (!m_offscreen) return depth;
-    depth.resize(static_cast<std::size_t>(m_screen.width) * static_cast<std::size_t>(m_screen.height));
-    glBindFramebuffer(GL_FRAMEBUFFER, m_screen.framebuffer);
+    const RenderTarget& scene = scene_target();
+    depth.resize(static_cast<std::size_t>(scene.width) * static_cast<std::size_t>(scene.height));
+    glBindFramebuffer(GL_FRAMEBUFFER, scene.framebuffer);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, m_screen.width, m_screen.height, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+    glReadPixels(0, 0, scene.width, scene.height, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
     return depth;
+}
+
+float GlRenderer::resolution_scale_for(int quality_level) {
+    constexpr std::array<float, 6> k_scales{0.5f, 0.6f, 0.75f, 0.75f, 1.0f, 1.0f};
+    return k_scales[static_cast<std::size_t>(std::clamp(quality_level, 0, 5))];
+}
+
+float GlRenderer::resolution_scale() const {
+    return m_fixed_scale > 0.0f ? std::min(m_fixed_scale, 1.0f) : resolution_scale_for(m_world.quality_level);
+}
+
+void GlRenderer::draw_bare_pass() {
+    glBindFramebuffer(GL_FRAMEBUFFER, m_screen.framebuffer);
+    glViewport(0, 0, m_screen.width, m_screen.height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glUseProgram(m_shaders.find("rw/Flat")->id);
+    full_screen_triangle();
+    glFinish();
+}
+
+void GlRenderer::upscale() {
+    // One tap a pixel, moved towards the middle of its source texel so that edges stay sharp and only
+    // the last fraction of a texel blends.
+    begin_pass(Pass::Upscale);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_screen.framebuffer);
+    glViewport(0, 0, m_screen.width, m_screen.height);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_BLEND);
+    const Program* up = m_shaders.find("rw/Upscale");
+    glUseProgram(up->id);
+    glActiveTexture(GL_TEXTURE0 + k_source_unit);
+    glBindTexture(GL_TEXTURE_2D, m_scene.color);
+    glActiveTexture(GL_TEXTURE0);
+    full_screen_triangle();
+    glDepthMask(GL_TRUE);
+    end_pass(Pass::Upscale);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -539,16 +579,27 @@ void GlRenderer::begin_frame() {
     m_times = PassTimes{};
     m_frame_start = std::chrono::steady_clock::now();
     m_cameras_this_frame = 0;
-    glBindFramebuffer(GL_FRAMEBUFFER, m_screen.framebuffer);
-    glViewport(0, 0, m_screen.width, m_screen.height);
+    // The world at the internal resolution: an image of its own, scaled up onto the screen at the end.
+    const float scale = resolution_scale();
+    m_scaled = scale < 1.0f;
+    if (m_scaled) {
+        const int w = std::max(1, static_cast<int>(static_cast<float>(m_screen.width) * scale + 0.5f));
+        const int h = std::max(1, static_cast<int>(static_cast<float>(m_screen.height) * scale + 0.5f));
+        if (m_scene.width != w || m_scene.height != h || m_scene.framebuffer == 0)
+            m_scene.create(w, h, false);
+    }
+    const RenderTarget& scene = scene_target();
+    glBindFramebuffer(GL_FRAMEBUFFER, scene.framebuffer);
+    glViewport(0, 0, scene.width, scene.height);
     glDepthMask(GL_TRUE);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
 void GlRenderer::draw_camera(Camera& camera) {
-    const int w = m_screen.width;
-    const int h = m_screen.height;
+    const RenderTarget& scene = scene_target();
+    const int w = scene.width;
+    const int h = scene.height;
     collect_draws(camera);
     begin_pass(Pass::Shadow);
     draw_shadow_map(camera);
@@ -562,7 +613,7 @@ void GlRenderer::draw_camera(Camera& camera) {
             m_camera_image.create(w, h, true);
         glBindFramebuffer(GL_FRAMEBUFFER, m_camera_image.framebuffer);
     } else {
-        glBindFramebuffer(GL_FRAMEBUFFER, m_screen.framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, scene.framebuffer);
     }
     glViewport(0, 0, w, h);
     glDepthMask(GL_TRUE);
@@ -609,8 +660,8 @@ void GlRenderer::draw_attached(Pass slot, const Camera& camera) {
     context.view = camera.world_to_camera_matrix();
     context.proj = camera.projection_matrix();
     context.view_proj = context.proj * context.view;
-    context.width = m_screen.width;
-    context.height = m_screen.height;
+    context.width = scene_target().width;
+    context.height = scene_target().height;
     context.depth = m_drew_camera_image ? m_camera_image.depth : 0;
     context.quality = m_world.quality_level;
     // Draw buffer 1 holds the surfaces' normals, which the full-screen passes read: what an attached
@@ -779,8 +830,8 @@ void GlRenderer::blit(const RenderImage& source, RenderImage& destination, const
     if (auto it = m_pass_images.find(source.name); it != m_pass_images.end()) from = it->second.color;
     if (!m_drew_camera_image && from == m_camera_image.color) return;
     const bool to_screen = destination.name == "screen";
-    const RenderTarget& to =
-        to_screen ? m_screen : pass_target(destination.name, m_screen.width, m_screen.height);
+    const RenderTarget& scene = scene_target();
+    const RenderTarget& to = to_screen ? scene : pass_target(destination.name, scene.width, scene.height);
 
     const Program* program = material != nullptr ? program_for(*material) : m_shaders.find("rw/Copy");
     if (program == nullptr) return;
@@ -809,6 +860,7 @@ void GlRenderer::blit(const RenderImage& source, RenderImage& destination, const
 }
 
 void GlRenderer::end_frame() {
+    if (m_scaled) upscale();
     m_stats.submit_ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_frame_start).count();
     m_last_stats = m_stats;

@@ -60,9 +60,23 @@ public:
     void present_to_window(const GlContext& context);
     /// The screen as it is now, rows from the top.
     Pixels read_screen() const;
-    /// The offscreen screen's depth (0 near .. 1 far), rows from the bottom: what a camera without
-    /// full-screen passes left there. Empty when drawing into the window.
+    /// The offscreen scene's depth (0 near .. 1 far), rows from the bottom, at the internal resolution
+    /// (`internal_width` x `internal_height`): what a camera without full-screen passes left there.
+    /// Empty when drawing into the window.
     std::vector<float> read_screen_depth() const;
+
+    /// The share of the window's width and height the world is drawn at before it is scaled up (the UI
+    /// is always drawn at the window's size): by quality level, 0.5 at Very Low, 0.6 at Low, 0.75 at
+    /// Medium and High, 1 above; `set_resolution_scale` fixes it (0 goes back to the level's).
+    static float resolution_scale_for(int quality_level);
+    void set_resolution_scale(float scale) { m_fixed_scale = scale; }
+    float resolution_scale() const;
+    int internal_width() const { return scene_target().width; }
+    int internal_height() const { return scene_target().height; }
+
+    /// Draws a bare full-screen pass (one flat-coloured triangle over the screen) and waits for it: the
+    /// unit a frame's cost is compared with.
+    void draw_bare_pass();
 
     /// The texture of a content texture (uploaded on first use); for the UI.
     GLuint texture_of(const Texture& texture);
@@ -152,6 +166,9 @@ private:
     void draw_shadow_map(const Camera& camera);
     void full_screen_triangle();
     RenderTarget& pass_target(const std::string& name, int width, int height);
+    /// Where the cameras draw: the internal image when drawn below the window's size, else the screen.
+    const RenderTarget& scene_target() const { return m_scaled ? m_scene : m_screen; }
+    void upscale();
     void forget_unused();
 
     runtime::World& m_world;
@@ -162,6 +179,9 @@ private:
     GLuint m_white = 0;
     std::vector<std::uint8_t> m_globals_uploaded;
     RenderTarget m_screen;  // framebuffer 0 for the window
+    RenderTarget m_scene;   // the world at the internal resolution, when it is below the window's
+    bool m_scaled = false;  // this frame draws the world into m_scene
+    float m_fixed_scale = 0.0f;
     bool m_offscreen = false;
     RenderTarget m_camera_image;  // the current camera's own image, when it has full-screen passes
     std::map<std::string, RenderTarget, std::less<>> m_pass_images;

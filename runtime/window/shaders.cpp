@@ -399,6 +399,29 @@ void main() {
 }
 )";
 
+// The world's internal image onto the window: a single bilinear tap moved towards the middle of its
+// texel, so that it blends only across the window pixel where two texels meet (sharp, not blurred).
+constexpr const char* k_upscale_fs = R"(
+in vec2 v_uv;
+uniform sampler2D _MainTex;
+layout(location = 0) out vec4 o_color;
+void main() {
+    vec2 size = vec2(textureSize(_MainTex, 0));
+    vec2 p = v_uv * size - 0.5;
+    vec2 i = floor(p);
+    vec2 f = clamp((p - i - 0.5) / max(fwidth(p), vec2(1e-4)) + 0.5, 0.0, 1.0);
+    o_color = vec4(texture(_MainTex, (i + f + 0.5) / size).rgb, 1.0);
+}
+)";
+
+// A bare full-screen pass: what a frame's cost is measured against.
+constexpr const char* k_flat_fs = R"(
+layout(location = 0) out vec4 o_color;
+void main() {
+    o_color = vec4(0.5, 0.5, 0.5, 1.0);
+}
+)";
+
 constexpr const char* k_depth_fs = R"(
 void main() {}
 )";
@@ -439,13 +462,15 @@ struct Source {
     bool material;  ///< a material may name it
 };
 
-constexpr std::array<Source, 8> k_sources{{
+constexpr std::array<Source, 10> k_sources{{
     {"Standard", k_mesh_vs, k_standard_fs, k_mesh_fs_interface, false, true},
     {"Unlit", k_mesh_vs, k_unlit_fs, k_mesh_fs_interface, false, true},
     {"Tidewright/Ocean", k_ocean_vs, k_ocean_fs, "", false, true},
     {"Tidewright/Caustics", k_full_screen_vs, k_caustics_fs, "", true, true},
     {"rw/Sky", k_full_screen_vs, k_sky_fs, "", true, false},
     {"rw/Copy", k_full_screen_vs, k_copy_fs, "", true, false},
+    {"rw/Upscale", k_full_screen_vs, k_upscale_fs, "", true, false},
+    {"rw/Flat", k_full_screen_vs, k_flat_fs, "", true, false},
     {"rw/UI", k_ui_vs, k_ui_fs, "", false, false},
     {"rw/Depth", k_mesh_vs, k_depth_fs, "", false, false},
 }};

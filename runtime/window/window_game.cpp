@@ -6,11 +6,13 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "runtime/window/dev_overlay.h"
 #include "runtime/window/frame_pacer.h"
+#include "runtime/window/quality_probe.h"
 #include "runtime/window/window_input.h"
 
 namespace rw::window {
@@ -183,6 +185,9 @@ void run_window_game(runtime::World& world, GlContext& context, GlRenderer& rend
     Controls controls(world, ui);
     DevOverlay overlay(context);
     FrameTimes times;
+    // The first second's frames choose the quality level the run goes on at (not under tests' fixed
+    // frame times, whose pictures must not change with the machine).
+    QualityProbe probe(world.quality_level);
     int rate = world.target_frame_rate();
     FramePacer pacer(rate, context.vsync() && display_matches(window, rate));
     const Clock::time_point start = Clock::now();
@@ -268,6 +273,17 @@ void run_window_game(runtime::World& world, GlContext& context, GlRenderer& rend
             ui.paint(world);
             renderer.end_pass(Pass::Ui);
             times.passes = renderer.pass_times();
+            if (!probe.done() && options.fixed_frame_time <= 0.0f) {
+                // What the frame cost without the wait for the display: finished by the GL here.
+                renderer.finish();
+                const double work_ms = (seconds_since(start) - now) * 1000.0;
+                if (auto level = probe.frame(work_ms, world.quality_level)) {
+                    quality::set_level(*level);
+                    world.log().write(runtime::LogLevel::Info,
+                                      "quality: " + std::string(quality::name(*level)) +
+                                          ", chosen from the first second's frame times");
+                }
+            }
         } else {
             // Standing still: the time away does not reach the game when it comes back.
             last = seconds_since(start);

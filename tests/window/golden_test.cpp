@@ -87,8 +87,10 @@ TEST(Quality, MediumCastsTheSunsShadowsAndLowNone) {
                 l += low.at(x, y)[c];
                 m += medium.at(x, y)[c];
             }
+            // The two levels draw the world at different internal resolutions: the smooth sky may differ
+            // by the rounding of its scaling up, never by more.
             if (y < low.height / 5)
-                sky_changed += l != m ? 1 : 0;
+                sky_changed += std::abs(l - m) > 6 ? 1 : 0;
             else
                 darker += m + 60 < l ? 1 : 0;
         }

@@ -19,6 +19,7 @@ class OceanDrawn : public WindowTest {};
 
 TEST_F(OceanDrawn, LiesWhereTheHeightQuerySaysFromEveryViewpoint) {
     open("OceanHigh", 200, 120);
+    renderer->set_resolution_scale(1.0f);  // the depth read back is the window's, pixel for pixel
     frames(1);
     auto* ocean = find_first<Tidewright::Ocean>();
     ASSERT_NE(ocean, nullptr);
@@ -59,6 +60,8 @@ TEST_F(OceanDrawn, CausticsLightTheWaterButNeverTheSkyNorDryGround) {
     // A block of ground whose top (y 1.5) stands above every crest of the waves (base -1.5, scales 0.5
     // and 2), the sea beyond and beside it, the sky above.
     open("CausticsShore", 320, 180);
+    rw::quality::set_level(3);             // the caustics are drawn from High up
+    renderer->set_resolution_scale(1.0f);  // the ground's pixels exactly, none blended with the water's
     frames(2);
     const window::Pixels with = renderer->read_screen();
     auto* caustics = find_first<Tidewright::CausticsImageEffect>();

@@ -76,7 +76,7 @@ TEST_F(PassSlots, TheTransparentSlotDrawsOverTheSkyAndBehindNearGround) {
     renderer->attach(window::Pass::Transparent, std::move(pass));
     frames(2);
     const window::Pixels p = renderer->read_screen();
-    EXPECT_EQ(seen->width, 320);
+    EXPECT_EQ(seen->width, renderer->internal_width());
     EXPECT_GE(seen->draws, 2);
     EXPECT_TRUE(magenta(p, 160, 2)) << "the sky is drawn before the transparent slot";
     EXPECT_FALSE(magenta(p, 160, 178)) << "the near floor hides what lies behind it";
@@ -84,6 +84,7 @@ TEST_F(PassSlots, TheTransparentSlotDrawsOverTheSkyAndBehindNearGround) {
 
 TEST_F(PassSlots, AFadedMeshLeavesOutItsShareOfPixels) {
     open("Garage");
+    renderer->set_resolution_scale(1.0f);  // the dither's 4 x 4 blocks are the picture's
     frames(2);
     const window::Pixels solid = renderer->read_screen();
     world->walk(
