@@ -109,11 +109,16 @@ uniform mat4 rw_NormalMatrix;
 out vec3 v_world;
 out vec3 v_normal;
 out vec2 v_uv;
+out vec3 v_object;         // the object's own axes in world units (its scale applied, not its rotation)
+out vec3 v_object_normal;  // the mesh's own normal
 void main() {
     vec4 world = rw_Model * vec4(a_position, 1.0);
     v_world = world.xyz;
     v_normal = mat3(rw_NormalMatrix) * a_normal;
     v_uv = a_uv;
+    vec3 scale = vec3(length(rw_Model[0].xyz), length(rw_Model[1].xyz), length(rw_Model[2].xyz));
+    v_object = a_position * scale;
+    v_object_normal = a_normal;
     gl_Position = rw_ViewProj * world;
 }
 )";
@@ -123,6 +128,8 @@ constexpr const char* k_mesh_fs_interface = R"(
 in vec3 v_world;
 in vec3 v_normal;
 in vec2 v_uv;
+in vec3 v_object;
+in vec3 v_object_normal;
 uniform vec4 _Color;
 uniform sampler2D _MainTex;
 uniform vec4 _MainTex_ST;
@@ -169,6 +176,19 @@ float rw_blob_shadow(vec3 world, vec3 n) {
     }
     return lit;
 }
+// Texture coordinates: the mesh's own, or with _ObjectUV 1 the object's own axes in world units, on
+// the plane each face lies in most (x-y for faces along z, z-y along x, x-z up or down), so that a
+// pattern keeps its size on a piece of any scale and rotation.
+uniform float _ObjectUV;
+uniform float _WetEdge;
+uniform vec4 _WetBox;
+vec2 rw_surface_uv() {
+    if (_ObjectUV < 0.5) return v_uv;
+    vec3 a = abs(v_object_normal);
+    if (a.y >= a.x && a.y >= a.z) return v_object.xz;
+    return a.x >= a.z ? vec2(v_object.z * sign(v_object_normal.x), v_object.y)
+                      : vec2(-v_object.x * sign(v_object_normal.z), v_object.y);
+}
 // A gentle tone curve on linear light: straight up to 0.7, then a shoulder that never clips.
 vec3 rw_tone(vec3 x) {
     vec3 shoulder = 1.0 - 0.3 * exp2(-(x - 0.7) * 4.8089);  // 1 - 0.3 e^(-(x - 0.7) / 0.3)
@@ -180,7 +200,13 @@ void main() {
     if (!gl_FrontFacing) n = -n;
     // Colours are authored in sRGB: shading adds light in linear space (squared, near enough) and the
     // result is toned and encoded back (the square root).
-    vec3 albedo = _Color.rgb * texture(_MainTex, v_uv * _MainTex_ST.xy + _MainTex_ST.zw).rgb;
+    vec3 albedo = _Color.rgb * texture(_MainTex, rw_surface_uv() * _MainTex_ST.xy + _MainTex_ST.zw).rgb;
+    if (_WetEdge > 0.0) {
+        // Darker, wetter sand towards the waterline: within _WetEdge of the sides of the box _WetBox.xy
+        // (half sizes along the object's x and z) on upward faces.
+        float edge = min(_WetBox.x - abs(v_object.x), _WetBox.y - abs(v_object.z));
+        albedo *= 1.0 - 0.32 * (1.0 - smoothstep(0.0, _WetEdge, edge)) * step(0.5, v_object_normal.y);
+    }
     vec3 base = albedo * albedo;
     vec3 v = normalize(rw_CameraPos.xyz - v_world);
     // Sky light from above, bounce light from below, the sun, and the point lights.
