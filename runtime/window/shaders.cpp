@@ -351,12 +351,32 @@ void main() {
 
 constexpr const char* k_sky_fs = R"(
 in vec2 v_uv;
+float rw_hash(vec2 p) {
+    return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453);
+}
+float rw_noise(vec2 p) {
+    vec2 i = floor(p);
+    vec2 f = p - i;
+    f = f * f * (3.0 - 2.0 * f);
+    return mix(mix(rw_hash(i), rw_hash(i + vec2(1.0, 0.0)), f.x),
+               mix(rw_hash(i + vec2(0.0, 1.0)), rw_hash(i + vec2(1.0, 1.0)), f.x), f.y);
+}
 layout(location = 0) out vec4 o_color;
 layout(location = 1) out vec4 o_normal;
 void main() {
     vec4 far = rw_InvViewProj * vec4(v_uv * 2.0 - 1.0, 1.0, 1.0);
     vec3 dir = normalize(far.xyz / far.w - rw_CameraPos.xyz);
-    o_color = vec4(rw_sky(dir), 1.0);
+    vec3 c = rw_sky(dir);
+    // A few soft clouds on a high layer: value noise on the layer thresholded high, lit on the sun's
+    // side, thinning towards the horizon where the haze takes over.
+    if (dir.y > 0.02) {
+        vec2 p = dir.xz / (dir.y + 0.12) * 1.6 + vec2(rw_Misc.x * 0.004, 0.0);
+        float n = 0.65 * rw_noise(p) + 0.35 * rw_noise(p * 2.3 + 7.1);
+        float cover = smoothstep(0.58, 0.78, n) * smoothstep(0.02, 0.25, dir.y);
+        float lit = 0.85 + 0.15 * max(dot(dir, rw_SunDir.xyz), 0.0);
+        c = mix(c, vec3(0.97, 0.97, 0.99) * lit, cover * 0.85);
+    }
+    o_color = vec4(c, 1.0);
     o_normal = vec4(0.5, 0.5, 0.5, 0.0);  // no surface: full-screen passes leave the sky alone
 }
 )";
