@@ -217,6 +217,7 @@ int render_shot(const ShotOptions& options, window::Pixels& pixels, std::ostream
         return 1;
     }
     renderer->use_offscreen(options.width, options.height);
+    renderer->set_resolution_scale(options.resolution_scale);
     window::UiPainter ui(*renderer);
     for (int i = 0; i < options.frames; ++i) {
         driver.step();

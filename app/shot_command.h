@@ -16,10 +16,11 @@ struct ShotOptions {
     int frames = 3;      ///< frames drawn before the picture is taken
     int width = 1280;
     int height = 720;
-    std::string out;      ///< the PNG to write
-    std::string content;  ///< content folder; empty for the shipped content
-    int quality = -1;     ///< a quality level to switch to first; -1 keeps the default
-    int bench = 0;        ///< after the picture, time this many more frames and print the figures
+    std::string out;                ///< the PNG to write
+    std::string content;            ///< content folder; empty for the shipped content
+    int quality = -1;               ///< a quality level to switch to first; -1 keeps the default
+    int bench = 0;                  ///< after the picture, time this many more frames and print the figures
+    float resolution_scale = 0.0f;  ///< the world's internal resolution; 0 follows the quality level
     bool passes = false;  ///< with bench: also time each pass on its own and a bare full-screen pass
 };
 

@@ -370,7 +370,7 @@ void main() {
     // A few soft clouds on a high layer: value noise on the layer thresholded high, lit on the sun's
     // side, thinning towards the horizon where the haze takes over.
     if (dir.y > 0.02) {
-        vec2 p = dir.xz / (dir.y + 0.12) * 1.6 + vec2(rw_Misc.x * 0.004, 0.0);
+        vec2 p = dir.xz / (dir.y + 0.12) * 1.6;
         float n = 0.65 * rw_noise(p) + 0.35 * rw_noise(p * 2.3 + 7.1);
         float cover = smoothstep(0.58, 0.78, n) * smoothstep(0.02, 0.25, dir.y);
         float lit = 0.85 + 0.15 * max(dot(dir, rw_SunDir.xyz), 0.0);

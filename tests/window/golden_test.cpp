@@ -26,9 +26,10 @@ const fs::path k_output = RAMWAVE_TEST_OUTPUT_DIR;
 
 /// A picture of a scene at 320 x 180, or a failed test.
 Pixels shoot(const std::string& scene, const std::string& content, int width = 320, int height = 180,
-             int quality = -1) {
+             int quality = -1, float resolution_scale = 0.0f) {
     ShotOptions options;
     options.quality = quality;
+    options.resolution_scale = resolution_scale;
     options.scene = scene;
     options.content = content;
     options.width = width;
@@ -74,8 +75,9 @@ INSTANTIATE_TEST_SUITE_P(Scenes, Golden,
 
 TEST(Quality, MediumCastsTheSunsShadowsAndLowNone) {
     const std::string content = (k_dir / "content").string();
-    const Pixels low = shoot("Garage", content, 320, 180, 0);
-    const Pixels medium = shoot("Garage", content, 320, 180, 2);
+    // At one internal resolution, so that only what the levels draw differs.
+    const Pixels low = shoot("Garage", content, 320, 180, 0, 1.0f);
+    const Pixels medium = shoot("Garage", content, 320, 180, 2, 1.0f);
     ASSERT_TRUE(window::compare(low, medium, 0).same_size);
     std::size_t sky_changed = 0;
     std::size_t darker = 0;
@@ -87,10 +89,8 @@ TEST(Quality, MediumCastsTheSunsShadowsAndLowNone) {
                 l += low.at(x, y)[c];
                 m += medium.at(x, y)[c];
             }
-            // The two levels draw the world at different internal resolutions: the smooth sky may differ
-            // by the rounding of its scaling up, never by more.
             if (y < low.height / 5)
-                sky_changed += std::abs(l - m) > 6 ? 1 : 0;
+                sky_changed += l != m ? 1 : 0;
             else
                 darker += m + 60 < l ? 1 : 0;
         }
