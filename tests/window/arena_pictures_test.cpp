@@ -44,10 +44,15 @@ constexpr std::array<Stand, 10> k_stands{{{-78.95f, 55.24f, -55.0f},
                                           {-57.53f, 7.12f, -82.9f},
                                           {4.92f, -67.96f, 175.9f}}};
 
-/// Level `index` (0..9) of the shipped game from the chase camera, after a second of play.
+/// Level `index` (0..9) of the shipped game from the chase camera, after a second of play. The script
+/// file is named after the test too: ctest runs the tests side by side.
 Pixels shoot_level(int index, int quality, int width, int height) {
     const Stand& s = k_stands[static_cast<std::size_t>(index)];
-    const fs::path script = k_output / ("arena_" + std::to_string(index) + ".script");
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name =
+        std::string(test->test_suite_name()) + "." + test->name() + "." + std::to_string(index);
+    std::replace(name.begin(), name.end(), '/', '_');
+    const fs::path script = k_output / (name + ".script");
     fs::create_directories(k_output);
     std::ofstream(script) << "save-int SelectedLevelIndex " << index
                           << "\nload GamePlay\nframes 2\nmove tag:Player " << s.x << " 0.6 " << s.z
