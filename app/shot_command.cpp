@@ -2,13 +2,16 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/content_folder.h"
@@ -80,7 +83,7 @@ void bench(runtime::World& world, runtime::HeadlessDriver& driver, window::GlRen
         logic.push_back(since(start));
     }
     runtime::RenderSystem::of(world).set_backend(&renderer);
-    char line[256];
+    char line[512];
     std::snprintf(
         line, sizeof line,
         "bench: %d frames at %dx%d, quality %d: median %.2f ms a frame (%.2f ms to submit, the rest "
@@ -88,6 +91,41 @@ void bench(runtime::World& world, runtime::HeadlessDriver& driver, window::GlRen
         options.bench, options.width, options.height, quality::level(), median_ms(total),
         median_ms(submitted), median_ms(logic), stats.draws, static_cast<long long>(stats.triangles));
     out << line;
+    if (!options.passes) return;
+
+    // Each pass finished by the GL and timed on its own, then a bare full-screen pass on the same
+    // renderer: the frame's cost in units of it.
+    std::array<std::vector<double>, window::k_pass_count> passes;
+    renderer.set_pass_timing(true);
+    for (int i = 0; i < options.bench; ++i) {
+        driver.step();
+        renderer.begin_pass(window::Pass::Ui);
+        ui.paint(world);
+        renderer.end_pass(window::Pass::Ui);
+        for (std::size_t p = 0; p < passes.size(); ++p)
+            passes[p].push_back(renderer.pass_times().ms[p] / 1000.0);
+    }
+    renderer.set_pass_timing(false);
+    std::vector<double> bare;
+    for (int i = 0; i < options.bench; ++i) {
+        renderer.finish();
+        const auto start = Clock::now();
+        renderer.draw_bare_pass();
+        bare.push_back(since(start));
+    }
+    std::string text = "passes (each finished on its own, medians):";
+    for (std::size_t p = 0; p < passes.size(); ++p) {
+        std::snprintf(line, sizeof line, " %s %.2f ms%s", window::k_pass_names[p].data(),
+                      median_ms(passes[p]), p + 1 < passes.size() ? "," : "");
+        text += line;
+    }
+    const double unit = median_ms(bare);
+    std::snprintf(line, sizeof line,
+                  "\nbare full-screen pass at %dx%d: %.2f ms; the frame costs %.1f of them (internal "
+                  "resolution %dx%d)\n",
+                  options.width, options.height, unit, unit > 0.0 ? median_ms(total) / unit : 0.0,
+                  renderer.internal_width(), renderer.internal_height());
+    out << text << line;
 }
 
 }  // namespace
@@ -101,7 +139,9 @@ int render_shot(const ShotOptions& options, window::Pixels& pixels, std::ostream
     if (!options.script.empty()) {
         std::string why;
         const std::optional<std::string> source =
-            runtime::read_text_file(options.script, runtime::script::k_max_script_bytes, why);
+            !options.script_text.empty()
+                ? std::optional<std::string>(options.script_text)
+                : runtime::read_text_file(options.script, runtime::script::k_max_script_bytes, why);
         if (!source) {
             err << "ramwave shot: " << options.script << " " << why << "\n";
             return 2;
@@ -180,6 +220,7 @@ int render_shot(const ShotOptions& options, window::Pixels& pixels, std::ostream
         return 1;
     }
     renderer->use_offscreen(options.width, options.height);
+    renderer->set_resolution_scale(options.resolution_scale);
     window::UiPainter ui(*renderer);
     for (int i = 0; i < options.frames; ++i) {
         driver.step();
@@ -203,6 +244,49 @@ int run_shot(const ShotOptions& options, std::ostream& out, std::ostream& err) {
     return 0;
 }
 
+int run_sheet(const ShotOptions& options, std::ostream& out, std::ostream& err) {
+    struct Picture {
+        std::string file;
+        std::string script;
+        int width;
+        int height;
+    };
+    std::vector<Picture> pictures;
+    // The README's: the first level a second in, from the chase camera near its cover.
+    pictures.push_back({"ocean-level.png",
+                        "save-int SelectedLevelIndex 0\nload GamePlay\nframes 2\nmove tag:Player -78.95 0.6 "
+                        "55.24\nturn tag:Player 0 -55 0\nframes 60\n",
+                        960, 540});
+    // docs/arenas.md's: each arena from above, the chase camera switched off so it stays there.
+    const std::string above =
+        "\nframes 2\nset /\"Main Camera\":ChaseCamera.enabled false\nmove /\"Main Camera\" 0 ";
+    const std::string down = " 0\nturn /\"Main Camera\" 90 0 0\nframes 2\n";
+    for (int level = 0; level < 10; ++level)
+        pictures.push_back({"arenas/level" + std::to_string(level + 1) + ".png",
+                            "save-int SelectedLevelIndex " + std::to_string(level) + "\nload GamePlay" +
+                                above + "290" + down,
+                            320, 320});
+    pictures.push_back({"arenas/free-drive.png", "load FreeModeScene" + above + "430" + down, 320, 320});
+    const std::filesystem::path folder(options.sheet);
+    for (const Picture& p : pictures) {
+        ShotOptions one = options;
+        one.script = (folder / p.file).replace_extension(".script").string();
+        one.script_text = p.script;
+        one.width = p.width;
+        one.height = p.height;
+        one.frames = 2;
+        one.out = (folder / p.file).string();
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(one.out).parent_path(), ec);
+        if (ec) {
+            err << "ramwave: cannot make the folder of " << one.out << ": " << ec.message() << "\n";
+            return 1;
+        }
+        if (const int code = run_shot(one, out, err); code != 0) return code;
+    }
+    return 0;
+}
+
 void add_shot_command(CLI::App& root, CommandRunner& runner) {
     auto options = std::make_shared<ShotOptions>();
     auto size = std::make_shared<std::string>("1280x720");
@@ -211,22 +295,31 @@ void add_shot_command(CLI::App& root, CommandRunner& runner) {
     auto* scene =
         shot->add_option("--scene", options->scene, "Scene of the build list (default: the start-up scene)")
             ->type_name("NAME");
-    shot->add_option("script", options->script, "A scenario script to play first (docs/scripting.md)")
-        ->type_name("SCRIPT")
-        ->check(CLI::ExistingFile)
-        ->excludes(scene);
+    auto* script =
+        shot->add_option("script", options->script, "A scenario script to play first (docs/scripting.md)");
+    script->type_name("SCRIPT")->check(CLI::ExistingFile)->excludes(scene);
     shot->add_option("--frames", options->frames,
                      "Frames to draw before the picture: 1 to 100000 (default 3)")
         ->type_name("N")
         ->check(CLI::Range(1, 100000));
     shot->add_option("--size", *size, "Picture size in pixels (default 1280x720)")->type_name("WxH");
-    shot->add_option("--out", options->out, "The PNG file to write")->type_name("FILE.png")->required();
+    auto* out = shot->add_option("--out", options->out, "The PNG file to write")->type_name("FILE.png");
+    shot->add_option("--sheet", options->sheet,
+                     "Instead of --out: write the pictures docs/ and the README use into DIR (docs/images)")
+        ->type_name("DIR")
+        ->excludes(out)
+        ->excludes(scene)
+        ->excludes(script);
     add_content_option(*shot, options->content);
-    shot->add_option(
-            "--bench", options->bench,
-            "After the picture, time this many more frames (1 to 100000) and print the median frame time")
-        ->type_name("N")
-        ->check(CLI::Range(1, 100000));
+    auto* bench =
+        shot->add_option(
+                "--bench", options->bench,
+                "After the picture, time this many more frames (1 to 100000) and print the median frame time")
+            ->type_name("N")
+            ->check(CLI::Range(1, 100000));
+    shot->add_flag("--passes", options->passes,
+                   "With --bench: also time each render pass on its own and a bare full-screen pass")
+        ->needs(bench);
     shot->add_option("--quality", options->quality,
                      "Quality level to draw at, 0 (lowest) to 5 (default: the game's)")
         ->type_name("N")
@@ -234,6 +327,12 @@ void add_shot_command(CLI::App& root, CommandRunner& runner) {
     shot->callback([&runner, options, size] {
         if (!parse_size(*size, options->width, options->height))
             throw CLI::ValidationError("--size", "expected WxH with each from 16 to 8192, got " + *size);
+        if (options->out.empty() && options->sheet.empty())
+            throw CLI::RequiredError("--out (or --sheet DIR)");
+        if (!options->sheet.empty()) {
+            runner = [options] { return run_sheet(*options, std::cout, std::cerr); };
+            return;
+        }
         runner = [options] { return run_shot(*options, std::cout, std::cerr); };
     });
 }

@@ -145,6 +145,9 @@ public:
 class MeshRenderer final : public Component {
 public:
     std::vector<Ref<Material>> materials;
+    /// How much of the object is drawn, 1 (solid) down to 0 (gone): below 1 the window draws it
+    /// dithered, so a chase camera can see through what stands between it and the car.
+    float fade = 1.0f;
 
     /// The first shared material (null when none).
     Material* shared_material() const { return materials.empty() ? nullptr : materials.front().get(); }

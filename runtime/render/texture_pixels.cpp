@@ -13,8 +13,9 @@ namespace rw::runtime {
 
 namespace {
 
-constexpr std::array<std::string_view, 8> k_generators{"",          "water_normals", "foam",   "caustics",
-                                                       "crosshair", "lock_on",       "locked", "crowd"};
+constexpr std::array<std::string_view, 14> k_generators{
+    "",      "water_normals", "foam",   "caustics", "crosshair", "lock_on",  "locked",
+    "crowd", "sand",          "planks", "ribs",     "stripes",   "chevrons", "concrete"};
 
 /// A well-mixed 32-bit hash of a lattice point and a seed (integer arithmetic only, so every machine
 /// makes the same image).
@@ -170,6 +171,69 @@ void crowd_sheet(int w, int h, std::uint32_t seed, Put& put) {
         }
 }
 
+/// The arena's surfaces, one tile each over u, v in 0..1, tileable. Grey ones are tinted by the
+/// material's colour (a container's paint, a sea wall's concrete).
+template <class Put>
+void surface_pattern(std::string_view generator, int w, int h, std::uint32_t seed, Put& put) {
+    constexpr float k_tau = 6.2831853f;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(w);
+            const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(h);
+            const float grit =
+                unit(hash(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), seed)) - 0.5f;
+            if (generator == "sand") {
+                // Warm sand: broad patches of colour, wind ripples bent by noise, grains.
+                const float patch = fbm(u, v, 2, 3, seed) - 0.5f;
+                const float bend = fbm(u, v, 3, 2, seed + 7u);
+                const float ripple = std::sin((v * 9.0f + bend * 2.2f) * k_tau);
+                const float k = 1.0f + patch * 0.22f + ripple * 0.045f + grit * 0.06f;
+                put(x, y, 0.90f * k, 0.79f * k * (1.0f - patch * 0.05f), 0.60f * k * (1.0f - patch * 0.12f),
+                    1.0f);
+            } else if (generator == "planks") {
+                // Five boards across v, each its own shade, with grain along u, dark gaps and a butt joint.
+                const float row = v * 5.0f;
+                const int board = static_cast<int>(row);
+                const float across = row - static_cast<float>(board);
+                const float shade = 0.85f + 0.3f * unit(hash(static_cast<std::uint32_t>(board), 3u, seed));
+                const float joint = unit(hash(static_cast<std::uint32_t>(board), 9u, seed));
+                const float grain =
+                    value_noise(u * 24.0f, across * 3.0f + static_cast<float>(board) * 5.0f, 24, seed);
+                float k = shade * (0.86f + 0.2f * grain + grit * 0.05f);
+                if (across < 0.07f || across > 0.93f || std::abs(u - joint) < 0.008f) k *= 0.38f;
+                put(x, y, 0.66f * k, 0.47f * k, 0.29f * k, 1.0f);
+            } else if (generator == "ribs") {
+                // Corrugated steel: twelve ribs across u, streaks of rust and dirt down v.
+                const float rib = std::sin(u * 12.0f * k_tau);
+                const float streak = value_noise(u * 32.0f, v * 2.0f, 32, seed);
+                const float k = 0.78f + 0.16f * rib - 0.22f * std::max(0.0f, streak - 0.6f) + grit * 0.04f;
+                put(x, y, k, k, k, 1.0f);
+            } else if (generator == "stripes") {
+                // Red and white bands on the slant, a little grimy.
+                const bool red = std::fmod(u * 4.0f + v * 2.0f, 1.0f) < 0.5f;
+                const float k = 0.92f + grit * 0.08f - 0.1f * fbm(u, v, 4, 2, seed);
+                if (red)
+                    put(x, y, 0.80f * k, 0.14f * k, 0.11f * k, 1.0f);
+                else
+                    put(x, y, 0.93f * k, 0.92f * k, 0.88f * k, 1.0f);
+            } else if (generator == "chevrons") {
+                // Yellow arrows along v pointing up the ramp, symmetric about u = 0.5, on black.
+                const bool yellow = std::fmod(v * 3.0f + 1.0f - std::abs(u - 0.5f) * 1.4f, 1.0f) < 0.5f;
+                const float k = 0.94f + grit * 0.08f;
+                if (yellow)
+                    put(x, y, 0.96f * k, 0.74f * k, 0.10f * k, 1.0f);
+                else
+                    put(x, y, 0.13f * k, 0.13f * k, 0.14f * k, 1.0f);
+            } else {  // concrete
+                // Mottled grey, cast in panels: a joint along each tile edge.
+                const float mottle = fbm(u, v, 4, 4, seed) - 0.5f;
+                float k = 0.86f + mottle * 0.16f + grit * 0.07f;
+                if (u < 0.012f || v < 0.012f) k *= 0.6f;
+                put(x, y, k, k, k, 1.0f);
+            }
+        }
+}
+
 }  // namespace
 
 std::span<const std::string_view> texture_generators() {
@@ -261,6 +325,10 @@ std::vector<std::uint8_t> texture_pixels(const Texture& texture) {
             }
     } else if (texture.generator == "crowd") {
         crowd_sheet(w, h, seed, put);
+    } else if (texture.generator == "sand" || texture.generator == "planks" || texture.generator == "ribs" ||
+               texture.generator == "stripes" || texture.generator == "chevrons" ||
+               texture.generator == "concrete") {
+        surface_pattern(texture.generator, w, h, seed, put);
     } else if (texture.generator == "caustics") {
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {

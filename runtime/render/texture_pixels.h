@@ -20,6 +20,12 @@ bool is_texture_generator(std::string_view name);
 ///                  normal), the ripple height in A
 ///   foam           soft white foam patches: coverage in every channel
 ///   caustics       bright light lines of refracted sunlight on a dark ground: intensity in every channel
+///   sand           warm sand with broad colour patches, wind ripples across v and grains
+///   planks         five wooden boards across v with grain, gaps and a joint each
+///   ribs           corrugated steel, twelve ribs across u with rust streaks (grey: tint it)
+///   stripes        red and white slanted bands
+///   chevrons       yellow arrows up v on black, symmetric about u = 0.5
+///   concrete       mottled grey panels with a joint along the tile's edges (grey: tint it)
 std::vector<std::uint8_t> texture_pixels(const Texture& texture);
 
 /// Registers the "texture" content kind (width, height, generator, seed).

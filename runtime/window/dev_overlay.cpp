@@ -171,12 +171,15 @@ void DevOverlay::draw(runtime::World& world, const FrameTimes& times) {
     ImGui::NewFrame();
 
     ImGui::SetNextWindowPos({10, 10}, ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize({300, 170}, ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize({300, 300}, ImGuiCond_FirstUseEver);
     if (ImGui::Begin("Engine")) {
         ImGui::Text("frame %.2f ms (%.0f a second)", m_frame_ms,
                     m_frame_ms > 0.0 ? 1000.0 / m_frame_ms : 0.0);
         ImGui::Text("logic and physics %.2f ms", times.logic_ms);
         ImGui::Text("render submission %.2f ms", times.render_ms);
+        for (std::size_t i = 0; i < k_pass_count; ++i)
+            if (times.passes.ms[i] > 0.0)
+                ImGui::Text("  %-12s %6.2f ms", k_pass_names[i].data(), times.passes.ms[i]);
         ImGui::Text("scene \"%s\", frame %lld", world.active_scene_name().c_str(),
                     static_cast<long long>(world.frame_count()));
         float scale = world.time_scale();

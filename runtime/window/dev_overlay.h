@@ -6,6 +6,7 @@
 
 #include "platform/engine.h"
 #include "runtime/core/world.h"
+#include "runtime/window/render_passes.h"
 
 union SDL_Event;
 
@@ -17,6 +18,7 @@ struct FrameTimes {
     double frame_ms = 0.0;   ///< the whole frame, presenting included
     double render_ms = 0.0;  ///< the render step's draw submission
     double logic_ms = 0.0;   ///< the world's frame without the render step: logic, physics, routines
+    PassTimes passes;        ///< each pass finished and timed on its own (while the overlay is shown)
 };
 
 class DevOverlay {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -9,6 +10,7 @@
 
 #include "platform/engine.h"
 #include "platform/render.h"
+#include "platform/vehicle.h"
 #include "runtime/render/render_system.h"
 #include "runtime/render/texture_pixels.h"
 #include "runtime/window/gl_context.h"
@@ -32,6 +34,7 @@ struct CameraBlock {
     Vec4 misc{0.0f};
     Mat4 shadow{1.0f};
     Vec4 shadow_params{0.0f};
+    Vec4 blobs[8]{};
 };
 
 struct GlobalsBlock {
@@ -189,6 +192,7 @@ GlRenderer::~GlRenderer() {
     for (auto& [key, t] : m_textures) glDeleteTextures(1, &t.id);
     for (auto& [name, target] : m_pass_images) target.destroy();
     m_camera_image.destroy();
+    m_scene.destroy();
     if (m_offscreen) m_screen.destroy();
     glDeleteTextures(1, &m_white);
     glDeleteFramebuffers(1, &m_shadow_framebuffer);
@@ -257,11 +261,50 @@ Pixels GlRenderer::read_screen() const {
 std::vector<float> GlRenderer::read_screen_depth() const {
     std::vector<float> depth;
     if (!m_offscreen) return depth;
-    depth.resize(static_cast<std::size_t>(m_screen.width) * static_cast<std::size_t>(m_screen.height));
-    glBindFramebuffer(GL_FRAMEBUFFER, m_screen.framebuffer);
+    const RenderTarget& scene = scene_target();
+    depth.resize(static_cast<std::size_t>(scene.width) * static_cast<std::size_t>(scene.height));
+    glBindFramebuffer(GL_FRAMEBUFFER, scene.framebuffer);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, m_screen.width, m_screen.height, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+    glReadPixels(0, 0, scene.width, scene.height, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
     return depth;
+}
+
+float GlRenderer::resolution_scale_for(int quality_level) {
+    constexpr std::array<float, 6> k_scales{0.5f, 0.6f, 0.75f, 0.75f, 1.0f, 1.0f};
+    return k_scales[static_cast<std::size_t>(std::clamp(quality_level, 0, 5))];
+}
+
+float GlRenderer::resolution_scale() const {
+    return m_fixed_scale > 0.0f ? std::min(m_fixed_scale, 1.0f) : resolution_scale_for(m_world.quality_level);
+}
+
+void GlRenderer::draw_bare_pass() {
+    glBindFramebuffer(GL_FRAMEBUFFER, m_screen.framebuffer);
+    glViewport(0, 0, m_screen.width, m_screen.height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glUseProgram(m_shaders.find("rw/Flat")->id);
+    full_screen_triangle();
+    glFinish();
+}
+
+void GlRenderer::upscale() {
+    // One tap a pixel, moved towards the middle of its source texel so that edges stay sharp and only
+    // the last fraction of a texel blends.
+    begin_pass(Pass::Upscale);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_screen.framebuffer);
+    glViewport(0, 0, m_screen.width, m_screen.height);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_BLEND);
+    const Program* up = m_shaders.find("rw/Upscale");
+    glUseProgram(up->id);
+    glActiveTexture(GL_TEXTURE0 + k_source_unit);
+    glBindTexture(GL_TEXTURE_2D, m_scene.color);
+    glActiveTexture(GL_TEXTURE0);
+    full_screen_triangle();
+    glDepthMask(GL_TRUE);
+    end_pass(Pass::Upscale);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -350,7 +393,7 @@ GLuint GlRenderer::texture_of(const Texture& texture) {
     const GLint colour_swizzle[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
     glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, grey ? grey_swizzle : colour_swizzle);
     glGenerateMipmap(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
@@ -420,7 +463,18 @@ void GlRenderer::upload_camera_block(const Camera* camera, int width, int height
     b.misc.x = static_cast<float>(m_world.real_time());
     if (camera != nullptr && m_shadows) {
         b.shadow = m_shadow_matrix;
-        b.shadow_params = {1.0f, 0.05f, 0.0f, 0.0f};
+        b.shadow_params = {1.0f, 0.05f, 1.0f / static_cast<float>(m_shadow_size), 0.0f};
+    } else if (camera != nullptr) {
+        // No shadow map: a blob under each car, as wide as its wheels reach.
+        std::size_t n = 0;
+        for (const VehicleController* car : m_cars) {
+            if (n == std::size(b.blobs)) break;
+            if (!car->is_active_and_enabled()) continue;
+            float reach = 1.0f;
+            for (const VehicleWheel& w : car->wheels)
+                reach = std::max(reach, std::hypot(w.position.x, w.position.z) + car->wheel_radius);
+            b.blobs[n++] = Vec4(car->transform().position(), reach);
+        }
     }
     glBindBuffer(GL_UNIFORM_BUFFER, m_camera_ubo);
     glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof b, &b);
@@ -499,23 +553,57 @@ void GlRenderer::apply_material(const Program& program, const Material& material
 // ---------------------------------------------------------------------------------------------------
 // The render step.
 
+void GlRenderer::attach(Pass slot, std::unique_ptr<ScenePass> pass) {
+    if (pass != nullptr) m_attached[static_cast<std::size_t>(slot)].push_back(std::move(pass));
+}
+
+void GlRenderer::begin_pass(Pass pass) {
+    if (!m_pass_timing) return;
+    glFinish();
+    m_pass_start[static_cast<std::size_t>(pass)] = std::chrono::steady_clock::now();
+}
+
+void GlRenderer::end_pass(Pass pass) {
+    if (!m_pass_timing) return;
+    glFinish();
+    const auto i = static_cast<std::size_t>(pass);
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_pass_start[i]).count();
+    // The UI is drawn after the render step, into the frame whose times are already closed.
+    (pass == Pass::Ui ? m_last_times : m_times).ms[i] += ms;
+}
+
 void GlRenderer::begin_frame() {
     ++m_frame;
     m_stats = Stats{};
+    m_times = PassTimes{};
     m_frame_start = std::chrono::steady_clock::now();
     m_cameras_this_frame = 0;
-    glBindFramebuffer(GL_FRAMEBUFFER, m_screen.framebuffer);
-    glViewport(0, 0, m_screen.width, m_screen.height);
+    // The world at the internal resolution: an image of its own, scaled up onto the screen at the end.
+    const float scale = resolution_scale();
+    m_scaled = scale < 1.0f;
+    if (m_scaled) {
+        const int w = std::max(1, static_cast<int>(static_cast<float>(m_screen.width) * scale + 0.5f));
+        const int h = std::max(1, static_cast<int>(static_cast<float>(m_screen.height) * scale + 0.5f));
+        if (m_scene.width != w || m_scene.height != h || m_scene.framebuffer == 0)
+            m_scene.create(w, h, false);
+    }
+    const RenderTarget& scene = scene_target();
+    glBindFramebuffer(GL_FRAMEBUFFER, scene.framebuffer);
+    glViewport(0, 0, scene.width, scene.height);
     glDepthMask(GL_TRUE);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
 void GlRenderer::draw_camera(Camera& camera) {
-    const int w = m_screen.width;
-    const int h = m_screen.height;
+    const RenderTarget& scene = scene_target();
+    const int w = scene.width;
+    const int h = scene.height;
     collect_draws(camera);
+    begin_pass(Pass::Shadow);
     draw_shadow_map(camera);
+    end_pass(Pass::Shadow);
     // A camera with full-screen passes draws into its own image (with normals), which the passes carry
     // to the screen; one without draws straight onto the screen.
     m_drew_camera_image = has_image_effects(camera);
@@ -525,7 +613,7 @@ void GlRenderer::draw_camera(Camera& camera) {
             m_camera_image.create(w, h, true);
         glBindFramebuffer(GL_FRAMEBUFFER, m_camera_image.framebuffer);
     } else {
-        glBindFramebuffer(GL_FRAMEBUFFER, m_screen.framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, scene.framebuffer);
     }
     glViewport(0, 0, w, h);
     glDepthMask(GL_TRUE);
@@ -542,8 +630,53 @@ void GlRenderer::draw_camera(Camera& camera) {
     }
     ++m_cameras_this_frame;
     ++m_stats.cameras;
-    draw_items();
-    if (sky) draw_sky();
+    // The passes in their order (render_passes.h): the water after the solid things and the sky last,
+    // where nothing else was, so that neither hidden water nor hidden sky is shaded.
+    begin_pass(Pass::Opaque);
+    draw_items(m_draws);
+    draw_attached(Pass::Opaque, camera);
+    end_pass(Pass::Opaque);
+    begin_pass(Pass::Ocean);
+    // Hand the solid things to the rasteriser now: a software renderer (Mesa's llvmpipe) then shades
+    // them on its worker threads while this thread sets up the ocean's many triangles.
+    if (!m_water_draws.empty()) glFlush();
+    draw_items(m_water_draws);
+    draw_attached(Pass::Ocean, camera);
+    end_pass(Pass::Ocean);
+    if (sky) {
+        begin_pass(Pass::Sky);
+        draw_sky();
+        end_pass(Pass::Sky);
+    }
+    begin_pass(Pass::Transparent);
+    draw_attached(Pass::Transparent, camera);
+    end_pass(Pass::Transparent);
+}
+
+void GlRenderer::draw_attached(Pass slot, const Camera& camera) {
+    const auto& passes = m_attached[static_cast<std::size_t>(slot)];
+    if (passes.empty()) return;
+    PassContext context{camera};
+    context.view = camera.world_to_camera_matrix();
+    context.proj = camera.projection_matrix();
+    context.view_proj = context.proj * context.view;
+    context.width = scene_target().width;
+    context.height = scene_target().height;
+    context.depth = m_drew_camera_image ? m_camera_image.depth : 0;
+    context.quality = m_world.quality_level;
+    // Draw buffer 1 holds the surfaces' normals, which the full-screen passes read: what an attached
+    // pass draws leaves them alone.
+    if (m_drew_camera_image) glColorMaski(1, GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_BLEND);
+    for (const auto& pass : passes) pass->draw(context);
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
+    glDisable(GL_BLEND);
+    if (m_drew_camera_image) glColorMaski(1, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glBindVertexArray(0);
 }
 
 void GlRenderer::draw_sky() {
@@ -568,9 +701,10 @@ void GlRenderer::collect_draws(const Camera& camera) {
     // What this camera sees, one item per sub-mesh with a material of our set.
     const Mat4 view_proj = camera.projection_matrix() * camera.world_to_camera_matrix();
     m_draws.clear();
-    m_late_draws.clear();
+    m_water_draws.clear();
     gather(m_lights);
     gather(m_renderers);
+    gather(m_cars);
     for (MeshRenderer* renderer : m_renderers) {
         if (!renderer->is_active_and_enabled()) continue;
         const MeshFilter* filter = renderer->get_component<MeshFilter>();
@@ -584,13 +718,11 @@ void GlRenderer::collect_draws(const Camera& camera) {
             if (material == nullptr || gpu.submeshes[s].second == 0) continue;
             const Program* program = program_for(*material);
             if (program == nullptr || program->full_screen) continue;
-            (program->two_sided ? m_late_draws : m_draws)
-                .push_back(DrawItem{program, material, &gpu, s, model});
+            (program->two_sided ? m_water_draws : m_draws)
+                .push_back(
+                    DrawItem{program, material, &gpu, s, model, std::clamp(renderer->fade, 0.0f, 1.0f)});
         }
     }
-    // Solid things first, then what covers large areas behind them (the ocean), so hidden water is
-    // never shaded.
-    m_draws.insert(m_draws.end(), m_late_draws.begin(), m_late_draws.end());
 }
 
 void GlRenderer::draw_shadow_map(const Camera& camera) {
@@ -610,7 +742,7 @@ void GlRenderer::draw_shadow_map(const Camera& camera) {
         m_shadow_size = size;
     }
     // A square of the ground around the part of the view nearest the camera, seen from the sun.
-    constexpr float k_half = 40.0f;
+    constexpr float k_half = 30.0f;
     constexpr float k_depth = 200.0f;
     const Vec3 toward_sun = -sun->transform().forward();
     const Vec3 focus = camera.transform().position() + camera.transform().forward() * (k_half * 0.6f);
@@ -637,8 +769,7 @@ void GlRenderer::draw_shadow_map(const Camera& camera) {
     glPolygonOffset(2.0f, 4.0f);
     const Program* depth = m_shaders.find("rw/Depth");
     glUseProgram(depth->id);
-    for (const DrawItem& d : m_draws) {
-        if (d.program->two_sided) break;  // the ocean and what follows it cast none
+    for (const DrawItem& d : m_draws) {  // the water casts none
         glUniformMatrix4fv(depth->model, 1, GL_FALSE, glm::value_ptr(d.model));
         const auto [first, count] = d.mesh->submeshes[d.submesh];
         glBindVertexArray(d.mesh->vao);
@@ -650,7 +781,7 @@ void GlRenderer::draw_shadow_map(const Camera& camera) {
     m_shadows = true;
 }
 
-void GlRenderer::draw_items() {
+void GlRenderer::draw_items(const std::vector<DrawItem>& items) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glDepthMask(GL_TRUE);
@@ -660,21 +791,15 @@ void GlRenderer::draw_items() {
     glActiveTexture(GL_TEXTURE0 + k_shadow_unit);
     glBindTexture(GL_TEXTURE_2D, m_shadow_depth);
     glActiveTexture(GL_TEXTURE0);
-    bool solids_sent = false;
-    for (const DrawItem& d : m_draws) {
+    for (const DrawItem& d : items) {
         const Program& program = *d.program;
-        if (program.two_sided && !solids_sent) {
-            // Hand the solid things to the rasteriser now: a software renderer (Mesa's llvmpipe) then
-            // shades them on its worker threads while this thread sets up the ocean's many triangles.
-            glFlush();
-            solids_sent = true;
-        }
         glUseProgram(program.id);
         if (program.two_sided)
             glDisable(GL_CULL_FACE);
         else
             glEnable(GL_CULL_FACE);
         if (program.model >= 0) glUniformMatrix4fv(program.model, 1, GL_FALSE, glm::value_ptr(d.model));
+        if (program.fade >= 0) glUniform1f(program.fade, d.fade);
         if (program.normal_matrix >= 0) {
             const Mat4 normal_matrix = glm::transpose(glm::inverse(d.model));
             glUniformMatrix4fv(program.normal_matrix, 1, GL_FALSE, glm::value_ptr(normal_matrix));
@@ -705,12 +830,13 @@ void GlRenderer::blit(const RenderImage& source, RenderImage& destination, const
     if (auto it = m_pass_images.find(source.name); it != m_pass_images.end()) from = it->second.color;
     if (!m_drew_camera_image && from == m_camera_image.color) return;
     const bool to_screen = destination.name == "screen";
-    const RenderTarget& to =
-        to_screen ? m_screen : pass_target(destination.name, m_screen.width, m_screen.height);
+    const RenderTarget& scene = scene_target();
+    const RenderTarget& to = to_screen ? scene : pass_target(destination.name, scene.width, scene.height);
 
     const Program* program = material != nullptr ? program_for(*material) : m_shaders.find("rw/Copy");
     if (program == nullptr) return;
     if (!program->full_screen) program = m_shaders.find("rw/Copy");
+    begin_pass(Pass::Effects);
     glBindFramebuffer(GL_FRAMEBUFFER, to.framebuffer);
     glViewport(0, 0, to.width, to.height);
     glDisable(GL_DEPTH_TEST);
@@ -730,12 +856,15 @@ void GlRenderer::blit(const RenderImage& source, RenderImage& destination, const
     full_screen_triangle();
     glDepthMask(GL_TRUE);
     ++m_stats.draws;
+    end_pass(Pass::Effects);
 }
 
 void GlRenderer::end_frame() {
+    if (m_scaled) upscale();
     m_stats.submit_ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_frame_start).count();
     m_last_stats = m_stats;
+    if (m_pass_timing) m_last_times = m_times;
     forget_unused();
 }
 

@@ -2,8 +2,10 @@
 // The OpenGL 3.3 renderer of the rendering data model (platform/render.h): for each camera the sky, the
 // meshes with their materials, the sun and point lights, and the camera's depth-and-normals image;
 // full-screen passes between images; global shader values uploaded once per camera (and again only
-// when a pass changes them). It draws into a window's framebuffer or into an offscreen one.
+// when a pass changes them). It draws into a window's framebuffer or into an offscreen one. Its passes
+// and their order are listed in runtime/window/render_passes.h.
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -14,10 +16,12 @@
 #include <vector>
 
 #include "platform/render.h"
+#include "platform/vehicle.h"
 #include "runtime/core/world.h"
 #include "runtime/render/render_backend.h"
 #include "runtime/window/gl.h"
 #include "runtime/window/image_file.h"
+#include "runtime/window/render_passes.h"
 #include "runtime/window/shaders.h"
 
 namespace rw::window {
@@ -56,9 +60,23 @@ public:
     void present_to_window(const GlContext& context);
     /// The screen as it is now, rows from the top.
     Pixels read_screen() const;
-    /// The offscreen screen's depth (0 near .. 1 far), rows from the bottom: what a camera without
-    /// full-screen passes left there. Empty when drawing into the window.
+    /// The offscreen scene's depth (0 near .. 1 far), rows from the bottom, at the internal resolution
+    /// (`internal_width` x `internal_height`): what a camera without full-screen passes left there.
+    /// Empty when drawing into the window.
     std::vector<float> read_screen_depth() const;
+
+    /// The share of the window's width and height the world is drawn at before it is scaled up (the UI
+    /// is always drawn at the window's size): by quality level, 0.5 at Very Low, 0.6 at Low, 0.75 at
+    /// Medium and High, 1 above; `set_resolution_scale` fixes it (0 goes back to the level's).
+    static float resolution_scale_for(int quality_level);
+    void set_resolution_scale(float scale) { m_fixed_scale = scale; }
+    float resolution_scale() const;
+    int internal_width() const { return scene_target().width; }
+    int internal_height() const { return scene_target().height; }
+
+    /// Draws a bare full-screen pass (one flat-coloured triangle over the screen) and waits for it: the
+    /// unit a frame's cost is compared with.
+    void draw_bare_pass();
 
     /// The texture of a content texture (uploaded on first use); for the UI.
     GLuint texture_of(const Texture& texture);
@@ -79,6 +97,20 @@ public:
         double submit_ms = 0.0;  ///< from the first camera to the end of the render step
     };
     const Stats& stats() const { return m_last_stats; }
+
+    /// Adds drawing of another system to a pass slot (render_passes.h); it draws after the slot's own
+    /// work, for every camera, in the order attached.
+    void attach(Pass slot, std::unique_ptr<ScenePass> pass);
+
+    /// While on, every pass is finished by the GL and timed on its own (the F1 overlay, `shot --bench
+    /// --passes`): the frame is then a little slower, its passes no longer overlapping.
+    void set_pass_timing(bool on) { m_pass_timing = on; }
+    bool pass_timing() const { return m_pass_timing; }
+    /// The passes' times in the last finished frame with timing on.
+    const PassTimes& pass_times() const { return m_last_times; }
+    /// Times a pass drawn outside the render step (the UI painter's); nothing while timing is off.
+    void begin_pass(Pass pass);
+    void end_pass(Pass pass);
 
     void begin_frame() override;
     void draw_camera(Camera& camera) override;
@@ -114,6 +146,7 @@ private:
         const GpuMesh* mesh;
         std::size_t submesh;
         Mat4 model;
+        float fade;
     };
 
     explicit GlRenderer(runtime::World& world);
@@ -124,14 +157,18 @@ private:
     void apply_material(const Program& program, const Material& material);
     const Program* program_for(const Material& material);
     void draw_sky();
-    /// This camera's draw items: what it sees, solid things first.
+    /// This camera's draw items: what it sees, solid things apart from the water.
     void collect_draws(const Camera& camera);
-    void draw_items();
+    void draw_items(const std::vector<DrawItem>& items);
+    void draw_attached(Pass slot, const Camera& camera);
     /// From quality level Medium up, renders the solid draw items' depth as the sun sees them around
     /// `camera` and sets the matrix the lit shaders read it with; below, switches shadows off.
     void draw_shadow_map(const Camera& camera);
     void full_screen_triangle();
     RenderTarget& pass_target(const std::string& name, int width, int height);
+    /// Where the cameras draw: the internal image when drawn below the window's size, else the screen.
+    const RenderTarget& scene_target() const { return m_scaled ? m_scene : m_screen; }
+    void upscale();
     void forget_unused();
 
     runtime::World& m_world;
@@ -142,6 +179,9 @@ private:
     GLuint m_white = 0;
     std::vector<std::uint8_t> m_globals_uploaded;
     RenderTarget m_screen;  // framebuffer 0 for the window
+    RenderTarget m_scene;   // the world at the internal resolution, when it is below the window's
+    bool m_scaled = false;  // this frame draws the world into m_scene
+    float m_fixed_scale = 0.0f;
     bool m_offscreen = false;
     RenderTarget m_camera_image;  // the current camera's own image, when it has full-screen passes
     std::map<std::string, RenderTarget, std::less<>> m_pass_images;
@@ -150,10 +190,16 @@ private:
     std::unordered_map<std::uint64_t, GpuMesh> m_meshes;
     std::unordered_map<std::uint64_t, GpuTexture> m_textures;
     std::set<std::string, std::less<>> m_reported;
-    std::vector<DrawItem> m_draws;  // this camera's, reused
-    std::vector<DrawItem> m_late_draws;
+    std::vector<DrawItem> m_draws;        // this camera's solid things, reused
+    std::vector<DrawItem> m_water_draws;  // and its water, drawn after the sky
+    std::array<std::vector<std::unique_ptr<ScenePass>>, k_pass_count> m_attached;
+    bool m_pass_timing = false;
+    std::array<std::chrono::steady_clock::time_point, k_pass_count> m_pass_start{};
+    PassTimes m_times;
+    PassTimes m_last_times;
     std::vector<Light*> m_lights;
     std::vector<MeshRenderer*> m_renderers;
+    std::vector<VehicleController*> m_cars;  // for the blob shadows at Low
     GLuint m_shadow_framebuffer = 0;
     GLuint m_shadow_depth = 0;  // 1 x 1 until shadows are drawn
     int m_shadow_size = 1;

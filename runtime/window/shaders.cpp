@@ -24,7 +24,8 @@ layout(std140) uniform rw_Camera {
     vec4 rw_PointColor[4]; // colour times intensity
     vec4 rw_Misc;          // x: seconds of real time
     mat4 rw_ShadowMatrix;  // world to the sun's shadow map: texture coordinates and depth, 0..1
-    vec4 rw_ShadowParams;  // x: 1 when the sun casts shadows, y: normal offset in world units
+    vec4 rw_ShadowParams;  // x: 1 when the sun casts shadows, y: normal offset in world units, z: one texel
+    vec4 rw_Blobs[8];      // without a shadow map: the cars' centres (xyz) and their blob shadows' radius
 };
 layout(std140) uniform rw_Globals {
     mat4 tw_Proj;
@@ -108,11 +109,16 @@ uniform mat4 rw_NormalMatrix;
 out vec3 v_world;
 out vec3 v_normal;
 out vec2 v_uv;
+out vec3 v_object;         // the object's own axes in world units (its scale applied, not its rotation)
+out vec3 v_object_normal;  // the mesh's own normal
 void main() {
     vec4 world = rw_Model * vec4(a_position, 1.0);
     v_world = world.xyz;
     v_normal = mat3(rw_NormalMatrix) * a_normal;
     v_uv = a_uv;
+    vec3 scale = vec3(length(rw_Model[0].xyz), length(rw_Model[1].xyz), length(rw_Model[2].xyz));
+    v_object = a_position * scale;
+    v_object_normal = a_normal;
     gl_Position = rw_ViewProj * world;
 }
 )";
@@ -122,36 +128,97 @@ constexpr const char* k_mesh_fs_interface = R"(
 in vec3 v_world;
 in vec3 v_normal;
 in vec2 v_uv;
+in vec3 v_object;
+in vec3 v_object_normal;
 uniform vec4 _Color;
 uniform sampler2D _MainTex;
 uniform vec4 _MainTex_ST;
 uniform sampler2DShadow rw_Shadow;
+uniform float rw_Fade;  // 1 solid; below, a share of the pixels is left out in a fixed 4 x 4 pattern
 layout(location = 0) out vec4 o_color;
 layout(location = 1) out vec4 o_normal;
+void rw_dither_fade() {
+    if (rw_Fade >= 1.0) return;
+    ivec2 p = ivec2(gl_FragCoord.xy) & 3;
+    // The 4 x 4 Bayer matrix: each threshold once, neighbours far apart.
+    int m[16] = int[16](0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5);
+    if (rw_Fade * 16.0 <= float(m[p.y * 4 + p.x]) + 0.5) discard;
+}
 )";
 
 constexpr const char* k_standard_fs = R"(
 // How much of the sun reaches a point: 0 in the shadow of what the shadow map saw, 1 outside the map.
+// Four taps of the compared lookup on a rotated square some two texels across: an edge softened over
+// about three texels.
 float rw_sun_shadow(vec3 world, vec3 n) {
-    if (rw_ShadowParams.x < 0.5) return 1.0;
     vec3 q = (rw_ShadowMatrix * vec4(world + n * rw_ShadowParams.y, 1.0)).xyz;
     if (q.x <= 0.0 || q.y <= 0.0 || q.x >= 1.0 || q.y >= 1.0 || q.z >= 1.0) return 1.0;
-    return texture(rw_Shadow, q);
+    float t = rw_ShadowParams.z * 1.6;
+    return 0.25 * (texture(rw_Shadow, q + vec3(-0.75 * t, -0.25 * t, 0.0)) +
+                   texture(rw_Shadow, q + vec3(0.25 * t, -0.75 * t, 0.0)) +
+                   texture(rw_Shadow, q + vec3(0.75 * t, 0.25 * t, 0.0)) +
+                   texture(rw_Shadow, q + vec3(-0.25 * t, 0.75 * t, 0.0)));
+}
+// Without a shadow map: a soft dark disc on upward ground under each car, so that nothing floats.
+float rw_blob_shadow(vec3 world, vec3 n) {
+    float lit = 1.0;
+    if (n.y < 0.5) return lit;
+    for (int i = 0; i < 8; ++i) {
+        vec4 b = rw_Blobs[i];
+        if (b.w <= 0.0) break;
+        vec2 d = (world.xz - b.xz) / b.w;
+        float r2 = dot(d, d);
+        float below = b.y - world.y;
+        if (r2 < 1.0 && below > 0.15 && below < 3.0) {
+            float k = 1.0 - r2;
+            lit *= 1.0 - 0.85 * k * (1.0 - below / 3.0);
+        }
+    }
+    return lit;
+}
+// Texture coordinates: the mesh's own, or with _ObjectUV 1 the object's own axes in world units, on
+// the plane each face lies in most (x-y for faces along z, z-y along x, x-z up or down), so that a
+// pattern keeps its size on a piece of any scale and rotation.
+uniform float _ObjectUV;
+uniform float _WetEdge;
+uniform vec4 _WetBox;
+vec2 rw_surface_uv() {
+    if (_ObjectUV < 0.5) return v_uv;
+    vec3 a = abs(v_object_normal);
+    if (a.y >= a.x && a.y >= a.z) return v_object.xz;
+    return a.x >= a.z ? vec2(v_object.z * sign(v_object_normal.x), v_object.y)
+                      : vec2(-v_object.x * sign(v_object_normal.z), v_object.y);
+}
+// A gentle tone curve on linear light: straight up to 0.7, then a shoulder that never clips.
+vec3 rw_tone(vec3 x) {
+    vec3 shoulder = 1.0 - 0.3 * exp2(-(x - 0.7) * 4.8089);  // 1 - 0.3 e^(-(x - 0.7) / 0.3)
+    return mix(x, shoulder, step(0.7, x));
 }
 void main() {
+    rw_dither_fade();
     vec3 n = normalize(v_normal);
     if (!gl_FrontFacing) n = -n;
-    vec3 base = _Color.rgb * texture(_MainTex, v_uv * _MainTex_ST.xy + _MainTex_ST.zw).rgb;
+    // Colours are authored in sRGB: shading adds light in linear space (squared, near enough) and the
+    // result is toned and encoded back (the square root).
+    vec3 albedo = _Color.rgb * texture(_MainTex, rw_surface_uv() * _MainTex_ST.xy + _MainTex_ST.zw).rgb;
+    if (_WetEdge > 0.0) {
+        // Darker, wetter sand towards the waterline: within _WetEdge of the sides of the box _WetBox.xy
+        // (half sizes along the object's x and z) on upward faces.
+        float edge = min(_WetBox.x - abs(v_object.x), _WetBox.y - abs(v_object.z));
+        albedo *= 1.0 - 0.32 * (1.0 - smoothstep(0.0, _WetEdge, edge)) * step(0.5, v_object_normal.y);
+    }
+    vec3 base = albedo * albedo;
     vec3 v = normalize(rw_CameraPos.xyz - v_world);
     // Sky light from above, bounce light from below, the sun, and the point lights.
-    vec3 light = mix(vec3(0.20, 0.21, 0.22), vec3(0.42, 0.46, 0.52), n.y * 0.5 + 0.5);
+    vec3 light = mix(vec3(0.05, 0.055, 0.06), vec3(0.20, 0.23, 0.28), n.y * 0.5 + 0.5);
     vec3 specular = vec3(0.0);
     if (rw_SunDir.w > 0.5) {
         vec3 l = rw_SunDir.xyz;
         float d = max(dot(n, l), 0.0);
-        float lit = rw_sun_shadow(v_world, n);
+        float lit = rw_ShadowParams.x > 0.5 ? rw_sun_shadow(v_world, n) : rw_blob_shadow(v_world, n);
         light += rw_SunColor.rgb * d * lit * 0.85;
-        specular += rw_SunColor.rgb * rw_pow48(max(dot(n, normalize(l + v)), 0.0)) * 0.25 * step(0.0, d) * lit;
+        specular += rw_SunColor.rgb * rw_pow48(max(dot(n, normalize(l + v)), 0.0)) * 0.12 * step(0.0, d) * lit;
+        light *= mix(1.0, lit, 0.35);  // the shade of a car dims the sky light under it too
     }
     for (int i = 0; i < 4; ++i) {
         if (rw_PointPos[i].w < 0.5) continue;
@@ -159,13 +226,15 @@ void main() {
         float d2 = dot(to, to);
         light += rw_PointColor[i].rgb * max(dot(n, to * inversesqrt(max(d2, 1e-6))), 0.0) / (1.0 + 0.15 * d2);
     }
-    o_color = vec4(rw_fog(base * light + specular, v_world), 1.0);
+    vec3 color = sqrt(rw_tone(base * light + specular));
+    o_color = vec4(rw_fog(color, v_world), 1.0);
     o_normal = rw_encode_normal(n);
 }
 )";
 
 constexpr const char* k_unlit_fs = R"(
 void main() {
+    rw_dither_fade();
     o_color = vec4(_Color.rgb * texture(_MainTex, v_uv * _MainTex_ST.xy + _MainTex_ST.zw).rgb, 1.0);
     o_normal = vec4(0.5, 0.5, 1.0, 0.0);
 }
@@ -282,12 +351,32 @@ void main() {
 
 constexpr const char* k_sky_fs = R"(
 in vec2 v_uv;
+float rw_hash(vec2 p) {
+    return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453);
+}
+float rw_noise(vec2 p) {
+    vec2 i = floor(p);
+    vec2 f = p - i;
+    f = f * f * (3.0 - 2.0 * f);
+    return mix(mix(rw_hash(i), rw_hash(i + vec2(1.0, 0.0)), f.x),
+               mix(rw_hash(i + vec2(0.0, 1.0)), rw_hash(i + vec2(1.0, 1.0)), f.x), f.y);
+}
 layout(location = 0) out vec4 o_color;
 layout(location = 1) out vec4 o_normal;
 void main() {
     vec4 far = rw_InvViewProj * vec4(v_uv * 2.0 - 1.0, 1.0, 1.0);
     vec3 dir = normalize(far.xyz / far.w - rw_CameraPos.xyz);
-    o_color = vec4(rw_sky(dir), 1.0);
+    vec3 c = rw_sky(dir);
+    // A few soft clouds on a high layer: value noise on the layer thresholded high, lit on the sun's
+    // side, thinning towards the horizon where the haze takes over.
+    if (dir.y > 0.02) {
+        vec2 p = dir.xz / (dir.y + 0.12) * 1.6;
+        float n = 0.65 * rw_noise(p) + 0.35 * rw_noise(p * 2.3 + 7.1);
+        float cover = smoothstep(0.58, 0.78, n) * smoothstep(0.02, 0.25, dir.y);
+        float lit = 0.85 + 0.15 * max(dot(dir, rw_SunDir.xyz), 0.0);
+        c = mix(c, vec3(0.97, 0.97, 0.99) * lit, cover * 0.85);
+    }
+    o_color = vec4(c, 1.0);
     o_normal = vec4(0.5, 0.5, 0.5, 0.0);  // no surface: full-screen passes leave the sky alone
 }
 )";
@@ -301,9 +390,10 @@ void main() {
 }
 )";
 
-// Caustics: where the depth-and-normals image holds a surface (water or ground; the sky has none), the
-// world point under each pixel comes back through tw_InvViewProj, and two scrolling patterns sampled
-// there brighten it where they meet, the more so the more the surface faces up and the higher the sun.
+// Caustics: where the depth-and-normals image holds a surface under the water (the water itself and
+// the ground its waves cover; the sky and dry ground have none), the world point under each pixel comes
+// back through tw_InvViewProj, and two scrolling patterns sampled there brighten it where they meet,
+// the more so the more the surface faces up and the higher the sun.
 constexpr const char* k_caustics_fs = R"(
 in vec2 v_uv;
 uniform sampler2D _MainTex;
@@ -326,13 +416,55 @@ void main() {
     }
     vec4 world = tw_InvViewProj * vec4(v_uv * 2.0 - 1.0, depth * 2.0 - 1.0, 1.0);
     world /= world.w;
+    // Only what lies under the water's surface: nothing above the highest crest, and below it what
+    // the four waves cover at that point (the height the ocean's own query gives), with a thin margin
+    // so the surface itself keeps its light.
+    float base = rw_GlobalScalars.x;
+    float crest = base + dot(max(tw_WaveScales, vec4(0.0)), vec4(1.0));
+    if (world.y > crest + 0.15) {
+        o_color = source;
+        return;
+    }
+    vec4 dp = vec4(dot(tw_WaveDirection01.xy, world.xz), dot(tw_WaveDirection01.zw, world.xz),
+                   dot(tw_WaveDirection23.xy, world.xz), dot(tw_WaveDirection23.zw, world.xz));
+    vec4 w = sin((dp + tw_WaveOffsets) * tw_WaveConstants) * 0.5 + 0.5;
+    vec4 live = vec4(notEqual(tw_WaveScales, vec4(0.0)));
+    float water = base + dot(live * tw_WaveScales * exp2(tw_WaveExponents * log2(max(w, 1e-6))), vec4(1.0));
+    float under = clamp((water + 0.15 - world.y) * 10.0, 0.0, 1.0);
+    if (under <= 0.0) {
+        o_color = source;
+        return;
+    }
     vec3 n = normalize(surface.xyz * 2.0 - 1.0);
-    float up = max(dot(n, normalize(tw_ViewSpaceUpDir.xyz)), 0.0);
+    float up = max(dot(n, normalize(tw_ViewSpaceUpDir.xyz)), 0.0) * under;
     float p0 = texture(tw_Pattern0, world.xz * tw_Pattern0_ST.xy + tw_Pattern0_ST.zw).r;
     float p1 = texture(tw_Pattern1, world.xz * tw_Pattern1_ST.xy + tw_Pattern1_ST.zw).r;
     float light = min(p0, p1) * up * up * rw_GlobalScalars.y;
     float fade = 1.0 - clamp(length(world.xyz - rw_CameraPos.xyz) / rw_Clip.y, 0.0, 1.0);
     o_color = vec4(source.rgb * (1.0 + 0.6 * light * fade) + vec3(0.04, 0.05, 0.06) * light * fade, source.a);
+}
+)";
+
+// The world's internal image onto the window: a single bilinear tap moved towards the middle of its
+// texel, so that it blends only across the window pixel where two texels meet (sharp, not blurred).
+constexpr const char* k_upscale_fs = R"(
+in vec2 v_uv;
+uniform sampler2D _MainTex;
+layout(location = 0) out vec4 o_color;
+void main() {
+    vec2 size = vec2(textureSize(_MainTex, 0));
+    vec2 p = v_uv * size - 0.5;
+    vec2 i = floor(p);
+    vec2 f = clamp((p - i - 0.5) / max(fwidth(p), vec2(1e-4)) + 0.5, 0.0, 1.0);
+    o_color = vec4(texture(_MainTex, (i + f + 0.5) / size).rgb, 1.0);
+}
+)";
+
+// A bare full-screen pass: what a frame's cost is measured against.
+constexpr const char* k_flat_fs = R"(
+layout(location = 0) out vec4 o_color;
+void main() {
+    o_color = vec4(0.5, 0.5, 0.5, 1.0);
 }
 )";
 
@@ -376,13 +508,15 @@ struct Source {
     bool material;  ///< a material may name it
 };
 
-constexpr std::array<Source, 8> k_sources{{
+constexpr std::array<Source, 10> k_sources{{
     {"Standard", k_mesh_vs, k_standard_fs, k_mesh_fs_interface, false, true},
     {"Unlit", k_mesh_vs, k_unlit_fs, k_mesh_fs_interface, false, true},
     {"Tidewright/Ocean", k_ocean_vs, k_ocean_fs, "", false, true},
     {"Tidewright/Caustics", k_full_screen_vs, k_caustics_fs, "", true, true},
     {"rw/Sky", k_full_screen_vs, k_sky_fs, "", true, false},
     {"rw/Copy", k_full_screen_vs, k_copy_fs, "", true, false},
+    {"rw/Upscale", k_full_screen_vs, k_upscale_fs, "", true, false},
+    {"rw/Flat", k_full_screen_vs, k_flat_fs, "", true, false},
     {"rw/UI", k_ui_vs, k_ui_fs, "", false, false},
     {"rw/Depth", k_mesh_vs, k_depth_fs, "", false, false},
 }};
@@ -421,6 +555,8 @@ void introspect(Program& program) {
     program.model = glGetUniformLocation(id, "rw_Model");
     program.normal_matrix = glGetUniformLocation(id, "rw_NormalMatrix");
     program.coverage = glGetUniformLocation(id, "rw_Coverage");
+    program.fade = glGetUniformLocation(id, "rw_Fade");
+    if (program.fade >= 0) glUniform1f(program.fade, 1.0f);
     if (const GLint l = glGetUniformLocation(id, "rw_Depth"); l >= 0) glUniform1i(l, k_depth_unit);
     if (const GLint l = glGetUniformLocation(id, "rw_Normals"); l >= 0) glUniform1i(l, k_normals_unit);
     if (const GLint l = glGetUniformLocation(id, "rw_Shadow"); l >= 0) glUniform1i(l, k_shadow_unit);

@@ -6,8 +6,9 @@
 //   Unlit                _Color times optional _MainTex, no light
 //   Tidewright/Ocean     the projected-grid ocean (docs/rendering.md)
 //   Tidewright/Caustics  the caustics full-screen pass
-// and, inside the renderer, rw/Sky, rw/Copy (a full-screen copy), rw/UI (sprites and text) and rw/Depth
-// (depth only: the sun's shadow map).
+// and, inside the renderer, rw/Sky, rw/Copy (a full-screen copy), rw/Upscale (the internal image onto the
+// window), rw/Flat (a bare full-screen pass), rw/UI (sprites and text) and rw/Depth (depth only: the sun's
+// shadow map).
 //
 // A program's uniforms that are not the renderer's own (rw_*) or in a uniform block are read from the
 // material by name: a float from its floats, a vec4 from its colours (else its vectors), a sampler from
@@ -48,6 +49,7 @@ struct Program {
     GLint model = -1;          ///< rw_Model
     GLint normal_matrix = -1;  ///< rw_NormalMatrix
     GLint coverage = -1;       ///< rw_Coverage (UI)
+    GLint fade = -1;           ///< rw_Fade: the mesh renderer's fade (dithered below 1)
     std::vector<MaterialUniform> material;
 };
 

@@ -6,12 +6,14 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "runtime/window/dev_overlay.h"
 #include "runtime/window/frame_pacer.h"
+#include "runtime/window/quality_probe.h"
 #include "runtime/window/window_input.h"
 
 namespace rw::window {
@@ -266,18 +268,34 @@ void handle_event(WindowLoop& loop, const SDL_Event& e) {
     }
 }
 
-/// One frame of the game: the held keys, the world's frame, the times the overlay shows, then the UI.
-/// Returns when the frame began, which the next frame's length is measured from.
+/// One frame of the game: the held keys, the world's frame, the times the overlay shows, then the UI; in
+/// the first second, the frame's cost goes to the quality probe. Returns when the frame began, which the
+/// next frame's length is measured from.
 double game_frame(WindowLoop& loop, const WindowGameOptions& options, Clock::time_point start, double last,
-                  FrameTimes& times) {
+                  FrameTimes& times, QualityProbe& probe) {
     loop.controls.apply();
+    loop.renderer.set_pass_timing(loop.overlay.visible());
     const double now = seconds_since(start);
     loop.world.frame(options.fixed_frame_time > 0.0f ? options.fixed_frame_time
                                                      : static_cast<float>(now - last));
     times.frame_ms = (now - last) * 1000.0;
     times.render_ms = loop.renderer.stats().submit_ms;
     times.logic_ms = std::max(0.0, (seconds_since(start) - now) * 1000.0 - times.render_ms);
+    loop.renderer.begin_pass(Pass::Ui);
     loop.ui.paint(loop.world);
+    loop.renderer.end_pass(Pass::Ui);
+    times.passes = loop.renderer.pass_times();
+    if (!probe.done() && options.fixed_frame_time <= 0.0f) {
+        // What the frame cost without the wait for the display: finished by the GL here.
+        loop.renderer.finish();
+        const double work_ms = (seconds_since(start) - now) * 1000.0;
+        if (auto level = probe.frame(work_ms, loop.world.quality_level)) {
+            quality::set_level(*level);
+            loop.world.log().write(runtime::LogLevel::Info,
+                                   "quality: " + std::string(quality::name(*level)) +
+                                       ", chosen from the first second's frame times");
+        }
+    }
     return now;
 }
 
@@ -294,6 +312,9 @@ void run_window_game(runtime::World& world, GlContext& context, GlRenderer& rend
     DevOverlay overlay(context);
     WindowLoop loop{world, context, renderer, ui, controls, overlay, window};
     FrameTimes times;
+    // The first second's frames choose the quality level the run goes on at (not under tests' fixed
+    // frame times, whose pictures must not change with the machine).
+    QualityProbe probe(world.quality_level);
     int rate = world.target_frame_rate();
     FramePacer pacer(rate, context.vsync() && display_matches(window, rate));
     const Clock::time_point start = Clock::now();
@@ -304,7 +325,7 @@ void run_window_game(runtime::World& world, GlContext& context, GlRenderer& rend
         if (!loop.open || world.quit_requested()) break;
 
         if (loop.focused)
-            last = game_frame(loop, options, start, last, times);
+            last = game_frame(loop, options, start, last, times, probe);
         else
             last = seconds_since(start);  // standing still: the time away does not reach the game
         renderer.present_to_window(context);

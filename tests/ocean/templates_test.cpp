@@ -34,6 +34,8 @@ TEST_F(Templates, EachRunsAlone) {
 }
 
 TEST_F(Templates, TogetherTheyDrawTheOceanThroughTheMainCameraWithCaustics) {
+    // The full grid and the caustics from High up (Medium draws the cheaper sea).
+    rw::quality::set_level(3);
     rw::SceneObject& sea = spawn("templates/Ocean.json");
     rw::SceneObject& sun = spawn("templates/Sun.json");
     spawn("templates/MainCamera.json");

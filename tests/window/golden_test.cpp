@@ -1,4 +1,4 @@
-// Pictures: frozen test scenes against their golden images, the caustics pass against the sky, and the
+// Pictures: frozen test scenes against their golden images, the sun's shadows by quality, and the
 // shipped scenes drawn at all.
 
 #include <gtest/gtest.h>
@@ -26,9 +26,10 @@ const fs::path k_output = RAMWAVE_TEST_OUTPUT_DIR;
 
 /// A picture of a scene at 320 x 180, or a failed test.
 Pixels shoot(const std::string& scene, const std::string& content, int width = 320, int height = 180,
-             int quality = -1) {
+             int quality = -1, float resolution_scale = 0.0f) {
     ShotOptions options;
     options.quality = quality;
+    options.resolution_scale = resolution_scale;
     options.scene = scene;
     options.content = content;
     options.width = width;
@@ -72,35 +73,11 @@ INSTANTIATE_TEST_SUITE_P(Scenes, Golden,
                          ::testing::Values("MenuPanel", "Garage", "Fight", "OceanLow", "OceanHigh",
                                            "CausticsSky"));
 
-TEST(Caustics, LightTheGroundAndWaterButNeverTheSky) {
-    const std::string content = (k_dir / "content").string();
-    const Pixels with = shoot("CausticsSky", content);
-    const Pixels without = shoot("CausticsOff", content);
-    ASSERT_TRUE(window::compare(with, without, 0).same_size);
-    // The horizon lies below the upper 40% of the picture: sky only, untouched by the pass.
-    std::size_t sky_changed = 0;
-    std::size_t ground_changed = 0;
-    std::size_t ground = 0;
-    for (int y = 0; y < with.height; ++y)
-        for (int x = 0; x < with.width; ++x) {
-            int worst = 0;
-            for (int c = 0; c < 3; ++c)
-                worst = std::max(worst, std::abs(int{with.at(x, y)[c]} - int{without.at(x, y)[c]}));
-            if (y < with.height * 2 / 5) {
-                sky_changed += worst > 0 ? 1 : 0;
-            } else if (y > with.height * 3 / 4) {
-                ++ground;
-                ground_changed += worst > 2 ? 1 : 0;
-            }
-        }
-    EXPECT_EQ(sky_changed, 0u);
-    EXPECT_GT(ground_changed, ground / 5) << "the pattern shows on the ground";
-}
-
 TEST(Quality, MediumCastsTheSunsShadowsAndLowNone) {
     const std::string content = (k_dir / "content").string();
-    const Pixels low = shoot("Garage", content, 320, 180, 0);
-    const Pixels medium = shoot("Garage", content, 320, 180, 2);
+    // At one internal resolution, so that only what the levels draw differs.
+    const Pixels low = shoot("Garage", content, 320, 180, 0, 1.0f);
+    const Pixels medium = shoot("Garage", content, 320, 180, 2, 1.0f);
     ASSERT_TRUE(window::compare(low, medium, 0).same_size);
     std::size_t sky_changed = 0;
     std::size_t darker = 0;

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <CLI/CLI.hpp>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -73,11 +76,42 @@ TEST(ShotCommand, RejectsBadInputWithExitCodeTwo) {
     EXPECT_EQ(run({"shot", "--size", "0x0", "--out", out}, err), 2);
     EXPECT_NE(err.find("expected WxH"), std::string::npos) << err;
     EXPECT_EQ(run({"shot", "--scene", "Garage"}, err), 2) << "--out is required";
+    EXPECT_EQ(run({"shot", "--sheet", dir.path().string(), "--out", out}, err), 2) << "one or the other";
     testing::internal::CaptureStderr();
     EXPECT_EQ(run({"shot", "--content", content, "--scene", "Nowhere", "--out", out}, err), 2);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("the scene \"Nowhere\" cannot be loaded"),
               std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+// The sheet writes every picture the README and docs/ show from docs/images/, and nothing is left out.
+TEST(ShotCommand, TheSheetWritesEveryPictureTheDocsShow) {
+    test::TempDir dir;
+    std::string err;
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(run({"shot", "--content", RAMWAVE_CONTENT_DIR, "--sheet", dir.path().string()}, err), 0) << err;
+    testing::internal::GetCapturedStdout();
+    const std::filesystem::path root = std::filesystem::path(RAMWAVE_CONTENT_DIR).parent_path();
+    std::vector<std::filesystem::path> pages{root / "README.md"};
+    for (const auto& e : std::filesystem::directory_iterator(root / "docs"))
+        if (e.path().extension() == ".md") pages.push_back(e.path());
+    int shown = 0;
+    for (const auto& page : pages) {
+        std::ifstream in(page);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // Markdown pictures: ![...](.../images/FILE.png)
+        for (std::size_t at = text.find("]("); at != std::string::npos; at = text.find("](", at + 1)) {
+            const std::string link = text.substr(at + 2, text.find(')', at) - at - 2);
+            const std::size_t images = link.find("images/");
+            if (images == std::string::npos || !link.ends_with(".png")) continue;
+            const std::string file = link.substr(images + 7);
+            ++shown;
+            window::Pixels p;
+            std::string error;
+            EXPECT_TRUE(window::read_png(dir / file, p, error)) << page.filename() << " shows " << file;
+        }
+    }
+    EXPECT_GT(shown, 10);
 }
 
 }  // namespace

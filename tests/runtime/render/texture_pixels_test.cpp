@@ -140,7 +140,7 @@ TEST_F(TextureContent, AnUnknownGeneratorIsRejectedWithTheKnownOnes) {
         EXPECT_EQ(error.pointer(), "/generator");
         EXPECT_EQ(
             error.message(),
-            R"(unknown texture generator "clouds" (known: "water_normals", "foam", "caustics", "crosshair", "lock_on", "locked", "crowd"))");
+            R"(unknown texture generator "clouds" (known: "water_normals", "foam", "caustics", "crosshair", "lock_on", "locked", "crowd", "sand", "planks", "ribs", "stripes", "chevrons", "concrete"))");
     }
 }
 
