@@ -248,8 +248,10 @@ void add_car_body(Mesh& mesh, const CarBody& body) {
                 };
                 // Where the hull is lower than the arch (a wedge's nose), the arch would stand on the
                 // bonnet like a handle: that part is left out.
-                const Vec2 mid = point(r1, (a0 + a1) * 0.5f);
-                if (mid.y > far_edge(body.hull, 0, mid.x, 1e9f) + 0.02f) continue;
+                const Vec2 c0 = point(r1, a0);
+                const Vec2 c1 = point(r1, a1);
+                if (c0.y > far_edge(body.hull, 0, c0.x, 1e9f) || c1.y > far_edge(body.hull, 0, c1.x, 1e9f))
+                    continue;
                 for (const float s : {-1.0f, 1.0f})
                     extrude(faces,
                             {{point(r0, a0), point(r1, a0), point(r1, a1), point(r0, a1)},
