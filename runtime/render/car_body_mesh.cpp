@@ -23,8 +23,8 @@ constexpr float k_pi = 3.14159265358979f;
 /// Flat faces into one mesh: each face has vertices of its own, so that facets stay sharp.
 class Faces {
 public:
-    explicit Faces(Mesh& mesh) : m_mesh(mesh) {
-        if (m_mesh.submeshes.size() < k_submesh_count) m_mesh.submeshes.resize(k_submesh_count);
+    Faces(Mesh& mesh, std::size_t submeshes) : m_mesh(mesh) {
+        if (m_mesh.submeshes.size() < submeshes) m_mesh.submeshes.resize(submeshes);
     }
 
     /// A flat convex polygon facing `outward` (corners in order around it, either way round).
@@ -145,6 +145,7 @@ float far_edge(const std::vector<Vec2>& outline, int axis, float value, float fa
     }
     return best > -1e8f ? best : fallback;
 }
+/// Where the line y = `y` leaves a convex outline at its back (least z), or `fallback`.
 float near_edge(const std::vector<Vec2>& outline, float y, float fallback) {
     std::vector<Vec2> mirrored(outline);
     for (Vec2& v : mirrored) v.x = -v.x;
@@ -156,7 +157,7 @@ Block box_block(float z0, float z1, float y0, float y1, float width, float x, fl
     return {{{z0, y0}, {z1, y0}, {z1, y1}, {z0, y1}}, width, x, chamfer, submesh};
 }
 
-/// A bar from `a` to `b` of square-ish section (a six-sided tube).
+/// A bar from `a` to `b`: a six-sided tube `thickness` across.
 void add_bar(Mesh& mesh, Vec3 a, Vec3 b, float thickness, std::size_t submesh) {
     const Vec3 d = b - a;
     const float length = glm::length(d);
@@ -190,12 +191,12 @@ void add_spike(Faces& faces, Vec3 base, Vec3 direction, float length, float radi
 }  // namespace
 
 void add_block(Mesh& mesh, const Block& block) {
-    Faces faces(mesh);
+    Faces faces(mesh, k_submesh_count);
     extrude(faces, block, Style::Solid);
 }
 
 void add_car_body(Mesh& mesh, const CarBody& body) {
-    Faces faces(mesh);
+    Faces faces(mesh, k_submesh_count);
     const float hw = body.width * 0.5f;
     extrude(faces, {body.hull, body.width, 0.0f, body.chamfer, k_paint}, Style::Solid);
     if (!body.cabin.empty())
@@ -313,28 +314,25 @@ void add_car_body(Mesh& mesh, const CarBody& body) {
         const float b = body.cage_bar;
         const float cw = body.cage_width * 0.5f;
         const float tw = cw - 0.12f;
-        Mesh& m = mesh;
         for (std::size_t i = 0; i < body.cage_hoops.size(); ++i) {
             const float z = body.cage_hoops[i];
             for (const float s : {-1.0f, 1.0f})
-                add_bar(m, {s * cw, body.cage_base, z}, {s * tw, body.cage_top, z}, b, k_trim);
-            add_bar(m, {-tw - b * 0.5f, body.cage_top, z}, {tw + b * 0.5f, body.cage_top, z}, b, k_trim);
+                add_bar(mesh, {s * cw, body.cage_base, z}, {s * tw, body.cage_top, z}, b, k_trim);
+            add_bar(mesh, {-tw - b * 0.5f, body.cage_top, z}, {tw + b * 0.5f, body.cage_top, z}, b, k_trim);
             if (i + 1 < body.cage_hoops.size()) {
                 const float z2 = body.cage_hoops[i + 1];
                 for (const float s : {-1.0f, 1.0f})
-                    add_bar(m, {s * tw, body.cage_top, z}, {s * tw, body.cage_top, z2}, b, k_trim);
-                add_bar(m, {-tw, body.cage_top, z}, {tw, body.cage_top, z2}, b, k_trim);
+                    add_bar(mesh, {s * tw, body.cage_top, z}, {s * tw, body.cage_top, z2}, b, k_trim);
+                add_bar(mesh, {-tw, body.cage_top, z}, {tw, body.cage_top, z2}, b, k_trim);
             }
         }
     }
 
     for (const Block& block : body.blocks) extrude(faces, block, Style::Solid);
-    mesh.submeshes.resize(std::max(mesh.submeshes.size(), std::size_t{k_submesh_count}));
 }
 
 void add_car_wheel(Mesh& mesh, const CarWheel& wheel) {
-    if (mesh.submeshes.size() < 2) mesh.submeshes.resize(2);
-    Faces faces(mesh);
+    Faces faces(mesh, 2);
     const int n = std::max(wheel.segments, 6);
     const float R = wheel.radius;
     const float W = wheel.width * 0.5f;

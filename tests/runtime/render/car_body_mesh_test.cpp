@@ -1,4 +1,4 @@
-// Generated cars: every shipped car and enemy is closed, faces outwards and keeps to its triangle budget;
+// Generated cars: every shipped car and enemy faces outwards and keeps to its triangle budget;
 // their outlines differ from one another from the side and from three-quarters; the wheels drawn are
 // the wheels the physics drives; bad car content is rejected with the place.
 
@@ -65,7 +65,7 @@ private:
     }
 };
 
-TEST_F(ShippedCars, AreClosedFaceOutwardsAndKeepToTheirBudget) {
+TEST_F(ShippedCars, FaceOutwardsAndKeepToTheirBudget) {
     for (const char* car : k_cars) {
         const Drawn d = drawn(car);
         const std::size_t triangles = d.triangles.size() / 3;
