@@ -1,6 +1,7 @@
 #include "game/register.h"
 
 #include "game/camera_shake.h"
+#include "game/car_look.h"
 #include "game/custom_analytics.h"
 #include "game/level_host.h"
 #include "game/level_music.h"
@@ -16,6 +17,7 @@ void register_types() {
     registry.object_class<CameraShake>("CameraShake", rw::ClassKind::Component);
     registry.component<SoundsManager>("SoundsManager");
     registry.component<LevelMusic>("LevelMusic");
+    registry.component<CarLook>("CarLook");
 }
 
 }  // namespace game

@@ -1,12 +1,14 @@
 #include "menu/register.h"
 
 #include "menu/controls_panel.h"
+#include "menu/garage_look.h"
 #include "menu/level_select.h"
 #include "menu/pl_main_menu_handler.h"
 #include "menu/player_cars.h"
 #include "menu/player_cars_specui.h"
 #include "menu/settings.h"
 #include "menu/store_buttons.h"
+#include "menu/turntable.h"
 #include "platform/reflect.h"
 
 namespace menu {
@@ -24,6 +26,8 @@ void register_types() {
     registry.component<MoreGames>("MoreGames");
     registry.component<MiniGameIndex>("MiniGameIndex");
     registry.component<ControlsUIManager>("ControlsUIManager");
+    registry.component<Turntable>("Turntable");
+    registry.component<GarageLook>("GarageLook");
 }
 
 }  // namespace menu

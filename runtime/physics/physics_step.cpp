@@ -218,9 +218,30 @@ void PhysicsWorld::Impl::write_back() {
         if (!v.alive() || !v.vehicle) continue;
         const VehicleController& car = *v.component;
         const int count = std::min(v.vehicle->getNumWheels(), static_cast<int>(car.wheels.size()));
+        const Transform& own = car.transform();
         for (int i = 0; i < count; ++i) {
             Transform* visual = car.wheels[static_cast<std::size_t>(i)].visual.get();
             if (visual == nullptr) continue;
+            if (visual->parent() == &own) {
+                // A visual on the car itself is placed in the car's own axes, where the wheel's pose
+                // needs neither the chassis' transform nor its inverse: Bullet's wheel transform (the
+                // steering about the wheel's up, the turn about its axle, then the wheel's basis) with
+                // the chassis left out. The car object stands where its body does, so the axes agree.
+                const btWheelInfo& info = v.vehicle->getWheelInfo(i);
+                const btVector3 up = -info.m_wheelDirectionCS;
+                const btVector3& right = info.m_wheelAxleCS;
+                const btVector3 forward = up.cross(right).normalized();
+                const btMatrix3x3 basis(-right.x(), up.x(), forward.x(), -right.y(), up.y(), forward.y(),
+                                        -right.z(), up.z(), forward.z());
+                btQuaternion turn;
+                basis.getRotation(turn);
+                turn = btQuaternion(up, info.m_steering) * btQuaternion(right, -info.m_rotation) * turn;
+                visual->set_local_position(
+                    to_vec(info.m_chassisConnectionPointCS +
+                           info.m_wheelDirectionCS * info.m_raycastInfo.m_suspensionLength));
+                visual->set_local_rotation(to_quat(turn));
+                continue;
+            }
             // Placing the wheel resets Bullet's ground-contact flag; it belongs to the last step.
             btWheelInfo& info = v.vehicle->getWheelInfo(i);
             const bool in_contact = info.m_raycastInfo.m_isInContact;

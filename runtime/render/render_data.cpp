@@ -13,6 +13,7 @@
 #include "platform/render.h"
 #include "runtime/content/content.h"
 #include "runtime/core/world.h"
+#include "runtime/render/car_body_mesh.h"
 #include "runtime/render/mesh_shapes.h"
 #include "runtime/render/texture_pixels.h"
 
@@ -346,6 +347,7 @@ void register_render_content() {
     reg.component<Camera>("Camera");
     Content::register_asset_kind("material", load_material);
     mesh_shapes::register_mesh_content();
+    car_body::register_car_content();
     register_texture_content();
 }
 

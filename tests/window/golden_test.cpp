@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 
 #include <nlohmann/json.hpp>
 
@@ -43,12 +44,8 @@ Pixels shoot(const std::string& scene, const std::string& content, int width = 3
     return pixels;
 }
 
-class Golden : public ::testing::TestWithParam<const char*> {};
-
-// At most 0.1% of the pixels may have a channel more than 5/255 away from the golden image.
-TEST_P(Golden, MatchesItsImage) {
-    const std::string name = GetParam();
-    const Pixels actual = shoot(name, (k_dir / "content").string());
+// At most 0.1% of the pixels may have a channel more than 5/255 away from the golden image `name`.
+void expect_golden(const std::string& name, const Pixels& actual) {
     ASSERT_EQ(actual.width, 320);
     const fs::path golden = k_dir / "golden" / (name + ".png");
     std::string error;
@@ -69,9 +66,31 @@ TEST_P(Golden, MatchesItsImage) {
     }
 }
 
+class Golden : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(Golden, MatchesItsImage) {
+    const std::string name = GetParam();
+    expect_golden(name, shoot(name, (k_dir / "content").string()));
+}
+
 INSTANTIATE_TEST_SUITE_P(Scenes, Golden,
                          ::testing::Values("MenuPanel", "Garage", "Fight", "OceanLow", "OceanHigh",
                                            "CausticsSky"));
+
+// Each garage car at Low (no shadows) and Medium (the sun's shadows).
+class GarageCar : public ::testing::TestWithParam<std::tuple<const char*, int>> {};
+
+TEST_P(GarageCar, MatchesItsImage) {
+    const auto [car, quality] = GetParam();
+    const std::string scene = std::string("Garage") + car;
+    expect_golden(scene + (quality == 0 ? "Low" : "Medium"),
+                  shoot(scene, (k_dir / "content").string(), 320, 180, quality));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cars, GarageCar,
+                         ::testing::Combine(::testing::Values("Rustbucket", "Sandviper", "Ironhide",
+                                                              "Stormrider", "Nightfang"),
+                                            ::testing::Values(0, 2)));
 
 TEST(Quality, MediumCastsTheSunsShadowsAndLowNone) {
     const std::string content = (k_dir / "content").string();

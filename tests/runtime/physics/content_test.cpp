@@ -1,7 +1,9 @@
 // Physics classes authored in content: a car template with its body, colliders, wheels and health bar,
-// spawned and driven.
+// spawned and driven; the wheel drawn turns with the road and with the steering.
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "physics_fixture.h"
 #include "platform/health_bar.h"
@@ -78,6 +80,35 @@ TEST_F(PhysicsContent, SpawnedCarTemplateDrivesWithItsAuthoredValues) {
     EXPECT_EQ(physics().stats().bodies, 0u);
     EXPECT_EQ(physics().stats().colliders, 1u);
     EXPECT_EQ(physics().stats().vehicles, 0u);
+}
+
+TEST_F(PhysicsContent, TheWheelDrawnTurnsWithTheRoadAndWithTheSteering) {
+    auto& jeep_template = dynamic_cast<Template&>(world->content().load_asset("templates/Jeep.json"));
+    SceneObject& jeep = spawn(jeep_template, {0.0f, 0.6f, 0.0f}, Quat{1.0f, 0.0f, 0.0f, 0.0f});
+    auto& car = *jeep.get_component<VehicleController>();
+    const Transform& wheel = jeep.find_child("WheelFL")->transform();
+    // The wheel's turn in the car's own axes.
+    auto local = [&] { return glm::inverse(jeep.transform().rotation()) * wheel.rotation(); };
+    car.set_input(1.0f, 0.0f, 0.0f);
+    step(240);
+    const Quat before = local();
+    const Vec3 from = jeep.transform().position();
+    step(2);
+    const Quat after = local();
+    const float rolled = glm::distance(jeep.transform().position(), from);
+    ASSERT_GT(rolled, 0.2f);
+    // Straight ahead the axle stays across the car, and the tyre has rolled the way the car went.
+    EXPECT_GT(std::fabs((after * Vec3{1, 0, 0}).x), 0.999f);
+    const Vec3 up0 = before * Vec3{0, 1, 0};
+    const Vec3 up1 = after * Vec3{0, 1, 0};
+    const float turned = std::atan2(glm::dot(glm::cross(up0, up1), Vec3{1, 0, 0}), glm::dot(up0, up1));
+    EXPECT_NEAR(std::fabs(turned), rolled / car.wheel_radius, 0.05f) << "turned " << turned;
+    // Full steering turns the front wheel by the steering angle about the car's up axis.
+    car.set_input(0.2f, 1.0f, 0.0f);
+    step(30);
+    const Vec3 axle = local() * Vec3{1, 0, 0};
+    EXPECT_NEAR(glm::degrees(std::atan2(std::fabs(axle.z), std::fabs(axle.x))), car.max_steer_angle, 1.0f);
+    EXPECT_NEAR(axle.y, 0.0f, 0.02f);
 }
 
 }  // namespace
