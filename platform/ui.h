@@ -21,11 +21,13 @@ public:
     static void reflect(Reflect<Text>& r);
 };
 
-/// An image; its fill amount is clamped to 0..1 on every write.
+/// An image; its fill amount is clamped to 0..1 on every write. With an `icon` name ("coin", "health",
+/// "rocket", "bomb", "shield", "lock") the window draws that icon, tinted by `color`, instead of a bar.
 class Image final : public Component {
 public:
     Ref<Texture> sprite;
     Color color{1.0f, 1.0f, 1.0f, 1.0f};
+    std::string icon;
 
     float fill_amount() const { return m_fill_amount; }
     void set_fill_amount(float amount);

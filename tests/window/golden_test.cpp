@@ -70,7 +70,7 @@ TEST_P(Golden, MatchesItsImage) {
 
 INSTANTIATE_TEST_SUITE_P(Scenes, Golden,
                          ::testing::Values("MenuPanel", "Garage", "Fight", "OceanLow", "OceanHigh",
-                                           "CausticsSky"));
+                                           "CausticsSky", "Theme"));
 
 TEST(Caustics, LightTheGroundAndWaterButNeverTheSky) {
     const std::string content = (k_dir / "content").string();
