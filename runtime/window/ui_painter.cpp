@@ -443,8 +443,13 @@ void UiPainter::layout_group(SceneObject& group, Rect area) {
     // turn, so the list is free again for theirs.)
     std::vector<SceneObject*>& bar = m_bar;
     bar.clear();
+    // On a menu screen a hidden control keeps its place, so the others never move under the pointer
+    // (the garage's bar when BUY comes and goes).
+    const bool menu_screen = holds_menu(group);
     for (SceneObject* child : group.children())
-        if (child->active_in_hierarchy() && is_widget_object(*child)) bar.push_back(child);
+        if (is_widget_object(*child) &&
+            (child->active_in_hierarchy() || (menu_screen && is_interactive(*child))))
+            bar.push_back(child);
     if (is_widget_object(group) && group.active_in_hierarchy()) bar.insert(bar.begin(), &group);
     const std::size_t bar_from = m_placed.size();
     if (!bar.empty()) {
@@ -454,7 +459,7 @@ void UiPainter::layout_group(SceneObject& group, Rect area) {
             const bool small = o->get_component<Button>() == nullptr;
             const Rect r{x, area.y + k_gap * s,
                          small ? cell - k_gap * s : std::min(cell, 160.0f * s) - k_gap * s, k_bar_height * s};
-            draw_widget(*o, r, Align::Left);
+            if (o->active_in_hierarchy()) draw_widget(*o, r, Align::Left);
             x += small ? cell : std::min(cell, 160.0f * s);
         }
     }
@@ -493,18 +498,33 @@ void UiPainter::place_panel(SceneObject& panel, Rect area) {
         rows.push_back(&o);
         controls += is_interactive(o) ? 1 : 0;
     };
-    // In tree order; a notice's rows in its place.
+    // In tree order; a notice's rows in its place. A hidden control is listed too: in a menu it keeps its
+    // row empty, so the controls below it stay where they were (TILT DOWN, UNLOCK ALL LEVELS).
+    std::size_t shown = 0;
     for (SceneObject* child : panel.children()) {
-        if (!child->active_in_hierarchy()) continue;
         if (is_widget_object(*child)) {
-            add_row(*child);
+            if (child->active_in_hierarchy()) {
+                add_row(*child);
+                ++shown;
+            } else if (is_interactive(*child)) {
+                rows.push_back(child);
+            }
             continue;
         }
+        if (!child->active_in_hierarchy()) continue;
         for (SceneObject* row : child->children())
-            if (row->active_in_hierarchy()) add_row(*row);
+            if (row->active_in_hierarchy()) {
+                add_row(*row);
+                ++shown;
+            }
     }
-    if (rows.empty()) return;
-    if (makes_menu(controls, rows.size())) {
+    if (shown == 0) return;
+    const bool menu = makes_menu(controls, shown);
+    if (!menu)
+        rows.erase(std::remove_if(rows.begin(), rows.end(),
+                                  [](const SceneObject* o) { return !o->active_in_hierarchy(); }),
+                   rows.end());
+    if (menu) {
         // A menu: a centred column on a dark backing.
         float height = k_gap * s;
         const float inner = k_panel_width - k_gap * 4.0f;
@@ -524,24 +544,50 @@ void UiPainter::place_panel(SceneObject& panel, Rect area) {
         for (SceneObject* o : rows) {
             const float rh = row_height(*o, inner) * s * squeeze;
             const Rect row{back.x + k_gap * 2.0f * s, y, width - k_gap * 4.0f * s, rh};
+            y += rh + k_gap * s * squeeze;
+            if (!o->active_in_hierarchy()) continue;
             draw_widget(*o, row, Align::Center);
             if (Component* control = focusable(*o)) {
                 m_focusable.emplace_back(*control);
                 if (m_show_focus && m_focus.get() == control) focus_ring(row);
             }
-            y += rh + k_gap * s * squeeze;
         }
         return;
     }
-    // Other panels (messages, bars, a lone button): a strip above the ones below it, side by side.
+    // Other panels (messages, bars, a lone button): a strip above the ones below it, side by side. An
+    // icon before a label shares the label's cell, right beside it (the coin and the balance).
+    auto icon_of = [](const SceneObject& o) {
+        const Image* image = active<Image>(o);
+        return image != nullptr && !image->icon.empty() && active<Text>(o) == nullptr ? image : nullptr;
+    };
+    auto leads = [&](std::size_t i) {
+        return icon_of(*rows[i]) != nullptr && i + 1 < rows.size() && active<Text>(*rows[i + 1]) != nullptr;
+    };
+    std::size_t cells = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) cells += leads(i) ? 0U : 1U;
     float height = 0.0f;
     const float width = std::min(area.width - 2.0f * k_gap * s, 900.0f * s);
     for (SceneObject* o : rows)
-        height = std::max(height, row_height(*o, width / s / static_cast<float>(rows.size())) * s);
+        height = std::max(height, row_height(*o, width / s / static_cast<float>(cells)) * s);
     const Rect strip{area.x + (area.width - width) * 0.5f, m_strips_top - height, width, height};
-    const float cell = width / static_cast<float>(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        Rect r{strip.x + cell * static_cast<float>(i), strip.y, cell, height};
+    const float cell = width / static_cast<float>(cells);
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i, ++at) {
+        Rect r{strip.x + cell * static_cast<float>(at), strip.y, cell, height};
+        if (leads(i)) {
+            const Image* image = icon_of(*rows[i]);
+            const Text* label = active<Text>(*rows[i + 1]);
+            const float size = type_px(label->font_size) * s;
+            const float side = std::min(height, size * 1.2f);
+            const float w =
+                font() != nullptr ? std::min(m_font->width(label->text, size), r.width - side) : 0.0f;
+            const float x = r.x + (r.width - side - size * 0.3f - w) * 0.5f;
+            draw_icon(image->icon, {x, r.y + (height - side) * 0.5f, side, side}, image->color);
+            text(label->text, {x + side + size * 0.3f, r.y, w + size * 0.2f, height}, size, label->color,
+                 Align::Left, true);
+            ++i;
+            continue;
+        }
         // A button keeps a button's size in the middle of its cell (beside a hint of three lines).
         if (rows[i]->get_component<Button>() != nullptr) {
             const float bw = std::min(r.width, 220.0f * s);
