@@ -2,6 +2,7 @@
 
 #include "menu/controls_panel.h"
 #include "menu/level_select.h"
+#include "menu/menu_notice.h"
 #include "menu/pl_main_menu_handler.h"
 #include "menu/player_cars.h"
 #include "menu/player_cars_specui.h"
@@ -20,6 +21,7 @@ void register_types() {
     registry.component<Settings>("Settings");
     registry.component<ControlsPanel>("ControlsPanel");
     registry.component<LevelSelect>("LevelSelect");
+    registry.component<MenuNotice>("MenuNotice");
     registry.component<RateUS>("RateUS");
     registry.component<MoreGames>("MoreGames");
     registry.component<MiniGameIndex>("MiniGameIndex");

@@ -374,6 +374,8 @@ float UiPainter::row_height(const SceneObject& o, float width) {
     if (o.get_component<Button>() != nullptr) return 52.0f;
     if (o.get_component<Slider>() != nullptr) return 44.0f;
     if (o.get_component<Toggle>() != nullptr) return 40.0f;
+    if (o.get_component<Image>() != nullptr)
+        if (const Text* label = label_of(o)) return type_px(label->font_size) * 2.0f;
     if (const Text* t = o.get_component<Text>()) {
         const float size = type_px(t->font_size);
         const std::size_t lines = font() != nullptr ? wrap(t->text, size, width).size() : 1;
@@ -703,6 +705,17 @@ void UiPainter::draw_widget(SceneObject& o, const Rect& r, Align align) {
             draw_icon(image->icon, r, image->color);
             return;
         }
+        Text* label = label_of(o);
+        if (label != nullptr && !image->sprite) {
+            // A plain image under a label is a plate as wide as its text (a notice).
+            const float size = type_px(label->font_size) * s;
+            const float w = font() != nullptr ? m_font->width(label->text, size) + 2.0f * size : r.width;
+            const Rect plate{r.x + (r.width - std::min(w, r.width)) * 0.5f, r.y, std::min(w, r.width),
+                             r.height};
+            draw_look(plate, theme::Look::Panel, image->color);
+            text(label->text, plate, size, label->color, Align::Center, false);
+            return;
+        }
         const Rect bar{r.x, r.y + r.height * 0.2f, r.width, r.height * 0.6f};
         rect(bar, theme::k_track);
         if (image->sprite) {
@@ -712,7 +725,7 @@ void UiPainter::draw_widget(SceneObject& o, const Rect& r, Align align) {
         } else {
             rect({bar.x, bar.y, bar.width * image->fill_amount(), bar.height}, image->color);
         }
-        if (Text* label = label_of(o))
+        if (label != nullptr)
             text(label->text, r, type_px(label->font_size) * s, label->color, Align::Center, true);
         return;
     }
