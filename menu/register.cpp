@@ -2,6 +2,7 @@
 
 #include "menu/controls_panel.h"
 #include "menu/level_select.h"
+#include "menu/menu_backdrop.h"
 #include "menu/menu_notice.h"
 #include "menu/pl_main_menu_handler.h"
 #include "menu/player_cars.h"
@@ -22,6 +23,7 @@ void register_types() {
     registry.component<ControlsPanel>("ControlsPanel");
     registry.component<LevelSelect>("LevelSelect");
     registry.component<MenuNotice>("MenuNotice");
+    registry.component<MenuBackdrop>("MenuBackdrop");
     registry.component<RateUS>("RateUS");
     registry.component<MoreGames>("MoreGames");
     registry.component<MiniGameIndex>("MiniGameIndex");
