@@ -145,7 +145,7 @@ Color dim(Color c, float a) {
 /// A texture of `cells` squares side by side, each filled by `draw(cell, pixels)`.
 template <class Draw>
 GLuint make_row_texture(int cells, int cell, int margin, int inner, bool mipmaps, Draw&& draw) {
-    const auto width = static_cast<std::size_t>(cells * cell);
+    const std::size_t width = static_cast<std::size_t>(cells) * static_cast<std::size_t>(cell);
     std::vector<std::uint8_t> row(width * static_cast<std::size_t>(cell) * 4, 0);
     std::vector<std::uint8_t> one(static_cast<std::size_t>(inner) * static_cast<std::size_t>(inner) * 4);
     for (int i = 0; i < cells; ++i) {
