@@ -259,6 +259,11 @@ std::optional<Icon> icon_named(std::string_view name) {
     return std::nullopt;
 }
 
+std::optional<Icon> icon_of(UiIcon icon) {
+    if (icon == UiIcon::None) return std::nullopt;
+    return static_cast<Icon>(static_cast<int>(icon) - 1);
+}
+
 std::string_view icon_name(Icon icon) {
     return k_names[static_cast<std::size_t>(icon)];
 }

@@ -286,6 +286,11 @@ bool UiPainter::draw_icon(std::string_view name, const Rect& r, Color tint) {
         }
         return false;
     }
+    draw_icon(*icon, r, tint);
+    return true;
+}
+
+void UiPainter::draw_icon(Icon icon, const Rect& r, Color tint) {
     use_texture(m_icons, false);
     const float side = std::min(r.width, r.height);
     // The drawn square covers the cell's margin too, so the icon itself fills `side`.
@@ -294,9 +299,8 @@ bool UiPainter::draw_icon(std::string_view name, const Rect& r, Color tint) {
     const float y = r.y + (r.height - side) * 0.5f - pad;
     const float full = side + 2.0f * pad;
     const float du = 1.0f / static_cast<float>(k_icon_count);
-    const float u = du * static_cast<float>(static_cast<int>(*icon));
+    const float u = du * static_cast<float>(static_cast<int>(icon));
     quad(x, y, x + full, y + full, u, 0.0f, u + du, 1.0f, tint);
-    return true;
 }
 
 void UiPainter::draw_label(std::string_view s, const Rect& r, theme::Type type, Color c, bool centred) {
@@ -558,12 +562,13 @@ void UiPainter::place_panel(SceneObject& panel, Rect area) {
     }
     // Other panels (messages, bars, a lone button): a strip above the ones below it, side by side. An
     // icon before a label shares the label's cell, right beside it (the coin and the balance).
-    auto icon_of = [](const SceneObject& o) {
+    auto icon_image = [](const SceneObject& o) {
         const Image* image = active<Image>(o);
-        return image != nullptr && !image->icon.empty() && active<Text>(o) == nullptr ? image : nullptr;
+        return image != nullptr && icon_of(image->icon) && active<Text>(o) == nullptr ? image : nullptr;
     };
     auto leads = [&](std::size_t i) {
-        return icon_of(*rows[i]) != nullptr && i + 1 < rows.size() && active<Text>(*rows[i + 1]) != nullptr;
+        return icon_image(*rows[i]) != nullptr && i + 1 < rows.size() &&
+               active<Text>(*rows[i + 1]) != nullptr;
     };
     std::size_t cells = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) cells += leads(i) ? 0U : 1U;
@@ -577,14 +582,14 @@ void UiPainter::place_panel(SceneObject& panel, Rect area) {
     for (std::size_t i = 0; i < rows.size(); ++i, ++at) {
         Rect r{strip.x + cell * static_cast<float>(at), strip.y, cell, height};
         if (leads(i)) {
-            const Image* image = icon_of(*rows[i]);
+            const Image* image = icon_image(*rows[i]);
             const Text* label = active<Text>(*rows[i + 1]);
             const float size = type_px(label->font_size) * s;
             const float side = std::min(height, size * 1.2f);
             const float w =
                 font() != nullptr ? std::min(m_font->width(label->text, size), r.width - side) : 0.0f;
             const float x = r.x + (r.width - side - size * 0.3f - w) * 0.5f;
-            draw_icon(image->icon, {x, r.y + (height - side) * 0.5f, side, side}, image->color);
+            draw_icon(*icon_of(image->icon), {x, r.y + (height - side) * 0.5f, side, side}, image->color);
             text(label->text, {x + side + size * 0.3f, r.y, w + size * 0.2f, height}, size, label->color,
                  Align::Left, true);
             ++i;
@@ -638,7 +643,9 @@ void UiPainter::draw_widget(SceneObject& o, const Rect& r, Align align) {
             } else {
                 const float m = r.height * 0.42f;
                 const Rect mark{r.x + r.width - m - 12 * s, r.y + (r.height - m) * 0.5f, m, m};
-                if (image->icon.empty() || !draw_icon(image->icon, mark, image->color))
+                if (const std::optional<Icon> icon = icon_of(image->icon))
+                    draw_icon(*icon, mark, image->color);
+                else
                     draw_look(mark, theme::Look::Button, image->color);
             }
         }
@@ -647,9 +654,9 @@ void UiPainter::draw_widget(SceneObject& o, const Rect& r, Align align) {
         float left = r.x + 8 * s;
         if (lock != nullptr) {
             const float side = std::min(r.height * 0.62f, 40.0f * s);
-            draw_icon(lock->icon.empty() ? std::string_view("lock") : std::string_view(lock->icon),
-                      {r.x + 12 * s, r.y + (r.height - side) * 0.5f, side, side},
-                      lock->icon.empty() ? Color{} : lock->color);
+            const std::optional<Icon> icon = icon_of(lock->icon);
+            draw_icon(icon.value_or(Icon::Lock), {r.x + 12 * s, r.y + (r.height - side) * 0.5f, side, side},
+                      icon ? lock->color : Color{});
             left = r.x + 20 * s + side;
             second = lock_label;
         }
@@ -701,8 +708,8 @@ void UiPainter::draw_widget(SceneObject& o, const Rect& r, Align align) {
         return;
     }
     if (Image* image = active<Image>(o)) {
-        if (!image->icon.empty()) {
-            draw_icon(image->icon, r, image->color);
+        if (const std::optional<Icon> icon = icon_of(image->icon)) {
+            draw_icon(*icon, r, image->color);
             return;
         }
         Text* label = label_of(o);

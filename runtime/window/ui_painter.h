@@ -14,6 +14,7 @@
 #include "runtime/core/world.h"
 #include "runtime/window/font.h"
 #include "runtime/window/gl.h"
+#include "runtime/window/ui_icons.h"
 #include "runtime/window/ui_theme.h"
 
 namespace rw::window {
@@ -58,6 +59,7 @@ public:
     /// The icon of that name (ui_icons.h) in the largest square centred in `r`, tinted (white keeps its
     /// own colours). False, and nothing drawn, for a name that is no icon.
     bool draw_icon(std::string_view name, const Rect& r, Color tint = Color{});
+    void draw_icon(Icon icon, const Rect& r, Color tint = Color{});
     /// A line of text (wrapped, shrunk to fit `r`) at a step of the type scale.
     void draw_label(std::string_view s, const Rect& r, theme::Type type, Color c, bool centred = true);
     /// The screen's scale against the 1280 x 720 reference (sizes in the theme are reference pixels).

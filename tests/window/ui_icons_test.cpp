@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace rw::test {
@@ -54,6 +55,16 @@ TEST(UiIcons, EachNameDrawsAWholeIconOfItsOwnShape) {
             }
             EXPECT_LT(static_cast<double>(both) / either, 0.8) << "icons " << i << " and " << j;
         }
+    // Content names an image's icon through the UiIcon enumeration: each one draws the icon of its name.
+    const std::vector<std::pair<UiIcon, const char*>> named{
+        {UiIcon::Coin, "coin"}, {UiIcon::Health, "health"}, {UiIcon::Rocket, "rocket"},
+        {UiIcon::Bomb, "bomb"}, {UiIcon::Shield, "shield"}, {UiIcon::Lock, "lock"}};
+    for (const auto& [value, name] : named) {
+        const auto icon = window::icon_of(value);
+        ASSERT_TRUE(icon) << name;
+        EXPECT_EQ(window::icon_name(*icon), name);
+    }
+    EXPECT_FALSE(window::icon_of(UiIcon::None));
     EXPECT_FALSE(window::icon_named("Coin")) << "names are exact";
     EXPECT_FALSE(window::icon_named(""));
 }
