@@ -6,6 +6,7 @@
 #include "game/custom_analytics.h"
 #include "game/keys.h"
 #include "game/sounds_manager.h"
+#include "menu/menu_notice.h"
 #include "menu/player_cars.h"
 #include "platform/ads.h"
 #include "platform/store.h"
@@ -18,6 +19,15 @@ namespace {
 
 std::string owned_key(const rw::SceneObject& car) {
     return car.name() + std::string(keys::Owned);
+}
+
+/// The name a player knows a car by: its display copy's name without the template's suffix
+/// ("SandviperShowcase(Clone)" is the Sandviper).
+std::string car_name(const rw::SceneObject& car) {
+    std::string name = car.name();
+    for (const std::string_view suffix : {std::string_view("(Clone)"), std::string_view("Showcase")})
+        if (name.size() > suffix.size() && name.ends_with(suffix)) name.resize(name.size() - suffix.size());
+    return name;
 }
 
 std::int32_t clamp_enemy_count(std::int32_t count) {
@@ -133,13 +143,17 @@ void PL_MainMenuHandler::BuyCar() {
     const std::string key = owned_key(*createdCars[index]);
     rw::Store& store = rw::store();
     const std::int32_t balance = store.get_int(keys::Currency, 0);
-    if (balance < entry.price) return;
+    if (balance < entry.price) {
+        MenuNotice::post("Not enough coins");
+        return;
+    }
     // The money and the car go together: a save killed in between must not hold one without the other.
     store.atomic_group([&] {
         store.set_int(keys::Currency, balance - entry.price);
         store.set_int(key, 1);
     });
     SpawnCar();
+    MenuNotice::post(car_name(*createdCars[index]) + " bought");
 }
 
 void PL_MainMenuHandler::hide_cars() {
@@ -223,6 +237,7 @@ void PL_MainMenuHandler::CustomButtonOff() {
 
 void PL_MainMenuHandler::UnlockAllLevels() {
     rw::store().set_int(keys::UnlockedLevels, 9);
+    MenuNotice::post("All levels unlocked");
 }
 
 void PL_MainMenuHandler::UnLockAllCars() {
@@ -231,6 +246,7 @@ void PL_MainMenuHandler::UnLockAllCars() {
         for (const auto& car : createdCars)
             if (car) rw::store().set_int(owned_key(*car), 1);
     });
+    MenuNotice::post("All cars unlocked");
 }
 
 void PL_MainMenuHandler::ButtonClip() {

@@ -3,6 +3,8 @@
 #include "menu/controls_panel.h"
 #include "menu/garage_look.h"
 #include "menu/level_select.h"
+#include "menu/menu_backdrop.h"
+#include "menu/menu_notice.h"
 #include "menu/pl_main_menu_handler.h"
 #include "menu/player_cars.h"
 #include "menu/player_cars_specui.h"
@@ -22,6 +24,8 @@ void register_types() {
     registry.component<Settings>("Settings");
     registry.component<ControlsPanel>("ControlsPanel");
     registry.component<LevelSelect>("LevelSelect");
+    registry.component<MenuNotice>("MenuNotice");
+    registry.component<MenuBackdrop>("MenuBackdrop");
     registry.component<RateUS>("RateUS");
     registry.component<MoreGames>("MoreGames");
     registry.component<MiniGameIndex>("MiniGameIndex");

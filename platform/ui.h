@@ -2,6 +2,7 @@
 // UI widgets: text labels, images with a fill amount, buttons, sliders and toggles. The engine keeps
 // their state; a window backend draws them.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,11 +22,16 @@ public:
     static void reflect(Reflect<Text>& r);
 };
 
-/// An image; its fill amount is clamped to 0..1 on every write.
+/// The interface's icons, drawn by the window from vector shapes; in content by name ("coin", ...).
+enum class UiIcon : std::int32_t { None, Coin, Health, Rocket, Bomb, Shield, Lock };
+
+/// An image; its fill amount is clamped to 0..1 on every write. With an `icon` the window draws that icon,
+/// tinted by `color` (white keeps its own colours), instead of a bar.
 class Image final : public Component {
 public:
     Ref<Texture> sprite;
     Color color{1.0f, 1.0f, 1.0f, 1.0f};
+    UiIcon icon = UiIcon::None;
 
     float fill_amount() const { return m_fill_amount; }
     void set_fill_amount(float amount);

@@ -39,6 +39,13 @@ void register_engine_types() {
     reg.object_class<AudioClip>("AudioClip", ClassKind::Asset);
 
     reg.component<Text>("Text");
+    reg.enumeration<UiIcon>("UiIcon", {{"none", UiIcon::None},
+                                       {"coin", UiIcon::Coin},
+                                       {"health", UiIcon::Health},
+                                       {"rocket", UiIcon::Rocket},
+                                       {"bomb", UiIcon::Bomb},
+                                       {"shield", UiIcon::Shield},
+                                       {"lock", UiIcon::Lock}});
     reg.component<Image>("Image");
     reg.component<Button>("Button");
     reg.component<Slider>("Slider");

@@ -16,7 +16,7 @@ void Image::set_fill_amount(float amount) {
 }
 
 void Image::reflect(Reflect<Image>& r) {
-    r.field("sprite", &Image::sprite).field("color", &Image::color);
+    r.field("sprite", &Image::sprite).field("color", &Image::color).field("icon", &Image::icon);
     r.property("fill", &Image::fill_amount, &Image::set_fill_amount);
 }
 

@@ -1,13 +1,18 @@
 #include "runtime/window/ui_painter.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
+#include <span>
+#include <string>
 
 #include "platform/health_bar.h"
 #include "platform/physics.h"
 #include "platform/render.h"
 #include "platform/ui.h"
 #include "runtime/window/gl_renderer.h"
+#include "runtime/window/ui_icons.h"
 
 namespace rw::window {
 
@@ -20,13 +25,11 @@ constexpr float k_panel_width = 440.0f;
 constexpr float k_gap = 10.0f;
 constexpr float k_bar_height = 44.0f;
 
-constexpr Color k_panel_back{0.04f, 0.06f, 0.10f, 0.78f};
-constexpr Color k_button{0.20f, 0.33f, 0.56f, 0.95f};
-constexpr Color k_button_hover{0.29f, 0.45f, 0.72f, 0.97f};
-constexpr Color k_button_down{0.14f, 0.24f, 0.42f, 0.97f};
-constexpr Color k_button_off{0.24f, 0.25f, 0.28f, 0.90f};
-constexpr Color k_track{0.10f, 0.12f, 0.16f, 0.85f};
-constexpr Color k_fill{0.45f, 0.70f, 0.95f, 1.0f};
+// The icons' atlas: one square cell per icon, the icon drawn inside a margin so that mipmaps do not
+// bleed from one into the next.
+constexpr int k_icon_pixels = 96;
+constexpr int k_icon_margin = 8;
+constexpr int k_icon_cell = k_icon_pixels + 2 * k_icon_margin;
 
 bool is_widget(const Component& c) {
     return dynamic_cast<const Text*>(&c) != nullptr || dynamic_cast<const Image*>(&c) != nullptr ||
@@ -130,8 +133,51 @@ Text* label_of(const SceneObject& o) {
     return nullptr;
 }
 
+/// A label's size in reference pixels: its authored size snapped to the theme's type scale.
+float type_px(int font_size) {
+    return theme::size_of(theme::type_of(font_size));
+}
+
 Color dim(Color c, float a) {
     return {c.r, c.g, c.b, c.a * a};
+}
+
+/// A texture of `cells` squares side by side, each filled by `draw(cell, pixels)`.
+template <class Draw>
+GLuint make_row_texture(int cells, int cell, int margin, int inner, bool mipmaps, Draw&& draw) {
+    const std::size_t width = static_cast<std::size_t>(cells) * static_cast<std::size_t>(cell);
+    std::vector<std::uint8_t> row(width * static_cast<std::size_t>(cell) * 4, 0);
+    std::vector<std::uint8_t> one(static_cast<std::size_t>(inner) * static_cast<std::size_t>(inner) * 4);
+    for (int i = 0; i < cells; ++i) {
+        draw(i, std::span<std::uint8_t>(one));
+        for (int y = 0; y < cell; ++y)
+            for (int x = 0; x < cell; ++x) {
+                // The margin repeats the nearest edge pixel's colour, fully transparent.
+                const int sx = std::clamp(x - margin, 0, inner - 1);
+                const int sy = std::clamp(y - margin, 0, inner - 1);
+                const bool inside = x - margin == sx && y - margin == sy;
+                const std::size_t from = (static_cast<std::size_t>(sy) * static_cast<std::size_t>(inner) +
+                                          static_cast<std::size_t>(sx)) *
+                                         4;
+                const std::size_t to =
+                    (static_cast<std::size_t>(y) * width + static_cast<std::size_t>(i * cell + x)) * 4;
+                for (int k = 0; k < 3; ++k)
+                    row[to + static_cast<std::size_t>(k)] = one[from + static_cast<std::size_t>(k)];
+                row[to + 3] = inside ? one[from + 3] : 0;
+            }
+    }
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, cells * cell, cell, 0, GL_RGBA, GL_UNSIGNED_BYTE, row.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    if (mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return texture;
 }
 
 }  // namespace
@@ -149,9 +195,19 @@ UiPainter::UiPainter(GlRenderer& renderer) : m_renderer(renderer) {
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, buffer_offset(4 * sizeof(float)));
     glBindVertexArray(0);
+    m_looks = make_row_texture(theme::k_look_count, theme::k_look_size, 0, theme::k_look_size, false,
+                               [](int i, std::span<std::uint8_t> pixels) {
+                                   theme::rasterize_look(static_cast<theme::Look>(i), pixels);
+                               });
+    m_icons = make_row_texture(k_icon_count, k_icon_cell, k_icon_margin, k_icon_pixels, true,
+                               [](int i, std::span<std::uint8_t> pixels) {
+                                   rasterize_icon(static_cast<Icon>(i), k_icon_pixels, pixels);
+                               });
 }
 
 UiPainter::~UiPainter() {
+    glDeleteTextures(1, &m_icons);
+    glDeleteTextures(1, &m_looks);
     glDeleteBuffers(1, &m_vbo);
     glDeleteVertexArrays(1, &m_vao);
 }
@@ -194,6 +250,61 @@ void UiPainter::quad(float x0, float y0, float x1, float y1, float u0, float v0,
 void UiPainter::rect(const Rect& r, Color c) {
     use_texture(m_renderer.white_texture(), false);
     quad(r.x, r.y, r.x + r.width, r.y + r.height, 0, 0, 1, 1, c);
+}
+
+void UiPainter::draw_look(const Rect& r, theme::Look look, Color tint) {
+    if (r.width <= 0.0f || r.height <= 0.0f) return;
+    use_texture(m_looks, false);
+    const Color c{tint.r * theme::k_look_gain, tint.g * theme::k_look_gain, tint.b * theme::k_look_gain,
+                  tint.a};
+    // Nine slices: the corners keep their (scaled) size, never more than half the rectangle.
+    const float corner = std::min(
+        {static_cast<float>(theme::k_look_corner) * 0.6f * m_scale, r.width * 0.5f, r.height * 0.5f});
+    const float total = static_cast<float>(theme::k_look_count * theme::k_look_size);
+    const float u0 = static_cast<float>(static_cast<int>(look) * theme::k_look_size) / total;
+    const float du = static_cast<float>(theme::k_look_size) / total;
+    const float k = static_cast<float>(theme::k_look_corner) / static_cast<float>(theme::k_look_size);
+    const std::array<float, 4> xs{r.x, r.x + corner, r.x + r.width - corner, r.x + r.width};
+    const std::array<float, 4> ys{r.y, r.y + corner, r.y + r.height - corner, r.y + r.height};
+    const std::array<float, 4> us{u0, u0 + du * k, u0 + du * (1.0f - k), u0 + du};
+    const std::array<float, 4> vs{0.0f, k, 1.0f - k, 1.0f};
+    for (std::size_t j = 0; j < 3; ++j)
+        for (std::size_t i = 0; i < 3; ++i)
+            if (xs[i + 1] > xs[i] && ys[j + 1] > ys[j])
+                quad(xs[i], ys[j], xs[i + 1], ys[j + 1], us[i], vs[j], us[i + 1], vs[j + 1], c);
+}
+
+bool UiPainter::draw_icon(std::string_view name, const Rect& r, Color tint) {
+    const std::optional<Icon> icon = icon_named(name);
+    if (!icon) {
+        if (m_world != nullptr &&
+            std::find(m_unknown_icons.begin(), m_unknown_icons.end(), name) == m_unknown_icons.end()) {
+            m_unknown_icons.emplace_back(name);
+            m_world->log().write(runtime::LogLevel::Error,
+                                 "UI: no icon \"" + std::string(name) +
+                                     "\" (expected coin, health, rocket, bomb, shield or lock); not drawn");
+        }
+        return false;
+    }
+    draw_icon(*icon, r, tint);
+    return true;
+}
+
+void UiPainter::draw_icon(Icon icon, const Rect& r, Color tint) {
+    use_texture(m_icons, false);
+    const float side = std::min(r.width, r.height);
+    // The drawn square covers the cell's margin too, so the icon itself fills `side`.
+    const float pad = side * static_cast<float>(k_icon_margin) / static_cast<float>(k_icon_pixels);
+    const float x = r.x + (r.width - side) * 0.5f - pad;
+    const float y = r.y + (r.height - side) * 0.5f - pad;
+    const float full = side + 2.0f * pad;
+    const float du = 1.0f / static_cast<float>(k_icon_count);
+    const float u = du * static_cast<float>(static_cast<int>(icon));
+    quad(x, y, x + full, y + full, u, 0.0f, u + du, 1.0f, tint);
+}
+
+void UiPainter::draw_label(std::string_view s, const Rect& r, theme::Type type, Color c, bool centred) {
+    text(s, r, theme::size_of(type) * m_scale, c, centred ? Align::Center : Align::Left, false);
 }
 
 void UiPainter::text(std::string_view s, const Rect& area, float size, Color c, Align align, bool shadow) {
@@ -267,8 +378,10 @@ float UiPainter::row_height(const SceneObject& o, float width) {
     if (o.get_component<Button>() != nullptr) return 52.0f;
     if (o.get_component<Slider>() != nullptr) return 44.0f;
     if (o.get_component<Toggle>() != nullptr) return 40.0f;
+    if (o.get_component<Image>() != nullptr)
+        if (const Text* label = label_of(o)) return type_px(label->font_size) * 2.0f;
     if (const Text* t = o.get_component<Text>()) {
-        const float size = static_cast<float>(std::max(t->font_size, 8));
+        const float size = type_px(t->font_size);
         const std::size_t lines = font() != nullptr ? wrap(t->text, size, width).size() : 1;
         return size * 1.3f * static_cast<float>(lines);
     }
@@ -336,8 +449,13 @@ void UiPainter::layout_group(SceneObject& group, Rect area) {
     // turn, so the list is free again for theirs.)
     std::vector<SceneObject*>& bar = m_bar;
     bar.clear();
+    // On a menu screen a hidden control keeps its place, so the others never move under the pointer
+    // (the garage's bar when BUY comes and goes).
+    const bool menu_screen = holds_menu(group);
     for (SceneObject* child : group.children())
-        if (child->active_in_hierarchy() && is_widget_object(*child)) bar.push_back(child);
+        if (is_widget_object(*child) &&
+            (child->active_in_hierarchy() || (menu_screen && is_interactive(*child))))
+            bar.push_back(child);
     if (is_widget_object(group) && group.active_in_hierarchy()) bar.insert(bar.begin(), &group);
     const std::size_t bar_from = m_placed.size();
     if (!bar.empty()) {
@@ -347,7 +465,7 @@ void UiPainter::layout_group(SceneObject& group, Rect area) {
             const bool small = o->get_component<Button>() == nullptr;
             const Rect r{x, area.y + k_gap * s,
                          small ? cell - k_gap * s : std::min(cell, 160.0f * s) - k_gap * s, k_bar_height * s};
-            draw_widget(*o, r, Align::Left);
+            if (o->active_in_hierarchy()) draw_widget(*o, r, Align::Left);
             x += small ? cell : std::min(cell, 160.0f * s);
         }
     }
@@ -386,18 +504,33 @@ void UiPainter::place_panel(SceneObject& panel, Rect area) {
         rows.push_back(&o);
         controls += is_interactive(o) ? 1 : 0;
     };
-    // In tree order; a notice's rows in its place.
+    // In tree order; a notice's rows in its place. A hidden control is listed too: in a menu it keeps its
+    // row empty, so the controls below it stay where they were (TILT DOWN, UNLOCK ALL LEVELS).
+    std::size_t shown = 0;
     for (SceneObject* child : panel.children()) {
-        if (!child->active_in_hierarchy()) continue;
         if (is_widget_object(*child)) {
-            add_row(*child);
+            if (child->active_in_hierarchy()) {
+                add_row(*child);
+                ++shown;
+            } else if (is_interactive(*child)) {
+                rows.push_back(child);
+            }
             continue;
         }
+        if (!child->active_in_hierarchy()) continue;
         for (SceneObject* row : child->children())
-            if (row->active_in_hierarchy()) add_row(*row);
+            if (row->active_in_hierarchy()) {
+                add_row(*row);
+                ++shown;
+            }
     }
-    if (rows.empty()) return;
-    if (makes_menu(controls, rows.size())) {
+    if (shown == 0) return;
+    const bool menu = makes_menu(controls, shown);
+    if (!menu)
+        rows.erase(std::remove_if(rows.begin(), rows.end(),
+                                  [](const SceneObject* o) { return !o->active_in_hierarchy(); }),
+                   rows.end());
+    if (menu) {
         // A menu: a centred column on a dark backing.
         float height = k_gap * s;
         const float inner = k_panel_width - k_gap * 4.0f;
@@ -410,29 +543,58 @@ void UiPainter::place_panel(SceneObject& panel, Rect area) {
         // Over a 3D view the column keeps to the left, so the world (a car in the garage) stays in sight.
         const float x = m_world_in_view ? area.x + 3.0f * k_gap * s : area.x + (area.width - width) * 0.5f;
         const Rect back{x, area.y + (area.height - height) * 0.5f, width, height};
-        rect(back, k_panel_back);
+        draw_look(
+            {back.x - k_gap * s, back.y - k_gap * s, back.width + 2 * k_gap * s, back.height + 2 * k_gap * s},
+            theme::Look::Panel, theme::k_panel);
         float y = back.y + k_gap * s * squeeze;
         for (SceneObject* o : rows) {
             const float rh = row_height(*o, inner) * s * squeeze;
             const Rect row{back.x + k_gap * 2.0f * s, y, width - k_gap * 4.0f * s, rh};
+            y += rh + k_gap * s * squeeze;
+            if (!o->active_in_hierarchy()) continue;
             draw_widget(*o, row, Align::Center);
             if (Component* control = focusable(*o)) {
                 m_focusable.emplace_back(*control);
                 if (m_show_focus && m_focus.get() == control) focus_ring(row);
             }
-            y += rh + k_gap * s * squeeze;
         }
         return;
     }
-    // Other panels (messages, bars, a lone button): a strip above the ones below it, side by side.
+    // Other panels (messages, bars, a lone button): a strip above the ones below it, side by side. An
+    // icon before a label shares the label's cell, right beside it (the coin and the balance).
+    auto icon_image = [](const SceneObject& o) {
+        const Image* image = active<Image>(o);
+        return image != nullptr && icon_of(image->icon) && active<Text>(o) == nullptr ? image : nullptr;
+    };
+    auto leads = [&](std::size_t i) {
+        return icon_image(*rows[i]) != nullptr && i + 1 < rows.size() &&
+               active<Text>(*rows[i + 1]) != nullptr;
+    };
+    std::size_t cells = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) cells += leads(i) ? 0U : 1U;
     float height = 0.0f;
     const float width = std::min(area.width - 2.0f * k_gap * s, 900.0f * s);
     for (SceneObject* o : rows)
-        height = std::max(height, row_height(*o, width / s / static_cast<float>(rows.size())) * s);
+        height = std::max(height, row_height(*o, width / s / static_cast<float>(cells)) * s);
     const Rect strip{area.x + (area.width - width) * 0.5f, m_strips_top - height, width, height};
-    const float cell = width / static_cast<float>(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        Rect r{strip.x + cell * static_cast<float>(i), strip.y, cell, height};
+    const float cell = width / static_cast<float>(cells);
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i, ++at) {
+        Rect r{strip.x + cell * static_cast<float>(at), strip.y, cell, height};
+        if (leads(i)) {
+            const Image* image = icon_image(*rows[i]);
+            const Text* label = active<Text>(*rows[i + 1]);
+            const float size = type_px(label->font_size) * s;
+            const float side = std::min(height, size * 1.2f);
+            const float w =
+                font() != nullptr ? std::min(m_font->width(label->text, size), r.width - side) : 0.0f;
+            const float x = r.x + (r.width - side - size * 0.3f - w) * 0.5f;
+            draw_icon(*icon_of(image->icon), {x, r.y + (height - side) * 0.5f, side, side}, image->color);
+            text(label->text, {x + side + size * 0.3f, r.y, w + size * 0.2f, height}, size, label->color,
+                 Align::Left, true);
+            ++i;
+            continue;
+        }
         // A button keeps a button's size in the middle of its cell (beside a hint of three lines).
         if (rows[i]->get_component<Button>() != nullptr) {
             const float bw = std::min(r.width, 220.0f * s);
@@ -445,12 +607,8 @@ void UiPainter::place_panel(SceneObject& panel, Rect area) {
 }
 
 void UiPainter::focus_ring(const Rect& r) {
-    const float t = std::max(2.0f, 3.0f * m_scale);
-    const Color ring{1.0f, 0.85f, 0.3f, 1.0f};
-    rect({r.x - t, r.y - t, r.width + 2 * t, t}, ring);
-    rect({r.x - t, r.y + r.height, r.width + 2 * t, t}, ring);
-    rect({r.x - t, r.y, t, r.height}, ring);
-    rect({r.x + r.width, r.y, t, r.height}, ring);
+    const float t = std::max(3.0f, 5.0f * m_scale);
+    draw_look({r.x - t, r.y - t, r.width + 2 * t, r.height + 2 * t}, theme::Look::Ring, theme::k_focus);
 }
 
 void UiPainter::draw_widget(SceneObject& o, const Rect& r, Align align) {
@@ -459,11 +617,12 @@ void UiPainter::draw_widget(SceneObject& o, const Rect& r, Align align) {
                          m_pointer.y < r.y + r.height;
     if (Button* button = active<Button>(o)) {
         const bool pressed = m_down && m_pressed.get() == button;
-        const Color back = !button->interactable ? k_button_off
-                           : pressed             ? k_button_down
-                           : hovered             ? k_button_hover
-                                                 : k_button;
-        rect(r, back);
+        const bool enabled = button->interactable;
+        const Color back = !enabled  ? theme::k_button_disabled
+                           : pressed ? theme::k_button_pressed
+                           : hovered ? theme::k_button_hover
+                                     : theme::k_button;
+        draw_look(r, pressed && enabled ? theme::Look::ButtonPressed : theme::Look::Button, back);
         // A second label under the first is a smaller line below it (a level's description).
         Text* second = nullptr;
         Text* label = label_of(o);
@@ -471,27 +630,46 @@ void UiPainter::draw_widget(SceneObject& o, const Rect& r, Align align) {
             if (Text* t = child->active_in_hierarchy() ? active<Text>(*child) : nullptr;
                 t != nullptr && t != label)
                 second = second != nullptr ? second : t;
-        const float a = button->interactable ? 1.0f : 0.55f;
-        if (label != nullptr)
-            text(label->text,
-                 {r.x + 6 * s, r.y, r.width - 12 * s, second != nullptr ? r.height * 0.6f : r.height},
-                 static_cast<float>(label->font_size) * s, dim(label->color, a), Align::Center, false);
-        if (second != nullptr)
-            text(second->text, {r.x + 6 * s, r.y + r.height * 0.55f, r.width - 12 * s, r.height * 0.4f},
-                 static_cast<float>(second->font_size) * s, dim(second->color, a * 0.85f), Align::Center,
-                 false);
-        // Images on the button: one with its own label covers it (a lock); one without is a mark at its end.
+        // An image with a label of its own is a lock: its icon before the name, which is dimmed, and its
+        // label (what unlocks the button) in place of the second line. One without is a mark at the end.
+        Image* lock = nullptr;
+        Text* lock_label = nullptr;
         for (SceneObject* child : o.children()) {
             Image* image = child->active_in_hierarchy() ? active<Image>(*child) : nullptr;
             if (image == nullptr) continue;
-            if (Text* cover_label = label_of(*child)) {
-                rect(r, Color{image->color.r * 0.2f, image->color.g * 0.2f, image->color.b * 0.2f, 0.85f});
-                text(cover_label->text, r, static_cast<float>(cover_label->font_size) * s, cover_label->color,
-                     Align::Center, false);
+            if (Text* cover = label_of(*child); cover != nullptr && lock == nullptr) {
+                lock = image;
+                lock_label = cover;
             } else {
-                const float m = r.height * 0.4f;
-                rect({r.x + r.width - m - 10 * s, r.y + (r.height - m) * 0.5f, m, m}, image->color);
+                const float m = r.height * 0.42f;
+                const Rect mark{r.x + r.width - m - 12 * s, r.y + (r.height - m) * 0.5f, m, m};
+                if (const std::optional<Icon> icon = icon_of(image->icon))
+                    draw_icon(*icon, mark, image->color);
+                else
+                    draw_look(mark, theme::Look::Button, image->color);
             }
+        }
+        const float a = enabled ? 1.0f : theme::k_disabled_alpha;
+        const float sink = pressed && enabled ? std::max(1.0f, s) : 0.0f;
+        float left = r.x + 8 * s;
+        if (lock != nullptr) {
+            const float side = std::min(r.height * 0.62f, 40.0f * s);
+            const std::optional<Icon> icon = icon_of(lock->icon);
+            draw_icon(icon.value_or(Icon::Lock), {r.x + 12 * s, r.y + (r.height - side) * 0.5f, side, side},
+                      icon ? lock->color : Color{});
+            left = r.x + 20 * s + side;
+            second = lock_label;
+        }
+        const float inner = r.x + r.width - 8 * s - left - (lock != nullptr ? left - r.x - 8 * s : 0.0f);
+        if (label != nullptr) {
+            const Color c = lock != nullptr ? dim(theme::k_text_dim, 0.8f) : dim(label->color, a);
+            text(label->text, {left, r.y + sink, inner, second != nullptr ? r.height * 0.6f : r.height},
+                 type_px(label->font_size) * s, c, Align::Center, false);
+        }
+        if (second != nullptr) {
+            const Color c = lock != nullptr ? theme::k_focus : dim(second->color, a * 0.85f);
+            text(second->text, {left, r.y + r.height * 0.55f + sink, inner, r.height * 0.4f},
+                 type_px(second->font_size) * s, c, Align::Center, false);
         }
         note(r, *button);
         return;
@@ -500,35 +678,53 @@ void UiPainter::draw_widget(SceneObject& o, const Rect& r, Align align) {
         const Text* label = label_of(o);
         const float label_width = label != nullptr ? r.width * 0.38f : 0.0f;
         if (label != nullptr)
-            text(label->text, {r.x, r.y, label_width - 8 * s, r.height},
-                 static_cast<float>(label->font_size) * s, label->color, Align::Left, false);
-        const Rect track{r.x + label_width, r.y + r.height * 0.35f, r.width - label_width, r.height * 0.3f};
+            text(label->text, {r.x, r.y, label_width - 8 * s, r.height}, type_px(label->font_size) * s,
+                 label->color, Align::Left, false);
+        const Rect track{r.x + label_width, r.y + r.height * 0.36f, r.width - label_width, r.height * 0.28f};
         const float span = slider->max_value - slider->min_value;
         const float t =
             span != 0.0f ? std::clamp((slider->value() - slider->min_value) / span, 0.0f, 1.0f) : 0.0f;
-        rect(track, k_track);
-        rect({track.x, track.y, track.width * t, track.height},
-             dim(k_fill, slider->interactable ? 1.0f : 0.5f));
-        const float knob = r.height * 0.6f;
-        rect({track.x + track.width * t - knob * 0.25f, r.y + (r.height - knob) * 0.5f, knob * 0.5f, knob},
-             hovered ? Color{1, 1, 1, 1} : Color{0.85f, 0.88f, 0.92f, 1});
+        draw_look(track, theme::Look::ButtonPressed, theme::k_track);
+        draw_look({track.x, track.y, track.width * t, track.height}, theme::Look::Button,
+                  dim(theme::k_fill, slider->interactable ? 1.0f : theme::k_disabled_alpha));
+        const float knob = r.height * 0.7f;
+        draw_look(
+            {track.x + track.width * t - knob * 0.3f, r.y + (r.height - knob) * 0.5f, knob * 0.6f, knob},
+            theme::Look::Button, hovered ? Color{1, 1, 1, 1} : Color{0.80f, 0.84f, 0.90f, 1});
         note({track.x, r.y, track.width, r.height}, *slider);
         return;
     }
     if (Toggle* toggle = active<Toggle>(o)) {
-        const float box = r.height * 0.7f;
+        const float box = r.height * 0.72f;
         const Rect b{r.x, r.y + (r.height - box) * 0.5f, box, box};
-        rect(b, hovered ? k_button_hover : k_track);
-        if (toggle->is_on()) rect({b.x + box * 0.22f, b.y + box * 0.22f, box * 0.56f, box * 0.56f}, k_fill);
+        draw_look(b, theme::Look::ButtonPressed, hovered ? theme::k_button_hover : theme::k_track);
+        if (toggle->is_on())
+            draw_look({b.x + box * 0.2f, b.y + box * 0.2f, box * 0.6f, box * 0.6f}, theme::Look::Button,
+                      theme::k_fill);
         if (const Text* label = label_of(o))
             text(label->text, {b.x + box + 10 * s, r.y, r.width - box - 10 * s, r.height},
-                 static_cast<float>(label->font_size) * s, label->color, Align::Left, false);
+                 type_px(label->font_size) * s, label->color, Align::Left, false);
         note(r, *toggle);
         return;
     }
     if (Image* image = active<Image>(o)) {
+        if (const std::optional<Icon> icon = icon_of(image->icon)) {
+            draw_icon(*icon, r, image->color);
+            return;
+        }
+        Text* label = label_of(o);
+        if (label != nullptr && !image->sprite) {
+            // A plain image under a label is a plate as wide as its text (a notice).
+            const float size = type_px(label->font_size) * s;
+            const float w = font() != nullptr ? m_font->width(label->text, size) + 2.0f * size : r.width;
+            const Rect plate{r.x + (r.width - std::min(w, r.width)) * 0.5f, r.y, std::min(w, r.width),
+                             r.height};
+            draw_look(plate, theme::Look::Panel, image->color);
+            text(label->text, plate, size, label->color, Align::Center, false);
+            return;
+        }
         const Rect bar{r.x, r.y + r.height * 0.2f, r.width, r.height * 0.6f};
-        rect(bar, k_track);
+        rect(bar, theme::k_track);
         if (image->sprite) {
             use_texture(m_renderer.texture_of(*image->sprite), false);
             const float f = image->fill_amount();
@@ -536,12 +732,11 @@ void UiPainter::draw_widget(SceneObject& o, const Rect& r, Align align) {
         } else {
             rect({bar.x, bar.y, bar.width * image->fill_amount(), bar.height}, image->color);
         }
-        if (Text* label = label_of(o))
-            text(label->text, r, static_cast<float>(label->font_size) * s, label->color, Align::Center, true);
+        if (label != nullptr)
+            text(label->text, r, type_px(label->font_size) * s, label->color, Align::Center, true);
         return;
     }
-    if (Text* t = active<Text>(o))
-        text(t->text, r, static_cast<float>(t->font_size) * s, t->color, align, true);
+    if (Text* t = active<Text>(o)) text(t->text, r, type_px(t->font_size) * s, t->color, align, true);
 }
 
 void UiPainter::draw_minimap(const Rect& area) {

@@ -14,6 +14,8 @@
 #include "runtime/core/world.h"
 #include "runtime/window/font.h"
 #include "runtime/window/gl.h"
+#include "runtime/window/ui_icons.h"
+#include "runtime/window/ui_theme.h"
 
 namespace rw::window {
 
@@ -47,6 +49,21 @@ public:
     Component* focused() const { return m_focus.get(); }
     /// The first active button that calls an operation of that name ("PauseGame", "Fire1").
     static Button* button_calling(std::string_view operation);
+
+    // Drawing with the theme, for whatever lays out a screen (the menus here, the HUD). Rectangles are in
+    // screen pixels from the top-left; call between the start and the end of a paint.
+
+    /// One of the theme's generated images, nine-sliced over `r` and tinted (its corners scale with the
+    /// screen, never past half the rectangle).
+    void draw_look(const Rect& r, theme::Look look, Color tint);
+    /// The icon of that name (ui_icons.h) in the largest square centred in `r`, tinted (white keeps its
+    /// own colours). False, and nothing drawn, for a name that is no icon.
+    bool draw_icon(std::string_view name, const Rect& r, Color tint = Color{});
+    void draw_icon(Icon icon, const Rect& r, Color tint = Color{});
+    /// A line of text (wrapped, shrunk to fit `r`) at a step of the type scale.
+    void draw_label(std::string_view s, const Rect& r, theme::Type type, Color c, bool centred = true);
+    /// The screen's scale against the 1280 x 720 reference (sizes in the theme are reference pixels).
+    float scale() const { return m_scale; }
 
     /// Where the last paint put a widget: its screen rectangle and its component.
     struct Placed {
@@ -94,6 +111,11 @@ private:
     GLuint m_vbo = 0;
     std::vector<Vertex> m_vertices;
     GLuint m_texture = 0;
+    /// The theme's generated images and the icons, each a row of squares in one texture.
+    GLuint m_looks = 0;
+    GLuint m_icons = 0;
+    /// Icon names already reported as unknown (each once).
+    std::vector<std::string> m_unknown_icons;
     bool m_coverage = false;
     float m_scale = 1.0f;
     bool m_world_in_view = false;

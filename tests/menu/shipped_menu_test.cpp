@@ -147,6 +147,37 @@ TEST_F(ShippedMenuTest, APlayerWalksFromStartUpThroughTheGarageAndLevelSelection
     EXPECT_NE(rw::ZarvelAds::Instance(), nullptr) << "the ads facade came along from the start-up scene";
 }
 
+// Behind the menu the chosen car stands on the pier's turntable; the garage's own copies take its place
+// while browsing, and level selection turns the camera round the island, back to the pier when it closes.
+TEST_F(ShippedMenuTest, TheBackdropShowsTheChosenCarAndOrbitsBehindLevelSelection) {
+    store.set_int("ConsentValue", 2);
+    store.set_int("SelectedPlayerCarIndex", 0);
+    start_shipped();
+    through_startup();
+    const rw::Vec3 home = object("/ShowroomCamera").transform().position();
+    EXPECT_TRUE(shown("/BackdropCar")) << "the chosen car on the turntable";
+    EXPECT_FALSE(shown("/RustbucketShowcase(Clone)")) << "entry shows none of the garage's copies";
+
+    press("/Canvas/Menus/MainPanel/Play");
+    frames(1);
+    EXPECT_TRUE(shown("/RustbucketShowcase(Clone)"));
+    EXPECT_FALSE(shown("/BackdropCar")) << "never two cars on the turntable";
+
+    press("/Canvas/Menus/Garage/OwnedCar/Select");
+    frames(30);
+    EXPECT_FALSE(shown("/BackdropCar"));
+    const rw::Vec3 orbit = object("/ShowroomCamera").transform().position();
+    frames(30);
+    EXPECT_GT(glm::distance(orbit, home), 50.0f) << "out over the sea, round the island";
+    EXPECT_GT(glm::distance(orbit, object("/ShowroomCamera").transform().position()), 0.1f)
+        << "still turning";
+
+    press("/Canvas/Menus/LevelSelection/Back");
+    frames(1);
+    EXPECT_EQ(object("/ShowroomCamera").transform().position(), home);
+    EXPECT_EQ(errors, std::vector<std::string>{});
+}
+
 TEST_F(ShippedMenuTest, OnceConsentIsAnsweredTheStartUpSceneGoesStraightOn) {
     store.set_int("ConsentValue", 1);
     start_shipped();

@@ -75,7 +75,7 @@ TEST_P(Golden, MatchesItsImage) {
 
 INSTANTIATE_TEST_SUITE_P(Scenes, Golden,
                          ::testing::Values("MenuPanel", "Garage", "Fight", "OceanLow", "OceanHigh",
-                                           "CausticsSky"));
+                                           "CausticsSky", "Theme"));
 
 // Each garage car at Low (no shadows) and Medium (the sun's shadows).
 class GarageCar : public ::testing::TestWithParam<std::tuple<const char*, int>> {};

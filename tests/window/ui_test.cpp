@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui.h"
@@ -159,6 +162,133 @@ TEST_F(UiMenus, AColumnTallerThanTheWindowFitsOnIt) {
         EXPECT_GE(r->y, below) << row->name() << " under the row above it";
         EXPECT_LE(r->y + r->height, 360.0f) << row->name() << " on screen";
         below = r->y + r->height;
+    }
+}
+
+/// The shipped menu screens in every state of their controls, at three window sizes: no control moves
+/// when another one comes or goes (money or not, a car owned or not, customising, levels locked or not,
+/// tilt buttons and ADD PIECE in the ramp editor), none lies over another, all are on screen.
+class MenuLayout : public WindowTest {
+protected:
+    /// Where each drawn control is, by its path.
+    using Places = std::map<std::string, Rect>;
+
+    Places places() {
+        frames(2);
+        Places drawn;
+        for (const window::UiPainter::Placed& p : ui->placed())
+            if (Component* c = p.widget.get()) drawn[path_of(c->object())] = p.rect;
+        return drawn;
+    }
+    static std::string path_of(const SceneObject& o) {
+        return o.parent() != nullptr ? path_of(*o.parent()) + "/" + o.name() : "/" + o.name();
+    }
+    void show(const char* path, bool on) {
+        SceneObject* o = world->find_path(path);
+        ASSERT_NE(o, nullptr) << path;
+        o->set_active(on);
+    }
+    /// Opens one panel of the main menu's list as its button would.
+    void open_panel(const char* path) {
+        for (SceneObject* panel : world->find_path("/Canvas/Menus")->children()) panel->set_active(false);
+        show(path, true);
+    }
+
+    /// Every state's controls are on screen and apart; a control drawn in two states is drawn in the
+    /// same place in both.
+    void check(const std::string& screen, const std::vector<std::pair<std::string, Places>>& states, int w,
+               int h) {
+        const std::string at = screen + " at " + std::to_string(w) + "x" + std::to_string(h);
+        for (const auto& [state, drawn] : states) {
+            EXPECT_GE(drawn.size(), 2U) << at << ", " << state << ": its controls were not drawn";
+            for (auto a = drawn.begin(); a != drawn.end(); ++a) {
+                const Rect& r = a->second;
+                EXPECT_TRUE(r.x >= 0.0f && r.y >= 0.0f && r.x + r.width <= static_cast<float>(w) + 0.5f &&
+                            r.y + r.height <= static_cast<float>(h) + 0.5f)
+                    << at << ", " << state << ": " << a->first << " is off the screen";
+                for (auto b = std::next(a); b != drawn.end(); ++b) {
+                    const Rect& q = b->second;
+                    const bool apart = r.x + r.width <= q.x || q.x + q.width <= r.x ||
+                                       r.y + r.height <= q.y || q.y + q.height <= r.y;
+                    EXPECT_TRUE(apart) << at << ", " << state << ": " << a->first << " overlaps " << b->first;
+                }
+            }
+        }
+        for (std::size_t i = 0; i < states.size(); ++i)
+            for (std::size_t j = i + 1; j < states.size(); ++j)
+                for (const auto& [path, r] : states[i].second) {
+                    const auto other = states[j].second.find(path);
+                    if (other == states[j].second.end()) continue;
+                    EXPECT_EQ(r, other->second) << at << ": " << path << " moves between \""
+                                                << states[i].first << "\" and \"" << states[j].first << "\"";
+                }
+    }
+};
+
+TEST_F(MenuLayout, NoControlMovesOrOverlapsInAnyStateOfAnyScreen) {
+    for (const auto& [w, h] : std::vector<std::pair<int, int>>{{960, 540}, {1280, 720}, {1920, 1080}}) {
+        open("MainMenu_PL", w, h, RAMWAVE_CONTENT_DIR);
+        std::vector<std::pair<std::string, Places>> main;
+        for (const bool cars : {true, false})
+            for (const bool levels : {true, false}) {
+                show("/Canvas/Menus/MainPanel/UnlockAllCars", cars);
+                show("/Canvas/Menus/MainPanel/UnlockAllLevels", levels);
+                main.emplace_back(std::string(cars ? "cars locked" : "all cars owned") +
+                                      (levels ? ", levels locked" : ", all levels open"),
+                                  places());
+            }
+        check("main menu", main, w, h);
+
+        // The garage: a car owned (SELECT, FREE DRIVE) or for sale (BUY), with money or without, and
+        // CUSTOMIZE open or closed.
+        std::vector<std::pair<std::string, Places>> garage;
+        open_panel("/Canvas/Menus/Garage");
+        for (const int coins : {0, 100000}) {
+            store.set_int("Currency", coins);
+            for (const bool owned : {true, false})
+                for (const bool customizing : {false, true}) {
+                    show("/Canvas/Menus/Garage/Buy", !owned);
+                    show("/Canvas/Menus/Garage/OwnedCar", owned);
+                    show("/Canvas/Menus/Garage/Customize", !customizing);
+                    for (const char* part : {"Wheel", "Steering", "Color", "Configuration"})
+                        show((std::string("/Canvas/Menus/Garage/") + part).c_str(), customizing);
+                    garage.emplace_back(std::string(owned ? "owned" : "for sale") +
+                                            (coins > 0 ? ", rich" : ", broke") +
+                                            (customizing ? ", customizing" : ""),
+                                        places());
+                }
+        }
+        check("garage", garage, w, h);
+
+        std::vector<std::pair<std::string, Places>> levels;
+        for (const int unlocked : {0, 4, 9}) {
+            store.set_int("UnlockedLevels", unlocked);
+            open_panel("/Canvas/Menus/LevelSelection");  // refreshes its locks as it opens
+            levels.emplace_back("unlocked " + std::to_string(unlocked), places());
+        }
+        check("level select", levels, w, h);
+
+        for (const char* panel :
+             {"/Canvas/Menus/FreeDrive", "/Canvas/Menus/Settings", "/Canvas/Menus/ExitDialog"}) {
+            open_panel(panel);
+            check(panel, {{"open", places()}}, w, h);
+        }
+
+        TearDown();
+        open("RampEditor", w, h, RAMWAVE_CONTENT_DIR);
+        std::vector<std::pair<std::string, Places>> editor;
+        for (const bool up : {true, false})
+            for (const bool down : {false, true})
+                for (const bool attach : {true, false}) {
+                    show("/Canvas/Editor/Plus", up);
+                    show("/Canvas/Editor/Minus", down);
+                    show("/Canvas/Editor/Attach", attach);
+                    editor.emplace_back(std::string(up ? "tilt up" : "") + (down ? ", tilt down" : "") +
+                                            (attach ? ", pieces left" : ", ramp full"),
+                                        places());
+                }
+        check("ramp editor", editor, w, h);
+        TearDown();
     }
 }
 

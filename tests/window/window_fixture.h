@@ -19,11 +19,12 @@ namespace rw::test {
 
 class WindowTest : public ::testing::Test {
 protected:
-    /// Loads a test scene and draws it at the given size.
-    void open(const std::string& scene, int width = 320, int height = 180) {
+    /// Loads a test scene (or one of the content folder given) and draws it at the given size.
+    void open(const std::string& scene, int width = 320, int height = 180,
+              const std::string& content = std::string(RAMWAVE_TEST_WINDOW_DIR) + "/content") {
         app::register_all_types();
         runtime::WorldOptions options;
-        options.content_root = std::string(RAMWAVE_TEST_WINDOW_DIR) + "/content";
+        options.content_root = content;
         options.store = &store;
         options.seed = 1;
         world = std::make_unique<runtime::World>(std::move(options));
