@@ -12,6 +12,7 @@
 #include "runtime/render/render_system.h"
 #include "runtime/render/texture_pixels.h"
 #include "runtime/window/gl_context.h"
+#include "runtime/window/particle_pass.h"
 
 namespace rw::window {
 
@@ -175,6 +176,8 @@ std::unique_ptr<GlRenderer> GlRenderer::create(runtime::World& world, std::strin
     glDrawBuffer(GL_NONE);
     glReadBuffer(GL_NONE);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    r->m_particles = ParticlePass::create(world, error);
+    if (r->m_particles == nullptr) return nullptr;
     runtime::RenderSystem::of(world).set_backend(r.get());
     return r;
 }
@@ -509,6 +512,7 @@ void GlRenderer::begin_frame() {
     glDepthMask(GL_TRUE);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    m_particles->simulate();
 }
 
 void GlRenderer::draw_camera(Camera& camera) {
@@ -544,6 +548,7 @@ void GlRenderer::draw_camera(Camera& camera) {
     ++m_stats.cameras;
     draw_items();
     if (sky) draw_sky();
+    m_particles->draw(camera);  // after the opaque scene, the ocean and the sky; the UI comes later
 }
 
 void GlRenderer::draw_sky() {
