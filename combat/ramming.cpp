@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "combat/damage_effects.h"
 #include "combat/double_power_hit.h"
 #include "combat/enemy_collision.h"
 #include "combat/player_collision.h"
@@ -47,6 +48,7 @@ void EnemyCollision::on_contact_begin(const rw::Contact& contact) {
     rw::log({" Enemy ", enemy.name()});
     rw::log({"Enemy  ", enemy.tag()});
     if (health == nullptr || health->Value() > 0) return;
+    combat::leave_wreck(health->owner_object());
     health->death();
     // The level holds the report, not this car: the player's car may be wrecked before it is due.
     if (game::LevelHost::instance) game::LevelHost::instance->report_kill(k_report_delay);
@@ -72,6 +74,7 @@ void PlayerCollision::on_contact_begin(const rw::Contact& contact) {
     if (health == nullptr) return;
     health->SetValue(health->Value() - damage);
     if (health->Value() > 0) return;
+    combat::leave_wreck(health->owner_object());
     health->death();
     // The level holds the report, not this enemy: it may be destroyed itself before the report is due.
     if (game::LevelHost::instance) game::LevelHost::instance->report_player_destroyed(k_report_delay);
