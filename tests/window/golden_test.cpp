@@ -26,14 +26,14 @@ const fs::path k_output = RAMWAVE_TEST_OUTPUT_DIR;
 
 /// A picture of a scene at 320 x 180, or a failed test.
 Pixels shoot(const std::string& scene, const std::string& content, int width = 320, int height = 180,
-             int quality = -1) {
+             int quality = -1, int frames = 3) {
     ShotOptions options;
     options.quality = quality;
     options.scene = scene;
     options.content = content;
     options.width = width;
     options.height = height;
-    options.frames = 3;
+    options.frames = frames;
     std::ostringstream out;
     std::ostringstream err;
     Pixels pixels;
@@ -42,12 +42,8 @@ Pixels shoot(const std::string& scene, const std::string& content, int width = 3
     return pixels;
 }
 
-class Golden : public ::testing::TestWithParam<const char*> {};
-
 // At most 0.1% of the pixels may have a channel more than 5/255 away from the golden image.
-TEST_P(Golden, MatchesItsImage) {
-    const std::string name = GetParam();
-    const Pixels actual = shoot(name, (k_dir / "content").string());
+void expect_golden(const std::string& name, const Pixels& actual) {
     ASSERT_EQ(actual.width, 320);
     const fs::path golden = k_dir / "golden" / (name + ".png");
     std::string error;
@@ -68,9 +64,32 @@ TEST_P(Golden, MatchesItsImage) {
     }
 }
 
+class Golden : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(Golden, MatchesItsImage) {
+    expect_golden(GetParam(), shoot(GetParam(), (k_dir / "content").string()));
+}
+
 INSTANTIATE_TEST_SUITE_P(Scenes, Golden,
                          ::testing::Values("MenuPanel", "Garage", "Fight", "OceanLow", "OceanHigh",
                                            "CausticsSky"));
+
+// Effects some frames into their life (frames of 1/60 s), their particles drawn from the same seed: a blast
+// between two cars, and a car at 8% health smoking and burning with its paint darkened.
+struct EffectShot {
+    const char* scene;
+    int frames;
+};
+class EffectGolden : public ::testing::TestWithParam<EffectShot> {};
+
+TEST_P(EffectGolden, MatchesItsImage) {
+    expect_golden(GetParam().scene,
+                  shoot(GetParam().scene, (k_dir / "content").string(), 320, 180, -1, GetParam().frames));
+}
+
+INSTANTIATE_TEST_SUITE_P(Effects, EffectGolden,
+                         ::testing::Values(EffectShot{"Explosion", 24}, EffectShot{"DamagedCar", 60}),
+                         [](const auto& shot) { return std::string(shot.param.scene); });
 
 TEST(Caustics, LightTheGroundAndWaterButNeverTheSky) {
     const std::string content = (k_dir / "content").string();
