@@ -125,7 +125,7 @@ std::unique_ptr<ParticlePass> ParticlePass::create(runtime::World& world, std::s
                  GL_UNSIGNED_BYTE, atlas.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 4);  // tiles of 4 pixels at the smallest
     glGenerateMipmap(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
@@ -260,6 +260,10 @@ void ParticlePass::draw(const Camera& camera) {
 
     glBindVertexArray(m_vao);
     glBindBuffer(GL_ARRAY_BUFFER, m_vbo);
+    // A fresh store each time: writing into the one an earlier draw still reads would make the driver
+    // wait for that draw to finish (on llvmpipe, for the whole previous frame's rasterising).
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_vertices.size() * sizeof(Vertex)), nullptr,
+                 GL_STREAM_DRAW);
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(at * 4 * sizeof(Vertex)), m_vertices.data());
     glUseProgram(m_program);
     glUniformMatrix4fv(m_view_proj, 1, GL_FALSE, glm::value_ptr(view_proj));
