@@ -17,6 +17,7 @@
 #include "combat/plane_destroyer.h"
 #include "combat/player_collision.h"
 #include "combat/ra_cast_in.h"
+#include "combat/recoil_kick.h"
 #include "combat/rocket_colision_checker.h"
 #include "combat/rocket_fire.h"
 #include "combat/rotation.h"
@@ -63,6 +64,7 @@ void register_types() {
     registry.component<BlastEffect>("BlastEffect");
     registry.component<DamageEffects>("DamageEffects");
     registry.component<Wreck>("Wreck");
+    registry.component<RecoilKick>("RecoilKick");
     registry.component<ExplosionControl>("ExplosionControl");
     registry.component<ContactEvent>("ContactEvent");
     registry.component<Animate_Crowd>("Animate_Crowd");

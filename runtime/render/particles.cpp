@@ -186,7 +186,7 @@ void particle_sprite_pixels(ParticleSprite sprite, int size, std::span<std::uint
                 (static_cast<std::size_t>(y) * static_cast<std::size_t>(size) + static_cast<std::size_t>(x)) *
                 4;
             const auto byte = [](float f) {
-                return static_cast<std::uint8_t>(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f);
+                return static_cast<std::uint8_t>(std::lround(std::clamp(f, 0.0f, 1.0f) * 255.0f));
             };
             rgba[i + 0] = byte(value);
             rgba[i + 1] = byte(value);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 
 #include <glm/gtc/type_ptr.hpp>
 
@@ -73,7 +74,7 @@ float ground_below(void* /*context*/, Vec3 point) {
 }
 
 std::uint8_t byte(float value) {
-    return static_cast<std::uint8_t>(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f);
+    return static_cast<std::uint8_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
 }
 
 }  // namespace
@@ -116,8 +117,10 @@ std::unique_ptr<ParticlePass> ParticlePass::create(runtime::World& world, std::s
     for (int s = 0; s < k_sprites; ++s) {
         runtime::particle_sprite_pixels(static_cast<ParticleSprite>(s), k_sprite_size, tile);
         for (int y = 0; y < k_sprite_size; ++y)
-            std::copy_n(tile.begin() + y * k_sprite_size * 4, k_sprite_size * 4,
-                        atlas.begin() + (y * k_sprite_size * k_sprites + s * k_sprite_size) * 4);
+            std::copy_n(
+                tile.begin() + std::ptrdiff_t{y} * k_sprite_size * 4, k_sprite_size * 4,
+                atlas.begin() +
+                    (std::ptrdiff_t{y} * k_sprite_size * k_sprites + std::ptrdiff_t{s} * k_sprite_size) * 4);
     }
     glGenTextures(1, &pass->m_atlas);
     glBindTexture(GL_TEXTURE_2D, pass->m_atlas);
@@ -135,7 +138,7 @@ std::unique_ptr<ParticlePass> ParticlePass::create(runtime::World& world, std::s
     for (std::uint32_t q = 0; q < k_capacity; ++q) {
         const std::uint32_t v = q * 4;
         const std::array<std::uint32_t, 6> quad{v, v + 1, v + 2, v, v + 2, v + 3};
-        std::copy(quad.begin(), quad.end(), indices.begin() + q * 6);
+        std::copy(quad.begin(), quad.end(), indices.begin() + static_cast<std::ptrdiff_t>(q) * 6);
     }
     glGenVertexArrays(1, &pass->m_vao);
     glBindVertexArray(pass->m_vao);
