@@ -46,8 +46,12 @@ void stop_emitting(const rw::SceneObject& object) {
 
 }  // namespace
 
+void DamageEffects::on_start() {
+    if (auto* health = get_component<rw::HealthBar>()) m_health = *health;
+}
+
 void DamageEffects::on_update() {
-    const auto* health = get_component<rw::HealthBar>();
+    const rw::HealthBar* health = m_health.get();
     if (health == nullptr || health->maximum <= 0 || health->Value() == m_shown) return;
     m_shown = health->Value();
     const float left = static_cast<float>(m_shown) / static_cast<float>(health->maximum);

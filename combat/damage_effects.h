@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/engine.h"
+#include "platform/health_bar.h"
 #include "platform/particles.h"
 #include "platform/render.h"
 
@@ -20,11 +21,13 @@ public:
     /// Spawned in the car's place when it is destroyed (a template with a Wreck).
     rw::Ref<rw::Template> wreck;
 
+    void on_start() override;
     void on_update() override;
 
     static void reflect(rw::Reflect<DamageEffects>& r);
 
 private:
+    rw::Ref<rw::HealthBar> m_health;
     std::int32_t m_shown = -1;  // the health last shown
     rw::Color m_paint{};
 };

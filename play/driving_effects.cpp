@@ -5,6 +5,7 @@
 
 #include "combat/double_power_hit.h"
 #include "ocean/ocean.h"
+#include "ocean/wave_heights.h"
 #include "platform/physics.h"
 #include "platform/vehicle.h"
 
@@ -23,9 +24,18 @@ void fire(const rw::Ref<rw::ParticleEmitter>& emitter) {
 
 }  // namespace
 
+void DrivingEffects::on_start() {
+    if (auto* body = get_component<rw::RigidBody>()) m_body = *body;
+    if (auto* car = get_component<rw::VehicleController>()) m_car = *car;
+    if (auto* powers = get_component<DoublePowerHit>()) m_powers = *powers;
+}
+
 void DrivingEffects::on_update() {
-    const auto* body = get_component<rw::RigidBody>();
-    const auto* car = get_component<rw::VehicleController>();
+    // Looks only, so a few times a second is enough: every third frame, which keeps the cost of the
+    // many cars of a headless run (where nothing is drawn) small.
+    if (++m_frame % 3 != 0) return;
+    const rw::RigidBody* body = m_body.get();
+    const rw::VehicleController* car = m_car.get();
     if (body == nullptr) return;
     const rw::Vec3 velocity = body->velocity();
     const rw::Transform& t = transform();
@@ -39,8 +49,7 @@ void DrivingEffects::on_update() {
         dust->rate = dust_rate * amount;
     }
     set_emitting(skid, grounded && slip > skid_slip);
-    const auto* powers = get_component<DoublePowerHit>();
-    set_emitting(boost, powers != nullptr && powers->powerBoost);
+    set_emitting(boost, m_powers && m_powers->powerBoost);
 
     if (!m_water_looked_up) {
         m_water_looked_up = true;
@@ -50,7 +59,12 @@ void DrivingEffects::on_update() {
     bool in_water = false;
     if (water != nullptr && water->is_active_and_enabled()) {
         const rw::Vec3 p = t.position();
-        in_water = p.y < water->GetHeightAt(p);  // as the car's recovery counts it
+        // Above every crest (each wave adds at most its scale) the car is dry whatever the waves do: on
+        // the island that is every frame, and no height needs working out.
+        const Tidewright::WaveSet waves = water->Waves();
+        const float crests = std::max(waves.scales.x, 0.0f) + std::max(waves.scales.y, 0.0f) +
+                             std::max(waves.scales.z, 0.0f) + std::max(waves.scales.w, 0.0f) + waves.position;
+        in_water = p.y < crests && p.y < water->GetHeightAt(p);  // as the car's recovery counts it
     }
     if (in_water && !m_in_water) fire(splash);
     m_in_water = in_water;

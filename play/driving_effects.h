@@ -9,9 +9,14 @@
 #include "platform/engine.h"
 #include "platform/particles.h"
 
+class DoublePowerHit;
 namespace Tidewright {
 class Ocean;
 }
+namespace rw {
+class RigidBody;
+class VehicleController;
+}  // namespace rw
 
 /// On a car's body object, beside its VehicleController.
 class DrivingEffects : public rw::Component {
@@ -32,12 +37,17 @@ public:
     /// Contact speed from which a ram or a scrape throws sparks.
     float spark_speed = 6.0f;
 
+    void on_start() override;
     void on_update() override;
     void on_contact_begin(const rw::Contact& contact) override;
 
     static void reflect(rw::Reflect<DrivingEffects>& r);
 
 private:
+    rw::Ref<rw::RigidBody> m_body;
+    rw::Ref<rw::VehicleController> m_car;
+    rw::Ref<DoublePowerHit> m_powers;
+    std::uint32_t m_frame = 0;
     std::int32_t m_spark_burst = -1;  // the authored burst (negative: not read yet)
     bool m_in_water = false;
     bool m_water_looked_up = false;
