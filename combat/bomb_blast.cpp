@@ -1,5 +1,6 @@
 #include "combat/bomb_blast.h"
 
+#include "combat/damage_effects.h"
 #include "game/level_host.h"
 #include "platform/health_bar.h"
 
@@ -10,6 +11,7 @@ void BombBlast::on_trigger_enter(rw::Collider& other) {
     // The health bar of the entering collider's own object: vehicle templates carry it there.
     auto* health = entering.get_component<rw::HealthBar>();
     if (health == nullptr) return;
+    combat::leave_wreck(health->owner_object());
     health->death();
     invoke(player ? &BombBlast::OnPlayerDestroy : &BombBlast::OnEnemyDestroy, k_report_delay);
 }

@@ -1,5 +1,6 @@
 #include "combat/enemy_collision.h"
 
+#include "combat/damage_effects.h"
 #include "combat/double_power_hit.h"
 #include "combat/ramming.h"
 #include "game/level_host.h"
@@ -17,6 +18,7 @@ void EnemyCollision::on_contact_begin(const rw::Contact& contact) {
     rw::log({" Enemy ", enemy.name()});
     rw::log({"Enemy  ", enemy.tag()});
     if (health == nullptr || health->Value() > 0) return;
+    combat::leave_wreck(health->owner_object());
     health->death();
     // The level holds the report, not this car: the player's car may be wrecked before it is due.
     if (game::LevelHost::instance) game::LevelHost::instance->report_kill(k_report_delay);

@@ -1,5 +1,6 @@
 #include "combat/player_collision.h"
 
+#include "combat/damage_effects.h"
 #include "combat/double_power_hit.h"
 #include "combat/ramming.h"
 #include "game/level_host.h"
@@ -15,6 +16,7 @@ void PlayerCollision::on_contact_begin(const rw::Contact& contact) {
     if (health == nullptr) return;
     health->SetValue(health->Value() - damage);
     if (health->Value() > 0) return;
+    combat::leave_wreck(health->owner_object());
     health->death();
     // The level holds the report, not this enemy: it may be destroyed itself before the report is due.
     if (game::LevelHost::instance) game::LevelHost::instance->report_player_destroyed(k_report_delay);

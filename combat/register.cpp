@@ -1,10 +1,12 @@
 #include "combat/register.h"
 
 #include "combat/animate_crowd.h"
+#include "combat/blast_effect.h"
 #include "combat/bomb_blast.h"
 #include "combat/bomb_detection.h"
 #include "combat/bomb_detection1.h"
 #include "combat/contact_event.h"
+#include "combat/damage_effects.h"
 #include "combat/double_power_hit.h"
 #include "combat/enemy_collision.h"
 #include "combat/explode_mesh.h"
@@ -15,6 +17,7 @@
 #include "combat/plane_destroyer.h"
 #include "combat/player_collision.h"
 #include "combat/ra_cast_in.h"
+#include "combat/recoil_kick.h"
 #include "combat/rocket_colision_checker.h"
 #include "combat/rocket_fire.h"
 #include "combat/rotation.h"
@@ -58,6 +61,10 @@ void register_types() {
     registry.component<PhysicalExplosion>("PhysicalExplosion");
     registry.component<ExplodeMesh>("ExplodeMesh");
     registry.component<PlaneDestroyer>("PlaneDestroyer");
+    registry.component<BlastEffect>("BlastEffect");
+    registry.component<DamageEffects>("DamageEffects");
+    registry.component<Wreck>("Wreck");
+    registry.component<RecoilKick>("RecoilKick");
     registry.component<ExplosionControl>("ExplosionControl");
     registry.component<ContactEvent>("ContactEvent");
     registry.component<Animate_Crowd>("Animate_Crowd");

@@ -1,5 +1,6 @@
 #include "combat/rocket_colision_checker.h"
 
+#include "combat/damage_effects.h"
 #include "game/level_host.h"
 
 void RocketColisionChecker::on_contact_begin(const rw::Contact& contact) {
@@ -22,6 +23,7 @@ rw::Routine RocketColisionChecker::HitEnemy() {
     }
     if (BulletRocket)
         rw::spawn(*BulletRocket, enemy->transform().position(), rw::Quat{1.0f, 0.0f, 0.0f, 0.0f});
+    combat::leave_wreck(*enemy);
     enemy->set_active(false);
     rw::time::set_scale(1.0f);
     co_await rw::wait_seconds(k_report_delay);

@@ -1,6 +1,7 @@
 #include "combat/rocket_fire.h"
 
 #include "combat/ra_cast_in.h"
+#include "combat/recoil_kick.h"
 #include "platform/physics.h"
 #include "platform/system.h"
 
@@ -9,6 +10,7 @@ void RocketFire::onfirerocket() {
     const rw::Transform& muzzle = *muzzlePoint;
     rw::SceneObject& rocket = rw::spawn(*bullet, muzzle.position(), muzzle.rotation());
     if (auto* body = rocket.get_component<rw::RigidBody>()) body->set_velocity(muzzle.forward() * speed);
+    if (auto* recoil = get_component<RecoilKick>()) recoil->kick();
 }
 
 void RocketFire::FireButton() {

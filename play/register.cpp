@@ -5,6 +5,7 @@
 #include "play/chase_camera.h"
 #include "play/check_point.h"
 #include "play/drivers.h"
+#include "play/driving_effects.h"
 #include "play/enemies_count.h"
 #include "play/free_mode_game_manager.h"
 #include "play/game_manager.h"
@@ -38,6 +39,7 @@ void register_types() {
     registry.component<PlayerDriver>("PlayerDriver");
     registry.component<EnemyDriver>("EnemyDriver");
     registry.component<CarRecovery>("CarRecovery");
+    registry.component<DrivingEffects>("DrivingEffects");
     registry.component<ChaseCamera>("ChaseCamera");
 }
 

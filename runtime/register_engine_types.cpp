@@ -6,6 +6,7 @@
 #include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/health_bar.h"
+#include "platform/particles.h"
 #include "platform/render.h"
 #include "platform/ui.h"
 
@@ -59,6 +60,20 @@ void register_engine_types() {
                                                {"Point", Light::Type::Point},
                                                {"Spot", Light::Type::Spot}});
     reg.component<Light>("Light");
+    reg.enumeration<ParticleSprite>("ParticleSprite", {{"soft", ParticleSprite::Soft},
+                                                       {"smoke", ParticleSprite::Smoke},
+                                                       {"spark", ParticleSprite::Spark},
+                                                       {"flame", ParticleSprite::Flame},
+                                                       {"ring", ParticleSprite::Ring},
+                                                       {"scorch", ParticleSprite::Scorch},
+                                                       {"chunk", ParticleSprite::Chunk},
+                                                       {"streak", ParticleSprite::Streak}});
+    reg.enumeration<ParticleBlend>("ParticleBlend",
+                                   {{"alpha", ParticleBlend::Alpha}, {"additive", ParticleBlend::Additive}});
+    reg.enumeration<ParticleShape>("ParticleShape", {{"billboard", ParticleShape::Billboard},
+                                                     {"stretched", ParticleShape::Stretched},
+                                                     {"ground", ParticleShape::Ground}});
+    reg.component<ParticleEmitter>("ParticleEmitter");
 
     register_physics_types();
     register_render_content();

@@ -111,9 +111,10 @@ std::string describe(const TypeDesc& type) {
 
 std::optional<Value> out_of_range(const FieldInfo& field, const Value& value, std::size_t* item) {
     if (!field.minimum && !field.maximum) return std::nullopt;
+    // Written so that NaN, which compares false with everything, is outside every range.
     const auto outside = [&](const Value& v) {
-        return v.is_number() && ((field.minimum && v.as_number() < *field.minimum) ||
-                                 (field.maximum && v.as_number() > *field.maximum));
+        return v.is_number() && ((field.minimum && !(v.as_number() >= *field.minimum)) ||
+                                 (field.maximum && !(v.as_number() <= *field.maximum)));
     };
     if (outside(value)) return value;
     if (!value.is_list()) return std::nullopt;

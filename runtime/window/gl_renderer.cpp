@@ -14,6 +14,7 @@
 #include "runtime/render/render_system.h"
 #include "runtime/render/texture_pixels.h"
 #include "runtime/window/gl_context.h"
+#include "runtime/window/particle_pass.h"
 
 namespace rw::window {
 
@@ -178,6 +179,8 @@ std::unique_ptr<GlRenderer> GlRenderer::create(runtime::World& world, std::strin
     glDrawBuffer(GL_NONE);
     glReadBuffer(GL_NONE);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    r->m_particles = ParticlePass::create(world, error);
+    if (r->m_particles == nullptr) return nullptr;
     runtime::RenderSystem::of(world).set_backend(r.get());
     return r;
 }
@@ -594,6 +597,7 @@ void GlRenderer::begin_frame() {
     glDepthMask(GL_TRUE);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    m_particles->simulate();
 }
 
 void GlRenderer::draw_camera(Camera& camera) {
@@ -649,6 +653,7 @@ void GlRenderer::draw_camera(Camera& camera) {
         end_pass(Pass::Sky);
     }
     begin_pass(Pass::Transparent);
+    m_particles->draw(camera);  // the particles first, then what other systems attached to the slot
     draw_attached(Pass::Transparent, camera);
     end_pass(Pass::Transparent);
 }

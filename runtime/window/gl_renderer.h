@@ -27,6 +27,7 @@
 namespace rw::window {
 
 class GlContext;
+class ParticlePass;
 
 /// A framebuffer with colour, view-space normals and depth textures (or the window's, id 0).
 struct RenderTarget {
@@ -209,6 +210,7 @@ private:
     Stats m_stats;
     std::chrono::steady_clock::time_point m_frame_start;
     Stats m_last_stats;
+    std::unique_ptr<ParticlePass> m_particles;  // runtime/window/particle_pass.h
 };
 
 }  // namespace rw::window

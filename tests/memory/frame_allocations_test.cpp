@@ -10,8 +10,13 @@
 #include <vector>
 
 #include "app/register_all_types.h"
+#include "combat/double_power_hit.h"
 #include "game/keys.h"
+#include "platform/health_bar.h"
+#include "platform/particles.h"
+#include "runtime/content/content.h"
 #include "runtime/core/fixture.h"
+#include "runtime/render/particles.h"
 #include "tests/support/alloc_counter.h"
 
 namespace rw::test {
@@ -124,6 +129,57 @@ INSTANTIATE_TEST_SUITE_P(Table, SteadyFrame,
                                                        true},
                                            SteadyScene{"MainMenu", "MainMenu", 0, 0, 120, false}),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// The window's particle pass runs this simulation once a frame; here it runs beside a level's frames, with a
+// blast, a smoking and burning car and the smoke of its trail.
+TEST_F(SteadyFrame, AFightFrameWithABlastAndSmokeAllocatesNothing) {
+    store.set_int(game::keys::SelectedLevelIndex, 0);
+    start(RAMWAVE_CONTENT_DIR);
+    ASSERT_TRUE(world->load_scene_now("GamePlay")) << capture->last();
+    seconds(12.0);  // past the level's one-offs, as above
+    capture.reset();
+    SceneObject* player = find_object("Ironhide(Clone)");
+    std::vector<SceneObject*> tagged;
+    find_all_with_tag("Player", tagged);
+    if (player == nullptr && !tagged.empty()) player = tagged.front();
+    ASSERT_NE(player, nullptr);
+    auto* health = player->get_component_in_parent<HealthBar>();
+    ASSERT_NE(health, nullptr);
+    health->SetValue(health->maximum / 20);  // smoke, dark smoke and flames
+    // Shielded, so that no ram ends the car (a wreck is spawned once, and spawning allocates).
+    auto* powers = player->get_component_in_parent<DoublePowerHit>();
+    ASSERT_NE(powers, nullptr);
+    powers->playerShield = true;
+    auto& blast = dynamic_cast<Template&>(world->content().load_asset("templates/combat/Explosion.json"));
+    spawn(blast, player->transform().position() + Vec3(4.0f, 0.0f, 4.0f), Quat(1.0f, 0.0f, 0.0f, 0.0f));
+
+    runtime::ParticleSimulation particles;
+    std::vector<ParticleEmitter*> emitters;
+    emitters.reserve(256);
+    const auto frame = [&] {
+        frames(1);
+        emitters.clear();
+        world->walk(
+            [&emitters](SceneObject& o) {
+                for (const auto& c : o.components())
+                    if (auto* e = dynamic_cast<ParticleEmitter*>(c.get())) emitters.push_back(e);
+                return true;
+            },
+            true);
+        particles.update(emitters, world->game_time(), world->delta());
+    };
+    for (int i = 0; i < 10; ++i) frame();  // the blast goes off, the car's damage shows
+    std::string listed;
+    std::uint64_t total = 0;
+    for (int i = 0; i < 120; ++i) {
+        const AllocationCounter counter;
+        frame();
+        total += counter.own_allocations();
+        listed += std::to_string(counter.own_allocations()) + " ";
+    }
+    EXPECT_GT(particles.particles().size(), 50u);
+    EXPECT_EQ(total, 0u) << "allocations per frame: " << listed;
+}
 
 }  // namespace
 }  // namespace rw::test

@@ -27,7 +27,7 @@ const fs::path k_output = RAMWAVE_TEST_OUTPUT_DIR;
 
 /// A picture of a scene at 320 x 180, or a failed test.
 Pixels shoot(const std::string& scene, const std::string& content, int width = 320, int height = 180,
-             int quality = -1, float resolution_scale = 0.0f) {
+             int quality = -1, float resolution_scale = 0.0f, int frames = 3) {
     ShotOptions options;
     options.quality = quality;
     options.resolution_scale = resolution_scale;
@@ -35,7 +35,7 @@ Pixels shoot(const std::string& scene, const std::string& content, int width = 3
     options.content = content;
     options.width = width;
     options.height = height;
-    options.frames = 3;
+    options.frames = frames;
     std::ostringstream out;
     std::ostringstream err;
     Pixels pixels;
@@ -76,6 +76,23 @@ TEST_P(Golden, MatchesItsImage) {
 INSTANTIATE_TEST_SUITE_P(Scenes, Golden,
                          ::testing::Values("MenuPanel", "Garage", "Fight", "OceanLow", "OceanHigh",
                                            "CausticsSky", "Theme"));
+
+// Effects some frames into their life (frames of 1/60 s), their particles drawn from the same seed: a blast
+// between two cars, and a car at 8% health smoking and burning with its paint darkened.
+struct EffectShot {
+    const char* scene;
+    int frames;
+};
+class EffectGolden : public ::testing::TestWithParam<EffectShot> {};
+
+TEST_P(EffectGolden, MatchesItsImage) {
+    expect_golden(GetParam().scene,
+                  shoot(GetParam().scene, (k_dir / "content").string(), 320, 180, -1, 0.0f, GetParam().frames));
+}
+
+INSTANTIATE_TEST_SUITE_P(Effects, EffectGolden,
+                         ::testing::Values(EffectShot{"Explosion", 24}, EffectShot{"DamagedCar", 60}),
+                         [](const auto& shot) { return std::string(shot.param.scene); });
 
 // Each garage car at Low (no shadows) and Medium (the sun's shadows).
 class GarageCar : public ::testing::TestWithParam<std::tuple<const char*, int>> {};

@@ -10,7 +10,10 @@
 #include <string>
 
 #include "app/register_all_types.h"
+#include "combat/double_power_hit.h"
 #include "game/keys.h"
+#include "platform/health_bar.h"
+#include "runtime/content/content.h"
 #include "runtime/core/frame_driver.h"
 #include "runtime/core/world.h"
 #include "runtime/render/render_system.h"
@@ -28,6 +31,7 @@ struct DrawnScene {
     const char* scene;
     int enemies;  // Seleced_Vehicle_cars: the free drive spawns slots 0 to this
     int quality;
+    bool blast = false;  // a blast goes off beside the player's car, which smokes and burns
 };
 
 class DrawnFrame : public ::testing::TestWithParam<DrawnScene> {};
@@ -67,6 +71,20 @@ TEST_P(DrawnFrame, AllocatesNothingOfOurOwn) {
     render_system.set_backend(nullptr);
     driver.run_seconds(12.0);
     render_system.set_backend(renderer.get());
+    if (c.blast) {
+        std::vector<SceneObject*> players;
+        find_all_with_tag("Player", players);
+        ASSERT_FALSE(players.empty());
+        SceneObject& car = *players.front();
+        auto* health = car.get_component_in_parent<HealthBar>();
+        ASSERT_NE(health, nullptr);
+        health->SetValue(health->maximum / 20);
+        // Shielded, so that no ram ends the car in the counted frames (its wreck is spawned once).
+        car.get_component_in_parent<DoublePowerHit>()->playerShield = true;
+        auto& blast = dynamic_cast<Template&>(world.content().load_asset("templates/combat/Explosion.json"));
+        spawn(blast, car.transform().position() + car.transform().forward() * 8.0f,
+              Quat(1.0f, 0.0f, 0.0f, 0.0f));
+    }
     for (int i = 0; i < 60; ++i) frame();
     constexpr int k_frames = 60;
     std::array<std::uint64_t, k_frames> own{};
@@ -85,6 +103,7 @@ TEST_P(DrawnFrame, AllocatesNothingOfOurOwn) {
 INSTANTIATE_TEST_SUITE_P(Table, DrawnFrame,
                          ::testing::Values(DrawnScene{"LevelMedium", "GamePlay", 0, 2},
                                            DrawnScene{"LevelLow", "GamePlay", 0, 0},
+                                           DrawnScene{"LevelMediumWithABlast", "GamePlay", 0, 2, true},
                                            DrawnScene{"FreeDriveTenEnemies", "FreeModeScene", 9, 2},
                                            DrawnScene{"MainMenu", "MainMenu", 0, 2}),
                          [](const auto& test) { return std::string(test.param.name); });
