@@ -26,8 +26,8 @@ using namespace std::chrono_literals;
 /// The output's final mix, summed on the audio thread.
 class Output {
 public:
-    Output() { Mix_SetPostMix(&Output::mix, this); }
-    ~Output() { Mix_SetPostMix(nullptr, nullptr); }
+    explicit Output(runtime::MixerAudio& device) : m_device(device) { device.set_tap(&Output::mix, this); }
+    ~Output() { m_device.set_tap(nullptr, nullptr); }
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
 
@@ -54,10 +54,9 @@ private:
         std::lock_guard<std::mutex> lock(m_mutex);
         return {m_frames, m_sum};
     }
-    static void SDLCALL mix(void* self, Uint8* stream, int length) {
+    static void mix(void* self, const std::int16_t* samples, std::size_t frames) {
         auto& out = *static_cast<Output*>(self);
-        const auto* samples = reinterpret_cast<const Sint16*>(stream);
-        const auto n = static_cast<std::size_t>(length) / 2;
+        const std::size_t n = 2 * frames;
         std::uint64_t sum = 0;
         for (std::size_t i = 0; i < n; ++i)
             sum += static_cast<std::uint64_t>(static_cast<std::int64_t>(samples[i]) * samples[i]);
@@ -66,6 +65,7 @@ private:
         out.m_frames += n / 2;
     }
 
+    runtime::MixerAudio& m_device;
     std::mutex m_mutex;
     std::uint64_t m_frames = 0;
     std::uint64_t m_sum = 0;
@@ -115,7 +115,7 @@ protected:
         device = runtime::open_mixer_audio(world->log(), options);
         world->set_audio_device(device.get());
         ASSERT_TRUE(device->is_open()) << "the dummy output did not open";
-        output = std::make_unique<Output>();
+        output = std::make_unique<Output>(*device);
     }
     void close() {
         output.reset();
@@ -180,15 +180,20 @@ TEST_F(Mixer, ALoopPlaysOnUntilStoppedAndAOneShotEndsOnItsOwn) {
     EXPECT_EQ(output->rms(0.05), 0.0);
 }
 
-TEST_F(Mixer, TheListenersPauseHoldsEverythingUntilItIsLifted) {
+TEST_F(Mixer, TheListenersPauseFadesEverythingOutAndHoldsItUntilItIsLifted) {
     source("tone", true).play();
-    world->listener_paused = true;
     step();
     output->settle();
+    world->listener_paused = true;
+    step();
+    const double fading = output->rms(0.1);
+    EXPECT_GT(fading, 0.1 * k_tone_rms) << "cut, not faded";
+    EXPECT_LT(fading, 0.9 * k_tone_rms);
+    output->rms(0.2);
     EXPECT_EQ(output->rms(0.05), 0.0);
     world->listener_paused = false;
     step();
-    output->settle();
+    output->rms(0.3);  // fading in again
     EXPECT_NEAR(output->rms(0.05), k_tone_rms, 0.05 * k_tone_rms);
 }
 
@@ -246,6 +251,8 @@ TEST_F(Mixer, EachCarsEngineFollowsItsSpeedAndFallsSilentWhileTimeStands) {
     world->set_time_scale(0.0f);
     step();
     output->settle();
+    EXPECT_GT(output->rms(0.05), 100.0) << "cut, not faded";
+    output->rms(0.5);
     EXPECT_EQ(output->rms(0.05), 0.0);
 
     world->destroy_now(c.object());
