@@ -2,6 +2,7 @@
 #include "combat/bomb_detection.h"
 #include "combat/bomb_detection1.h"
 #include "game/level_host.h"
+#include "platform/audio.h"
 #include "platform/health_bar.h"
 
 namespace combat {
@@ -9,6 +10,7 @@ namespace combat {
 void burn_fuse(rw::Component& fuse, bool& bombActivate, const rw::Ref<rw::SceneObject>& bombImg,
                const rw::Ref<rw::Image>& bombBar, const rw::Ref<rw::SceneObject>& bombObj) {
     if (bombActivate) {
+        rw::audio::hold_sound("bomb_fuse", fuse, fuse.transform().position());
         if (bombImg) bombImg->set_active(true);
         if (bombBar) {
             bombBar->set_enabled(true);
@@ -22,6 +24,7 @@ void burn_fuse(rw::Component& fuse, bool& bombActivate, const rw::Ref<rw::SceneO
     if (bombImg) bombImg->set_active(false);
     bombBar->set_enabled(false);
     if (bombObj) {
+        rw::audio::play_sound("explosion", bombObj->transform().position(), 1.0f);
         bombObj->set_active(true);
         if (auto* blast = bombObj->get_component<BombBlast>()) blast->set_enabled(true);
     }

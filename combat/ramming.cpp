@@ -6,6 +6,7 @@
 #include "combat/enemy_collision.h"
 #include "combat/player_collision.h"
 #include "game/level_host.h"
+#include "platform/audio.h"
 #include "platform/health_bar.h"
 #include "platform/system.h"
 
@@ -20,6 +21,14 @@ std::int32_t contact_speed(rw::Vec3 relative_velocity) {
     if (std::isnan(length)) return 0;
     if (length >= k_fastest_contact) return static_cast<std::int32_t>(k_fastest_contact);
     return static_cast<std::int32_t>(length);
+}
+
+void sound_contact(const rw::Contact& contact, std::int32_t speed) {
+    // A hard hit rams, a glancing one scrapes.
+    if (speed >= k_ram_speed)
+        rw::audio::play_sound("ram_impact", contact.point, static_cast<float>(speed) / k_hardest_ram);
+    else if (speed >= k_scrape_speed)
+        rw::audio::play_sound("scrape", contact.point, static_cast<float>(speed) / k_ram_speed);
 }
 
 std::int32_t damage_to_enemy(std::int32_t s, bool power_boost) {
@@ -40,8 +49,9 @@ void EnemyCollision::on_contact_begin(const rw::Contact& contact) {
     rw::SceneObject& enemy = rw::deref(contact.other_object);
     if (!enemy.compare_tag("EnemyCollider")) return;
     const bool boost = DoublePowerHit::instance && DoublePowerHit::instance->powerBoost;
-    const std::int32_t damage =
-        combat::damage_to_enemy(combat::contact_speed(contact.relative_velocity), boost);
+    const std::int32_t speed = combat::contact_speed(contact.relative_velocity);
+    combat::sound_contact(contact, speed);
+    const std::int32_t damage = combat::damage_to_enemy(speed, boost);
     rw::HealthBar* health = enemy.get_component_in_parent<rw::HealthBar>();
     if (health != nullptr) health->SetValue(health->Value() - damage);
     rw::log({" Enemy ", enemy.name()});

@@ -133,12 +133,16 @@ void PL_MainMenuHandler::BuyCar() {
     const std::string key = owned_key(*createdCars[index]);
     rw::Store& store = rw::store();
     const std::int32_t balance = store.get_int(keys::Currency, 0);
-    if (balance < entry.price) return;
+    if (balance < entry.price) {
+        rw::audio::play_sound("ui_locked");
+        return;
+    }
     // The money and the car go together: a save killed in between must not hold one without the other.
     store.atomic_group([&] {
         store.set_int(keys::Currency, balance - entry.price);
         store.set_int(key, 1);
     });
+    rw::audio::play_sound("ui_buy");
     SpawnCar();
 }
 
