@@ -48,6 +48,8 @@ constexpr float k_volume_ramp = 0.03f;
 constexpr float k_music_fade = 1.2f;
 /// The world's sounds' fade when the game's time stands.
 constexpr float k_world_fade = 0.5f;
+/// The music sits this far under the effects at full volume, so that a blast stands out of it.
+constexpr float k_music_trim = 0.5f;
 /// Everything's fade for the listener's pause.
 constexpr float k_pause_fade = 0.25f;
 /// The music dips under a loud sound this fast and comes back this slowly.
@@ -199,11 +201,13 @@ struct MixerAudio::State {
     Handle music_owner;
     bool music_loop = false;
     bool music_paused = false;
+    bool music_silent = false;  // faded out: the stream may pause
     std::map<std::string, int, std::less<>> started;
 
     const World* car_sounds_world = nullptr;
     Ref<CarSounds> car_sounds;
     const World* bank_world = nullptr;
+    const World* preloaded = nullptr;
     Ref<SoundBank> bank;
     std::vector<double> last_start;  // by the bank's sound, real time
     std::set<std::string, std::less<>> unknown;
@@ -269,8 +273,8 @@ struct MixerAudio::State {
         }
         midi = !soundfont.empty();
         if (!quiet && !midi_library)
-            log->write(LogLevel::Warning,
-                       std::string("Audio: no MIDI synthesiser (") + Mix_GetError() + "); music stays silent");
+            log->write(LogLevel::Warning, std::string("Audio: no MIDI synthesiser (") + Mix_GetError() +
+                                              "); music stays silent");
         else if (!quiet && !midi)
             log->write(LogLevel::Warning,
                        "Audio: no General MIDI soundfont (looked for " + looked + "); music stays silent");
@@ -297,7 +301,8 @@ struct MixerAudio::State {
         const bool was_open = open;
         close_output();
         if (!open_output(true)) {
-            if (was_open) log->write(LogLevel::Warning, "Audio: the sound output went away; silent until one comes");
+            if (was_open)
+                log->write(LogLevel::Warning, "Audio: the sound output went away; silent until one comes");
             return;
         }
         log->write(LogLevel::Info, "Audio: sound output opened again");
@@ -407,7 +412,8 @@ struct MixerAudio::State {
         Uint32 bytes = 0;
         std::vector<float> generated;
         if (!clip.file.empty()) {
-            SDL_RWops* rw = SDL_RWFromConstMem(clip.file_data.data(), static_cast<int>(clip.file_data.size()));
+            SDL_RWops* rw =
+                SDL_RWFromConstMem(clip.file_data.data(), static_cast<int>(clip.file_data.size()));
             if (SDL_LoadWAV_RW(rw, 1, &spec, &data, &bytes) == nullptr) {
                 report(clip, SDL_GetError());
                 return nullptr;
@@ -425,7 +431,8 @@ struct MixerAudio::State {
         if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, 2, k_rate) < 0) {
             report(clip, SDL_GetError());
         } else {
-            std::vector<Uint8> buffer(static_cast<std::size_t>(bytes) * static_cast<std::size_t>(cvt.len_mult));
+            std::vector<Uint8> buffer(static_cast<std::size_t>(bytes) *
+                                      static_cast<std::size_t>(cvt.len_mult));
             std::memcpy(buffer.data(), data, bytes);
             cvt.buf = buffer.data();
             cvt.len = static_cast<int>(bytes);
@@ -479,7 +486,8 @@ struct MixerAudio::State {
         halt_music();
         if (!midi) return;  // reported when the output opened
         music_bytes = clip.file_data;
-        music = Mix_LoadMUS_RW(SDL_RWFromConstMem(music_bytes.data(), static_cast<int>(music_bytes.size())), 1);
+        music =
+            Mix_LoadMUS_RW(SDL_RWFromConstMem(music_bytes.data(), static_cast<int>(music_bytes.size())), 1);
         if (music == nullptr) {
             report(clip, Mix_GetError());
             return;
@@ -518,18 +526,29 @@ struct MixerAudio::State {
         ui_level.to(std::clamp(world.bus_volumes[2], 0.0f, 1.0f), k_volume_ramp);
         const AudioSource* source = Ref<AudioSource>::from_handle(music_owner).get();
         const float music_volume = source != nullptr ? std::clamp(source->volume, 0.0f, 1.0f) : 0.0f;
-        music_level.to(music_volume * std::clamp(world.bus_volumes[0], 0.0f, 1.0f), k_volume_ramp);
+        music_level.to(k_music_trim * music_volume * std::clamp(world.bus_volumes[0], 0.0f, 1.0f),
+                       k_volume_ramp);
         if (world.real_time() >= duck_until) duck_depth = 0.0f;
         duck.to(1.0f - duck_depth, duck_depth > 0.0f ? k_duck_attack : k_duck_release);
-        // The music holds its place once it has faded out, and goes on where it was when it comes back.
-        const bool silent = pause.settled_at(0.0f) || music_hold.settled_at(0.0f);
-        if (music != nullptr && silent != music_paused) {
-            music_paused = silent;
-            if (silent)
-                Mix_PauseMusic();
-            else
-                Mix_ResumeMusic();
+        music_silent = pause.settled_at(0.0f) || music_hold.settled_at(0.0f);
+    }
+
+    /// The music stream follows its source and the fades (outside the lock: SDL_mixer's calls take the
+    /// output's own lock, which the audio thread holds while it mixes).
+    void follow_music() {
+        if (music == nullptr) return;
+        const AudioSource* source = Ref<AudioSource>::from_handle(music_owner).get();
+        if (source == nullptr || (Mix_PlayingMusic() == 0 && !music_paused)) {
+            halt_music();
+            return;
         }
+        // The music holds its place once it has faded out, and goes on where it was when it comes back.
+        if (music_silent == music_paused) return;
+        music_paused = music_silent;
+        if (music_paused)
+            Mix_PauseMusic();
+        else
+            Mix_ResumeMusic();
     }
 
     /// Each source's voice follows its volume; the voice of a source that is gone ends.
@@ -545,10 +564,6 @@ struct MixerAudio::State {
             v.left.to(v.level, k_volume_ramp);
             v.right.to(v.level, k_volume_ramp);
         }
-        if (music != nullptr) {
-            const AudioSource* source = Ref<AudioSource>::from_handle(music_owner).get();
-            if (source == nullptr || (Mix_PlayingMusic() == 0 && !music_paused)) halt_music();
-        }
     }
 
     /// The world's voices follow the camera (and a held sound its owner); a held sound not renewed this
@@ -561,11 +576,19 @@ struct MixerAudio::State {
                 continue;
             }
             v.renewed = false;
-            const std::array<float, 2> gains =
-                v.positioned ? place(v.position, v.sound->distance, camera) : std::array<float, 2>{1.0f, 1.0f};
+            const std::array<float, 2> gains = v.positioned ? place(v.position, v.sound->distance, camera)
+                                                            : std::array<float, 2>{1.0f, 1.0f};
             v.left.to(v.level * gains[0], k_volume_ramp);
             v.right.to(v.level * gains[1], k_volume_ramp);
         }
+    }
+
+    /// Whether this world's content has a sound bank: a world without one is asked only when it plays a
+    /// named sound (and then told it has none).
+    static bool has_bank(World& world) {
+        std::error_code ec;
+        const std::filesystem::path& root = world.content().root();
+        return !root.empty() && std::filesystem::exists(root / "resources/Sounds.json", ec);
     }
 
     SoundBank* bank_of(World& world) {
@@ -575,7 +598,8 @@ struct MixerAudio::State {
         Object* resource = world.content().load_resource("Sounds");  // a missing one is logged there
         bank = dynamic_cast<SoundBank*>(resource);
         if (resource != nullptr && !bank)
-            log->write(LogLevel::Warning, "Audio: the resource 'Sounds' is not a sound bank; named sounds are silent");
+            log->write(LogLevel::Warning,
+                       "Audio: the resource 'Sounds' is not a sound bank; named sounds are silent");
         if (!bank) return nullptr;
         last_start.assign(bank->sounds.size(), -1.0e9);
         // Every clip is made now, so that no frame of the game waits for one later.
@@ -584,13 +608,15 @@ struct MixerAudio::State {
         return bank.get();
     }
 
-    void sound(World& world, std::string_view name, const Component* owner, const Vec3* position, float strength) {
+    void sound(World& world, std::string_view name, const Component* owner, const Vec3* position,
+               float strength) {
         SoundBank* sounds = bank_of(world);
         if (sounds == nullptr) return;
         const Sound* sound = sounds->find(name);
         if (sound == nullptr || !sound->clip) {
             if (unknown.emplace(name).second)
-                log->write(LogLevel::Warning, "Audio: no sound '" + std::string(name) + "' in resources/Sounds.json");
+                log->write(LogLevel::Warning,
+                           "Audio: no sound '" + std::string(name) + "' in resources/Sounds.json");
             return;
         }
         const float s = std::isfinite(strength) ? std::clamp(strength, 0.0f, 1.0f) : 0.0f;
@@ -615,7 +641,8 @@ struct MixerAudio::State {
         const SceneObject* camera = find_with_tag("MainCamera");
         const std::array<float, 2> gains =
             positioned ? place(*position, sound->distance, camera) : std::array<float, 2>{1.0f, 1.0f};
-        Voice* v = start(*pcm, *sound->clip, sound->bus_id(), owner != nullptr, level * gains[0], level * gains[1]);
+        Voice* v =
+            start(*pcm, *sound->clip, sound->bus_id(), owner != nullptr, level * gains[0], level * gains[1]);
         if (v == nullptr) return;
         last_start[index] = world.real_time();
         v->sound = sound;
@@ -660,8 +687,8 @@ struct MixerAudio::State {
 
     void follow_cars(World& world, const SceneObject* camera) {
         cars.clear();
-        detail::find_components([](const Object* o) { return dynamic_cast<const VehicleController*>(o) != nullptr; },
-                                cars);
+        detail::find_components(
+            [](const Object* o) { return dynamic_cast<const VehicleController*>(o) != nullptr; }, cars);
         CarSounds* sounds = cars.empty() ? nullptr : car_sounds_of(world);
         const AudioClip* engine = sounds != nullptr ? sounds->engine.get() : nullptr;
         for (EngineVoice& v : engines) v.seen = false;
@@ -699,12 +726,14 @@ struct MixerAudio::State {
         if (body == nullptr || world.delta() <= 0.0f) return;
         const Vec3 velocity = body->velocity();
         const float jump = glm::length(velocity - voice.velocity);
-        if (voice.has_velocity && jump >= sounds.impact_speed && world.real_time() - voice.last_impact >= k_impact_gap) {
+        if (voice.has_velocity && jump >= sounds.impact_speed &&
+            world.real_time() - voice.last_impact >= k_impact_gap) {
             if (const AudioClip* impact = sounds.impact.get()) {
                 if (const Pcm* pcm = pcm_of(*impact)) {
-                    const float strength = std::clamp(
-                        0.35f + 0.65f * (jump - sounds.impact_speed) / (2.0f * std::max(0.1f, sounds.impact_speed)),
-                        0.35f, 1.0f);
+                    const float strength =
+                        std::clamp(0.35f + 0.65f * (jump - sounds.impact_speed) /
+                                               (2.0f * std::max(0.1f, sounds.impact_speed)),
+                                   0.35f, 1.0f);
                     std::lock_guard<std::mutex> guard(lock);
                     if (Voice* v = start(*pcm, *impact, audio::Bus::Effects, false, strength * gains[0],
                                          strength * gains[1]))
@@ -772,12 +801,20 @@ void MixerAudio::frame() {
     if (!m->claimed || world == nullptr) return;
     m->follow_output();
     if (!m->open) return;
+    // The named sounds' clips are made before the first one is asked for, so that it is not late.
+    if (m->preloaded != world) {
+        m->preloaded = world;
+        if (m->has_bank(*world)) m->bank_of(*world);
+    }
     const SceneObject* camera = find_with_tag("MainCamera");
     m->follow_cars(*world, camera);
-    std::lock_guard<std::mutex> guard(m->lock);
-    m->follow_levels(*world);
-    m->follow_sources();
-    m->follow_sounds(camera);
+    {
+        std::lock_guard<std::mutex> guard(m->lock);
+        m->follow_levels(*world);
+        m->follow_sources();
+        m->follow_sounds(camera);
+    }
+    m->follow_music();
 }
 
 void MixerAudio::set_tap(Tap tap, void* user) {
