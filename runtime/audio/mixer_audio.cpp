@@ -305,7 +305,7 @@ struct MixerAudio::State {
                 log->write(LogLevel::Warning, "Audio: the sound output went away; silent until one comes");
             return;
         }
-        log->write(LogLevel::Info, "Audio: sound output opened again");
+        log->write(LogLevel::Info, "Audio: a sound output opened; the sound plays on");
         if (AudioSource* source = Ref<AudioSource>::from_handle(owner).get())
             if (const AudioClip* clip = source->clip.get(); clip != nullptr && is_midi(*clip))
                 play_music(*source, *clip, source->loop);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
 #include <SDL_mixer.h>
 
 #include <chrono>
@@ -16,6 +17,7 @@
 #include "platform/audio.h"
 #include "runtime/audio/mixer_audio.h"
 #include "runtime/content/content.h"
+#include "runtime/core/access.h"
 #include "runtime/physics/physics_fixture.h"
 
 namespace rw::test {
@@ -270,6 +272,71 @@ TEST_F(Mixer, AJumpInACarsVelocitySoundsAnImpact) {
     EXPECT_EQ(device->started("impact"), 1);
 }
 
+/// The JSON blocks of the "## Sounds" section of docs/effects.md, in order.
+std::vector<std::string> guide_json_blocks() {
+    std::ifstream in(std::filesystem::path(RAMWAVE_CONTENT_DIR) / "../docs/effects.md");
+    std::vector<std::string> blocks;
+    std::string line, block;
+    bool in_section = false, in_block = false;
+    while (std::getline(in, line)) {
+        if (line.starts_with("## ")) in_section = line == "## Sounds";
+        if (!in_section) continue;
+        if (line == "```json") {
+            in_block = true;
+            block.clear();
+        } else if (in_block && line == "```") {
+            in_block = false;
+            blocks.push_back(block);
+        } else if (in_block) {
+            block += line + "\n";
+        }
+    }
+    return blocks;
+}
+
+TEST_F(Mixer, TheWorkedExampleOfTheEffectsGuideSounds) {
+    const std::vector<std::string> blocks = guide_json_blocks();
+    ASSERT_EQ(blocks.size(), 3u) << "the bank's format, the horn's clip and its bank";
+    close();
+    content.write("audio/Horn.json", blocks[1]);
+    content.write("resources/Sounds.json", blocks[2]);
+    start(content.root());
+    open();
+    SceneObject& camera = world->create_object("Camera");
+    detail::EngineAccess::set_tag(camera, "MainCamera");
+    step();
+    output->settle();
+    EXPECT_EQ(output->rms(0.05), 0.0);
+    audio::play_sound("horn", camera.transform().position() + Vec3{0.0f, 0.0f, 2.0f});
+    step();
+    output->settle();
+    EXPECT_GT(output->rms(0.2), 2000.0);
+    EXPECT_EQ(device->started("Horn"), 1);
+    EXPECT_EQ(capture->count("no sound"), 0u);
+}
+
+/// What SDL reports when an output device goes away or comes.
+void output_device_event(Uint32 type) {
+    SDL_Event event{};
+    event.type = type;
+    event.adevice.which = 0;
+    event.adevice.iscapture = 0;
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+TEST_F(Mixer, AnOutputThatGoesAwayIsOpenedAgainAndWhatPlaysCarriesOn) {
+    source("tone", true).play();
+    step();
+    output->settle();
+    ASSERT_NEAR(output->rms(0.05), k_tone_rms, 0.05 * k_tone_rms);
+    output_device_event(SDL_AUDIODEVICEREMOVED);
+    step();
+    EXPECT_TRUE(device->is_open());
+    output->settle();
+    EXPECT_NEAR(output->rms(0.05), k_tone_rms, 0.05 * k_tone_rms);
+    EXPECT_EQ(capture->count("Audio: a sound output opened; the sound plays on"), 1u);
+}
+
 TEST(NoOutput, TheGameLogsOneLineAndPlaysOnSilent) {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     runtime::register_engine_types();
@@ -294,6 +361,13 @@ TEST(NoOutput, TheGameLogsOneLineAndPlaysOnSilent) {
     EXPECT_TRUE(s.is_playing());
     s.stop();
     EXPECT_EQ(log.lines().size(), 1u);
+
+    // An output plugged in while the game runs is taken up.
+    output_device_event(SDL_AUDIODEVICEADDED);
+    world.frame(1.0f / 60.0f);
+    EXPECT_TRUE(device->is_open());
+    EXPECT_NE(log.last().find("Audio: a sound output opened; the sound plays on"), std::string::npos)
+        << log.last();
     world.set_audio_device(nullptr);
 }
 
