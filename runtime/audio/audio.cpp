@@ -122,10 +122,14 @@ std::string number(float value) {
     return text;
 }
 
-void check_range(FileReader& reader, const char* key, float value, float low, float high) {
+void check_range_at(FileReader& reader, const std::string& pointer, float value, float low, float high) {
     if (!(value >= low && value <= high))
-        reader.fail(std::string("/") + key, "expected a number from " + number(low) + " to " + number(high) +
-                                                ", got " + number(value));
+        reader.fail(pointer, "expected a number from " + number(low) + " to " + number(high) + ", got " +
+                                 number(value));
+}
+
+void check_range(FileReader& reader, const char* key, float value, float low, float high) {
+    check_range_at(reader, std::string("/") + key, value, low, high);
 }
 
 void check_file(AudioClip& clip, const json& file, FileReader& reader) {
@@ -190,11 +194,11 @@ std::unique_ptr<Asset> load_sounds(const json& file, FileReader& reader) {
         if (!sound.clip) reader.fail(at + "clip", "expected a clip (\"asset:audio/NAME.json\")");
         if (sound.bus != "effects" && sound.bus != "ui")
             reader.fail(at + "bus", "expected \"effects\" or \"ui\", got \"" + sound.bus + "\"");
-        check_range(reader, (at + "volume").c_str() + 1, sound.volume, 0.0f, 1.0f);
-        check_range(reader, (at + "quiet").c_str() + 1, sound.quiet, 0.0f, 1.0f);
-        check_range(reader, (at + "distance").c_str() + 1, sound.distance, 0.1f, 10000.0f);
-        check_range(reader, (at + "duck").c_str() + 1, sound.duck, 0.0f, 1.0f);
-        check_range(reader, (at + "gap").c_str() + 1, sound.gap, 0.0f, 10.0f);
+        check_range_at(reader, at + "volume", sound.volume, 0.0f, 1.0f);
+        check_range_at(reader, at + "quiet", sound.quiet, 0.0f, 1.0f);
+        check_range_at(reader, at + "distance", sound.distance, 0.1f, 10000.0f);
+        check_range_at(reader, at + "duck", sound.duck, 0.0f, 1.0f);
+        check_range_at(reader, at + "gap", sound.gap, 0.0f, 10.0f);
     }
     return bank;
 }

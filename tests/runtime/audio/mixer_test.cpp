@@ -102,6 +102,11 @@ protected:
             "pitch": 90, "noise": 0.6, "decay": 0.08})");
         content.write("resources/CarSounds.json", R"({"kind": "data", "$type": "CarSounds",
             "engine": "asset:audio/engine.json", "impact": "asset:audio/impact.json", "impact_speed": 4})");
+        content.write("audio/hum.json", R"({"kind": "audio_clip", "length": 3, "pitch": 440, "gain": 0.5,
+                                           "attack": 0, "release": 0})");
+        content.write("resources/Sounds.json", R"({"kind": "sounds", "sounds": [
+            {"name": "hum", "clip": "asset:audio/hum.json"},
+            {"name": "ui_hum", "clip": "asset:audio/hum.json", "bus": "ui"}]})");
         write_song(content.root() / "audio/song.mid");
         content.write("audio/song.json", R"({"kind": "audio_clip", "file": "audio/song.mid", "length": 2})");
         start(content.root());
@@ -313,6 +318,26 @@ TEST_F(Mixer, TheWorkedExampleOfTheEffectsGuideSounds) {
     EXPECT_GT(output->rms(0.2), 2000.0);
     EXPECT_EQ(device->started("Horn"), 1);
     EXPECT_EQ(capture->count("no sound"), 0u);
+}
+
+TEST_F(Mixer, BusVolumesReachWhatPlaysAtOnceAndStandingTimeFadesTheWorldButNotTheInterface) {
+    SceneObject& camera = world->create_object("Camera");
+    detail::EngineAccess::set_tag(camera, "MainCamera");
+    audio::play_sound("hum", camera.transform().position());  // at the camera: full level, centred
+    step();
+    output->settle();
+    EXPECT_NEAR(output->rms(0.1), k_tone_rms, 0.05 * k_tone_rms);
+    audio::set_bus_volume(audio::Bus::Effects, 0.5f);
+    step();
+    output->settle();
+    EXPECT_NEAR(output->rms(0.1), k_tone_rms / 2.0, 0.05 * k_tone_rms);
+
+    audio::set_bus_volume(audio::Bus::Ui, 0.5f);
+    audio::play_sound("ui_hum");
+    world->set_time_scale(0.0f);  // the level ends: the world fades, the end panel's sounds stay
+    step();
+    output->rms(0.6);
+    EXPECT_NEAR(output->rms(0.1), k_tone_rms / 2.0, 0.05 * k_tone_rms);
 }
 
 /// What SDL reports when an output device goes away or comes.
