@@ -106,7 +106,11 @@ protected:
                                            "attack": 0, "release": 0})");
         content.write("resources/Sounds.json", R"({"kind": "sounds", "sounds": [
             {"name": "hum", "clip": "asset:audio/hum.json"},
-            {"name": "ui_hum", "clip": "asset:audio/hum.json", "bus": "ui"}]})");
+            {"name": "ui_hum", "clip": "asset:audio/hum.json", "bus": "ui"},
+            {"name": "tyre_squeal", "clip": "asset:audio/squeal.json"},
+            {"name": "splash", "clip": "asset:audio/splash.json"}]})");
+        content.write("audio/squeal.json", R"({"kind": "audio_clip", "length": 0.5, "pitch": 900})");
+        content.write("audio/splash.json", R"({"kind": "audio_clip", "length": 0.5, "waveform": "noise"})");
         write_song(content.root() / "audio/song.mid");
         content.write("audio/song.json", R"({"kind": "audio_clip", "file": "audio/song.mid", "length": 2})");
         start(content.root());
@@ -360,6 +364,21 @@ TEST_F(Mixer, AnOutputThatGoesAwayIsOpenedAgainAndWhatPlaysCarriesOn) {
     output->settle();
     EXPECT_NEAR(output->rms(0.05), k_tone_rms, 0.05 * k_tone_rms);
     EXPECT_EQ(capture->count("Audio: a sound output opened; the sound plays on"), 1u);
+}
+
+TEST_F(Mixer, ACarSlidingSidewaysSquealsAsLongAsItSlidesAndOneDroppingIntoTheSeaSplashes) {
+    ground(500.0f);
+    VehicleController& c = car("Car", {0.0f, 0.6f, 0.0f});
+    seconds_of_steps(1.0f);
+    EXPECT_EQ(device->started("squeal"), 0) << "standing still";
+    c.object().get_component<RigidBody>()->set_velocity({12.0f, 0.0f, 0.0f});  // sideways: it faces z
+    step();
+    step();
+    EXPECT_EQ(device->started("squeal"), 1) << "one voice held while it slides";
+
+    car("Falling", {0.0f, 3.0f, 700.0f});  // beyond the ground, over the sea at height 0
+    seconds_of_steps(1.5f);
+    EXPECT_EQ(device->started("splash"), 1);
 }
 
 TEST(NoOutput, TheGameLogsOneLineAndPlaysOnSilent) {
