@@ -199,7 +199,6 @@ struct MixerAudio::State {
     Mix_Music* music = nullptr;
     std::vector<std::uint8_t> music_bytes;
     Handle music_owner;
-    bool music_loop = false;
     bool music_paused = false;
     bool music_silent = false;  // faded out: the stream may pause
     std::map<std::string, int, std::less<>> started;
@@ -292,7 +291,8 @@ struct MixerAudio::State {
     }
 
     /// Follows an output that went away or came: the sound is silent meanwhile; what plays carries on
-    /// when an output opens again, the music from its start.
+    /// when an output opens again, the music from its start. SDL does not say whether the output that
+    /// went away is the one in use, so any output going away opens the default one again.
     void follow_output() {
         const bool removed = output_removed.exchange(false);
         const bool added = output_added.exchange(false);
@@ -500,7 +500,6 @@ struct MixerAudio::State {
         }
         music_paused = false;
         music_owner = source.handle();
-        music_loop = loop;
         ++started[clip.name()];
     }
 
