@@ -613,9 +613,12 @@ struct MixerAudio::State {
         if (sounds == nullptr) return;
         const Sound* sound = sounds->find(name);
         if (sound == nullptr || !sound->clip) {
-            if (unknown.emplace(name).second)
+            // Reported once; looked up first, so that a sound asked for every frame allocates nothing.
+            if (unknown.find(name) == unknown.end()) {
+                unknown.emplace(name);
                 log->write(LogLevel::Warning,
                            "Audio: no sound '" + std::string(name) + "' in resources/Sounds.json");
+            }
             return;
         }
         const float s = std::isfinite(strength) ? std::clamp(strength, 0.0f, 1.0f) : 0.0f;
