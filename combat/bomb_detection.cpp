@@ -1,11 +1,13 @@
 #include "combat/bomb_detection.h"
 #include "combat/bomb_blast.h"
+#include "platform/audio.h"
 
 namespace combat {
 
 void burn_fuse(rw::Component& fuse, bool& bombActivate, const rw::Ref<rw::SceneObject>& bombImg,
                const rw::Ref<rw::Image>& bombBar, const rw::Ref<rw::SceneObject>& bombObj) {
     if (bombActivate) {
+        rw::audio::hold_sound("bomb_fuse", fuse, fuse.transform().position());
         if (bombImg) bombImg->set_active(true);
         if (bombBar) {
             bombBar->set_enabled(true);
@@ -19,6 +21,7 @@ void burn_fuse(rw::Component& fuse, bool& bombActivate, const rw::Ref<rw::SceneO
     if (bombImg) bombImg->set_active(false);
     bombBar->set_enabled(false);
     if (bombObj) {
+        rw::audio::play_sound("explosion", bombObj->transform().position(), 1.0f);
         bombObj->set_active(true);
         if (auto* blast = bombObj->get_component<BombBlast>()) blast->set_enabled(true);
     }

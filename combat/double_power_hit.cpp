@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "game/level_host.h"
+#include "platform/audio.h"
 #include "platform/health_bar.h"
 
 namespace {
@@ -52,6 +53,7 @@ void DoublePowerHit::on_update() {
         empty(power);
     }
     if (full(shieldBar)) {
+        if (playerShield) rw::audio::play_sound("shield_down", transform().position());
         if (rw::SceneObject* visual = shield_visual()) visual->set_active(false);
         set_active(shield, false);
         playerShield = false;
@@ -61,6 +63,9 @@ void DoublePowerHit::on_update() {
 
 void DoublePowerHit::on_trigger_enter(rw::Collider& other) {
     rw::SceneObject& pickup = other.object();
+    if (pickup.compare_tag("PowerUp") || pickup.compare_tag("Shield") || pickup.compare_tag("BoostPower"))
+        rw::audio::play_sound("pickup", pickup.transform().position());
+    if (pickup.compare_tag("Shield")) rw::audio::play_sound("shield_up", transform().position());
     if (pickup.compare_tag("PowerUp")) {
         if (powerBoost) empty(power);  // collected again: the boost starts over at full length
         powerBoost = true;

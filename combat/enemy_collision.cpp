@@ -11,8 +11,9 @@ void EnemyCollision::on_contact_begin(const rw::Contact& contact) {
     rw::SceneObject& enemy = rw::deref(contact.other_object);
     if (!enemy.compare_tag("EnemyCollider")) return;
     const bool boost = DoublePowerHit::instance && DoublePowerHit::instance->powerBoost;
-    const std::int32_t damage =
-        combat::damage_to_enemy(combat::contact_speed(contact.relative_velocity), boost);
+    const std::int32_t speed = combat::contact_speed(contact.relative_velocity);
+    combat::sound_contact(contact, speed);
+    const std::int32_t damage = combat::damage_to_enemy(speed, boost);
     rw::HealthBar* health = enemy.get_component_in_parent<rw::HealthBar>();
     if (health != nullptr) health->SetValue(health->Value() - damage);
     rw::log({" Enemy ", enemy.name()});

@@ -1,5 +1,8 @@
 #include "combat/physical_explosion.h"
 
+#include <algorithm>
+
+#include "platform/audio.h"
 #include "platform/debug.h"
 #include "platform/physics.h"
 
@@ -14,6 +17,11 @@ void PhysicalExplosion::on_update() {
     }
     // Asked again every frame; the first request is the one that counts.
     rw::destroy(object(), k_life);
+}
+
+void PhysicalExplosion::on_enable() {
+    // A bigger blast sounds bigger: a barrel's (radius 10) is smaller than a bomb's.
+    rw::audio::play_sound("explosion", transform().position(), std::clamp(Radius / 16.0f, 0.2f, 1.0f));
 }
 
 void PhysicalExplosion::on_debug_draw() {

@@ -15,6 +15,8 @@ public:
     float Force = 0.0f;
 
     void on_update() override;
+    /// The blast's sound.
+    void on_enable() override;
     /// A red wire sphere of the blast's radius.
     void on_debug_draw() override;
 

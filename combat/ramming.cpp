@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/audio.h"
+
 namespace combat {
 
 namespace {
@@ -13,6 +15,14 @@ std::int32_t contact_speed(rw::Vec3 relative_velocity) {
     if (std::isnan(length)) return 0;
     if (length >= k_fastest_contact) return static_cast<std::int32_t>(k_fastest_contact);
     return static_cast<std::int32_t>(length);
+}
+
+void sound_contact(const rw::Contact& contact, std::int32_t speed) {
+    // A hard hit rams, a glancing one scrapes.
+    if (speed >= k_ram_speed)
+        rw::audio::play_sound("ram_impact", contact.point, static_cast<float>(speed) / k_hardest_ram);
+    else if (speed >= k_scrape_speed)
+        rw::audio::play_sound("scrape", contact.point, static_cast<float>(speed) / k_ram_speed);
 }
 
 std::int32_t damage_to_enemy(std::int32_t s, bool power_boost) {

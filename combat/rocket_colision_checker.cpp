@@ -2,6 +2,7 @@
 
 #include "combat/damage_effects.h"
 #include "game/level_host.h"
+#include "platform/audio.h"
 
 void RocketColisionChecker::on_contact_begin(const rw::Contact& contact) {
     rw::SceneObject& other = rw::deref(contact.other_object);
@@ -23,11 +24,16 @@ rw::Routine RocketColisionChecker::HitEnemy() {
     }
     if (BulletRocket)
         rw::spawn(*BulletRocket, enemy->transform().position(), rw::Quat{1.0f, 0.0f, 0.0f, 0.0f});
+    rw::audio::play_sound("explosion", enemy->transform().position(), k_hit_blast);
     combat::leave_wreck(*enemy);
     enemy->set_active(false);
     rw::time::set_scale(1.0f);
     co_await rw::wait_seconds(k_report_delay);
     if (game::LevelHost::instance) game::LevelHost::instance->Enemy_Count();
+}
+
+void RocketColisionChecker::on_update() {
+    rw::audio::hold_sound("rocket_flight", *this, transform().position());
 }
 
 void RocketColisionChecker::reflect(rw::Reflect<RocketColisionChecker>& r) {

@@ -15,8 +15,12 @@ public:
     /// Real seconds the game stays at the hit speed; game seconds from then to the kill report.
     static constexpr float k_freeze = 0.5f;
     static constexpr float k_report_delay = 2.0f;
+    /// How big the hit sounds (a bomb's is 1).
+    static constexpr float k_hit_blast = 0.7f;
 
     void on_contact_begin(const rw::Contact& contact) override;
+    /// The rocket's sound while it flies.
+    void on_update() override;
     /// The hit routine for the enemy in `Obj` when it starts.
     rw::Routine HitEnemy();
 

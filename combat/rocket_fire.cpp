@@ -2,6 +2,7 @@
 
 #include "combat/ra_cast_in.h"
 #include "combat/recoil_kick.h"
+#include "platform/audio.h"
 #include "platform/physics.h"
 #include "platform/system.h"
 
@@ -9,6 +10,7 @@ void RocketFire::onfirerocket() {
     if (!bullet || !muzzlePoint) return;
     const rw::Transform& muzzle = *muzzlePoint;
     rw::SceneObject& rocket = rw::spawn(*bullet, muzzle.position(), muzzle.rotation());
+    rw::audio::play_sound("rocket_launch", muzzle.position());
     if (auto* body = rocket.get_component<rw::RigidBody>()) body->set_velocity(muzzle.forward() * speed);
     if (auto* recoil = get_component<RecoilKick>()) recoil->kick();
 }

@@ -69,6 +69,9 @@ void SoundsManager::StopNitroSound() {
 
 void SoundsManager::SoundsVolume(float vol) {
     SourceAudio_sounds->volume = vol;
+    // The world's and the interface's named sounds follow the same slider, at once.
+    rw::audio::set_bus_volume(rw::audio::Bus::Effects, vol);
+    rw::audio::set_bus_volume(rw::audio::Bus::Ui, vol);
 }
 
 void SoundsManager::MusicVolume(float vol) {

@@ -145,6 +145,7 @@ void PL_MainMenuHandler::BuyCar() {
     const std::int32_t balance = store.get_int(keys::Currency, 0);
     if (balance < entry.price) {
         MenuNotice::post("Not enough coins");
+        rw::audio::play_sound("ui_locked");
         return;
     }
     // The money and the car go together: a save killed in between must not hold one without the other.
@@ -152,6 +153,7 @@ void PL_MainMenuHandler::BuyCar() {
         store.set_int(keys::Currency, balance - entry.price);
         store.set_int(key, 1);
     });
+    rw::audio::play_sound("ui_buy");
     SpawnCar();
     MenuNotice::post(car_name(*createdCars[index]) + " bought");
 }

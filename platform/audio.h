@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/engine.h"
@@ -70,6 +71,25 @@ float listener_volume();
 void set_listener_volume(float volume);
 bool listener_paused();
 void set_listener_paused(bool paused);
+
+/// The three buses every sound is mixed on: music, effects (the world's sounds) and the interface's.
+enum class Bus : std::uint8_t { Music, Effects, Ui };
+/// A bus's volume, 0..1 (1 when never set): the audio device applies a change at once, to what is
+/// playing too.
+float bus_volume(Bus bus);
+void set_bus_volume(Bus bus, float volume);
+
+/// Plays the sound `name` of the resource "Sounds" once, at `position` in the world (a "ui" sound is
+/// not positioned). `strength`, 0..1, is how hard the event was (an explosion's size, a ram's contact
+/// speed): the sound is quieter for a weaker one. Headless, nothing happens; an unknown name is
+/// logged once by the audio device.
+void play_sound(std::string_view name, Vec3 position, float strength = 1.0f);
+/// Plays an interface sound (not positioned).
+void play_sound(std::string_view name);
+/// Keeps the sound `name` of `owner` looping at `position` and `strength` for this frame: called every
+/// frame while it lasts (a fuse burning, a rocket flying, a tyre sliding); a frame without the call and
+/// it fades out.
+void hold_sound(std::string_view name, const Component& owner, Vec3 position, float strength = 1.0f);
 }  // namespace audio
 
 }  // namespace rw

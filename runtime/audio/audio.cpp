@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "runtime/audio/car_sounds.h"
+#include "runtime/audio/sound_bank.h"
 #include "runtime/audio/synth.h"
 #include "runtime/content/content.h"
 #include "runtime/core/world.h"
@@ -82,6 +83,23 @@ namespace rw::runtime {
 void CarSounds::reflect(Reflect<CarSounds>& r) {
     r.field("engine", &CarSounds::engine).field("impact", &CarSounds::impact);
     r.field("impact_speed", &CarSounds::impact_speed).field("hearing_distance", &CarSounds::hearing_distance);
+    r.field("water_level", &CarSounds::water_level);
+}
+
+void Sound::reflect(Reflect<Sound>& r) {
+    r.field("name", &Sound::name).field("clip", &Sound::clip).field("bus", &Sound::bus);
+    r.field("volume", &Sound::volume).field("quiet", &Sound::quiet).field("distance", &Sound::distance);
+    r.field("duck", &Sound::duck).field("gap", &Sound::gap);
+}
+
+void SoundBank::reflect(Reflect<SoundBank>& r) {
+    r.field("sounds", &SoundBank::sounds);
+}
+
+const Sound* SoundBank::find(std::string_view name) const {
+    for (const Sound& sound : sounds)
+        if (sound.name == name) return &sound;
+    return nullptr;
 }
 
 namespace {
@@ -104,10 +122,14 @@ std::string number(float value) {
     return text;
 }
 
-void check_range(FileReader& reader, const char* key, float value, float low, float high) {
+void check_range_at(FileReader& reader, const std::string& pointer, float value, float low, float high) {
     if (!(value >= low && value <= high))
-        reader.fail(std::string("/") + key, "expected a number from " + number(low) + " to " + number(high) +
-                                                ", got " + number(value));
+        reader.fail(pointer, "expected a number from " + number(low) + " to " + number(high) + ", got " +
+                                 number(value));
+}
+
+void check_range(FileReader& reader, const char* key, float value, float low, float high) {
+    check_range_at(reader, std::string("/") + key, value, low, high);
 }
 
 void check_file(AudioClip& clip, const json& file, FileReader& reader) {
@@ -157,6 +179,30 @@ void check_generated(const AudioClip& clip, FileReader& reader) {
     check_range(reader, "roughness", clip.roughness, 0.0f, 1.0f);
 }
 
+std::unique_ptr<Asset> load_sounds(const json& file, FileReader& reader) {
+    auto bank = std::make_unique<SoundBank>();
+    const ClassInfo& type = class_info_of<SoundBank>();
+    reader.read_fields(type.self(bank.get()), type, file, "");
+    for (std::size_t i = 0; i < bank->sounds.size(); ++i) {
+        const Sound& sound = bank->sounds[i];
+        const std::string at = "/sounds/" + std::to_string(i) + "/";
+        if (sound.name.empty()) reader.fail(at + "name", "expected the sound's name");
+        for (std::size_t j = 0; j < i; ++j)
+            if (bank->sounds[j].name == sound.name)
+                reader.fail(at + "name", "expected a name of its own; \"" + sound.name + "\" is sound " +
+                                             std::to_string(j) + " already");
+        if (!sound.clip) reader.fail(at + "clip", "expected a clip (\"asset:audio/NAME.json\")");
+        if (sound.bus != "effects" && sound.bus != "ui")
+            reader.fail(at + "bus", "expected \"effects\" or \"ui\", got \"" + sound.bus + "\"");
+        check_range_at(reader, at + "volume", sound.volume, 0.0f, 1.0f);
+        check_range_at(reader, at + "quiet", sound.quiet, 0.0f, 1.0f);
+        check_range_at(reader, at + "distance", sound.distance, 0.1f, 10000.0f);
+        check_range_at(reader, at + "duck", sound.duck, 0.0f, 1.0f);
+        check_range_at(reader, at + "gap", sound.gap, 0.0f, 10.0f);
+    }
+    return bank;
+}
+
 std::unique_ptr<Asset> load_clip(const json& file, FileReader& reader) {
     auto clip = std::make_unique<AudioClip>();
     const ClassInfo& type = class_info_of<AudioClip>();
@@ -173,7 +219,10 @@ std::unique_ptr<Asset> load_clip(const json& file, FileReader& reader) {
 /// The car sounds resource and the "audio_clip" content kind (called by register_engine_types).
 void register_audio_content() {
     TypeRegistry::instance().data_asset<CarSounds>("CarSounds");
+    TypeRegistry::instance().record<Sound>("Sound");
+    TypeRegistry::instance().object_class<SoundBank>("SoundBank", ClassKind::Asset);
     Content::register_asset_kind("audio_clip", load_clip);
+    Content::register_asset_kind("sounds", load_sounds);
 }
 
 }  // namespace rw::runtime

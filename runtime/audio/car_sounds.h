@@ -17,6 +17,8 @@ public:
     float impact_speed = 4.0f;
     /// The distance from the main camera at which a car sounds at half its volume.
     float hearing_distance = 15.0f;
+    /// The height of the sea: a car that drops below it splashes.
+    float water_level = 0.0f;
 
     static void reflect(Reflect<CarSounds>& r);
 };

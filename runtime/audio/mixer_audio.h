@@ -3,6 +3,8 @@
 // FluidSynth with a General MIDI soundfont, and an engine voice for every car. Nothing of SDL shows
 // here; only this folder's mixer library links it.
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -24,12 +26,22 @@ struct MixerOptions {
     static std::vector<std::filesystem::path> default_soundfonts();
 };
 
-/// Plays a world's audio. Each playing source has a mixer channel at its volume times the listener's;
-/// a MIDI clip plays on the one music stream (a later one replaces it). The listener's pause pauses
-/// everything. Every frame, each car (VehicleController) in the scene gets an engine voice whose
-/// firing rate follows its speed and whose loudness follows its throttle and its distance from the
-/// camera tagged "MainCamera", and a velocity jump plays the impact clip (resource "CarSounds"). Engine
-/// voices fall silent while the game's time stands still.
+/// Plays a world's audio on three buses, music, effects and interface, each at its rw::audio::bus_volume
+/// times the listener's volume, summed through a limiter so that no sample reaches full scale.
+/// - A source's clip plays at the source's volume (the sound manager's sources carry the settings'
+///   volumes); a MIDI clip plays on the one music stream (a later one replaces it).
+/// - A named sound (rw::audio::play_sound, hold_sound) plays as the resource "Sounds" says; in the world
+///   it is quieter with its distance from the camera tagged "MainCamera" and panned to its side, and a
+///   loud one ducks the music for a moment.
+/// - Every frame, each car (VehicleController) in the scene gets an engine voice whose firing rate
+///   follows its speed and whose loudness follows its throttle and its distance from the camera; a
+///   velocity jump plays the impact clip (resource "CarSounds"), a sideways slide the sound
+///   "tyre_squeal", a drop into the water "splash".
+/// - While the game's time stands (a level ended, the game paused) the world's sounds fade out over
+///   half a second and the music over more than a second, and both come back when time runs again;
+///   the listener's pause fades everything and then holds it.
+/// - When the output goes away (a device unplugged) the device is silent until an output comes again,
+///   then plays on.
 class MixerAudio final : public AudioDevice {
 public:
     /// A device that plays nothing (no output could be opened).
@@ -41,6 +53,11 @@ public:
     void play(const Component& source, const Asset& clip, float volume, bool loop) override;
     void stop(const Component& source) override;
     void frame() override;
+    void sound(std::string_view name, const Component* owner, const Vec3* position, float strength) override;
+
+    /// Called on the audio thread with every block of the final mix (16-bit stereo), for tests.
+    using Tap = void (*)(void* user, const std::int16_t* samples, std::size_t frames);
+    void set_tap(Tap tap, void* user);
 
     /// False when no output could be opened: the device then stays silent.
     bool is_open() const;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -322,6 +323,25 @@ bool listener_paused() {
 }
 void set_listener_paused(bool paused) {
     World::get().listener_paused = paused;
+}
+float bus_volume(Bus bus) {
+    return World::get().bus_volumes.at(static_cast<std::size_t>(bus));
+}
+void set_bus_volume(Bus bus, float volume) {
+    World::get().bus_volumes.at(static_cast<std::size_t>(bus)) =
+        std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 0.0f;
+}
+void play_sound(std::string_view name, Vec3 position, float strength) {
+    if (runtime::AudioDevice* device = World::get().audio_device())
+        device->sound(name, nullptr, &position, strength);
+}
+void play_sound(std::string_view name) {
+    if (runtime::AudioDevice* device = World::get().audio_device())
+        device->sound(name, nullptr, nullptr, 1.0f);
+}
+void hold_sound(std::string_view name, const Component& owner, Vec3 position, float strength) {
+    if (runtime::AudioDevice* device = World::get().audio_device())
+        device->sound(name, &owner, &position, strength);
 }
 }  // namespace audio
 

@@ -52,6 +52,11 @@ public:
     /// Once a frame, after the render step: follows what changes without a call (the sources' volumes,
     /// the listener, the cars).
     virtual void frame() {}
+    /// A named sound of the resource "Sounds" (rw::audio::play_sound, hold_sound): `position` is null
+    /// for an interface sound, `owner` is set for a held one.
+    virtual void sound(std::string_view name, const Component* owner, const Vec3* position, float strength) {
+        (void)name, (void)owner, (void)position, (void)strength;
+    }
 };
 
 /// Where analytics events go (an event log, a network service). `send` throws
@@ -156,6 +161,8 @@ public:
     AudioDevice* audio_device() const { return m_audio_device; }
     float listener_volume = 1.0f;
     bool listener_paused = false;
+    /// rw::audio::bus_volume by bus: music, effects, interface.
+    std::array<float, 3> bus_volumes{1.0f, 1.0f, 1.0f};
 
     // Overlay.
     /// Records a command of the overlay pass that is running; a steady pass reuses the slots (and their

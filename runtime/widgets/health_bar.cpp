@@ -5,9 +5,15 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/audio.h"
 #include "platform/math.h"
 
 namespace rw {
+
+namespace {
+/// How big a car's death sounds: louder than a barrel, softer than a bomb.
+constexpr float k_death_blast = 0.85f;
+}  // namespace
 
 SceneObject& HealthBar::owner_object() const {
     return owner ? *owner : object();
@@ -24,6 +30,7 @@ void HealthBar::SetValue(std::int32_t value) {
 void HealthBar::death() {
     SceneObject& dying = owner_object();
     const Transform& pose = dying.transform();
+    audio::play_sound("explosion", pose.position(), k_death_blast);
     if (const Template* effect = death_effect.get())
         spawn(*effect, pose.position() + math::k_up * 3.0f, pose.rotation());
     destroy(dying);

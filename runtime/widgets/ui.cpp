@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/audio.h"
 #include "runtime/core/world.h"
 
 namespace rw {
@@ -21,7 +22,11 @@ void Image::reflect(Reflect<Image>& r) {
 }
 
 bool Button::click() {
-    if (!interactable || !is_active_and_enabled()) return false;
+    if (!is_active_and_enabled()) return false;
+    if (!interactable) {
+        audio::play_sound("ui_locked");
+        return false;
+    }
     // Listeners may destroy the button; work from copies.
     const auto authored = on_click;
     const auto runtime_listeners = m_runtime_listeners;

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "platform/audio.h"
 #include "platform/health_bar.h"
 #include "platform/physics.h"
 #include "platform/render.h"
@@ -616,6 +617,11 @@ void UiPainter::draw_widget(SceneObject& o, const Rect& r, Align align) {
     const bool hovered = m_pointer.x >= r.x && m_pointer.x < r.x + r.width && m_pointer.y >= r.y &&
                          m_pointer.y < r.y + r.height;
     if (Button* button = active<Button>(o)) {
+        if (hovered && m_hovered.get() != button && button->interactable) audio::play_sound("ui_hover");
+        if (hovered)
+            m_hovered = button;
+        else if (m_hovered.get() == button)
+            m_hovered = {};
         const bool pressed = m_down && m_pressed.get() == button;
         const bool enabled = button->interactable;
         const Color back = !enabled  ? theme::k_button_disabled

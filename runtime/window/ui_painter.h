@@ -125,6 +125,7 @@ private:
     Vec2 m_pointer{-1.0f};
     bool m_down = false;
     Ref<Component> m_pressed;
+    Ref<Component> m_hovered;  // the button under the pointer, for its hover sound
     std::vector<Ref<Component>> m_focusable;
     // Scratch lists kept from frame to frame: wrapped lines, a group's bar, a panel's rows.
     std::vector<std::string_view> m_lines;

@@ -41,6 +41,9 @@ TEST_F(CheckBrokenCopy, ReportsEveryFaultWithItsFileInTheFolderChecked) {
         R"({"kind": "template", "root": {"name": "Stray", "components": [{"$type": "BoxCollider", "sise": 2}]}})");
     write("resources/PlayerCars.json", "{\"kind\": \"data\",");
     write("audio/Click.json", R"({"kind": "sound"})");
+    write(
+        "resources/Sounds.json",
+        R"({"kind": "sounds", "sounds": [{"name": "boom", "clip": "asset:audio/Explosion.json", "gap": -1}]})");
     write("scripts/broken.script", "load GamePlay\nfly to the moon\n");
     write("scenes/Orphan.json", R"({"kind": "scene", "objects": []})");
 
@@ -50,6 +53,7 @@ TEST_F(CheckBrokenCopy, ReportsEveryFaultWithItsFileInTheFolderChecked) {
         folder + "scenes/GamePlay.json: /objects/0/components/0/$type: ",
         folder + "audio/Click.json: /kind: unknown asset kind \"sound\"",
         folder + "resources/PlayerCars.json: not valid JSON at line 1",
+        folder + "resources/Sounds.json: /sounds/0/gap: expected a number from 0 to 10, got -1",
         folder + "scripts/broken.script:2: ",
         folder + "templates/enemies/Stray.json: /root/components/0/sise: ",
     };
@@ -67,7 +71,7 @@ TEST_F(CheckBrokenCopy, ReportsEveryFaultWithItsFileInTheFolderChecked) {
 
     std::ostringstream out, err;
     EXPECT_EQ(run_check(root.string(), out, err), 1);
-    EXPECT_NE(out.str().find("in " + root.string() + ": 5 errors\n"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("in " + root.string() + ": 6 errors\n"), std::string::npos) << out.str();
 }
 
 TEST_F(CheckBrokenCopy, ABuildListThatCannotBeReadIsTheOneError) {

@@ -56,6 +56,7 @@ TEST_F(Bombs, AFuseLitByAnEnemyBurnsTenFramesOnTheHudThenItsBlastDestroysTheEnem
     rw::SceneObject& enemy = spawn("Enemy", {100.0f, 0.0f, 100.0f});
     const rw::Ref<rw::SceneObject> ref(enemy);
     ASSERT_TRUE(until_lit());
+    audio.sounds.clear();
     for (int update = 1; update < 10; ++update) {
         SCOPED_TRACE("update " + std::to_string(update));
         EXPECT_TRUE(shown("/HUD/FuseIcon"));
@@ -70,9 +71,15 @@ TEST_F(Bombs, AFuseLitByAnEnemyBurnsTenFramesOnTheHudThenItsBlastDestroysTheEnem
     EXPECT_FALSE(bar().enabled());
     EXPECT_EQ(bar().fill_amount(), 0.0f);
     EXPECT_FALSE(fuse().bombActivate);
+    // The fuse hisses while it burns, and the bomb goes off at full size.
+    EXPECT_EQ(audio.count("bomb_fuse"), 9u) << "held in every update it burned";
+    ASSERT_EQ(audio.count("explosion"), 1u);
+    EXPECT_EQ(audio.sounds.back().strength, 1.0f);
 
     frames(3);
     EXPECT_FALSE(ref) << "the enemy still inside the blast is destroyed";
+    EXPECT_EQ(audio.count("explosion"), 2u) << "the enemy's own death";
+    EXPECT_LT(audio.sounds.back().strength, 1.0f) << "a car's death sounds smaller than a bomb";
     seconds(2.9);
     EXPECT_TRUE(reports().empty());
     seconds(0.2);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -157,6 +159,28 @@ inline void write_arena(const rw::test::ContentDir& content) {
     content.write("scenes/Arena.json", json{{"kind", "scene"}, {"objects", objects}}.dump());
 }
 
+/// The named sounds the fight asks for, in order (the window game's device would play them).
+class SoundLog final : public rw::runtime::AudioDevice {
+public:
+    struct Sound {
+        std::string name;
+        float strength = 0.0f;
+        bool held = false;
+    };
+    std::vector<Sound> sounds;
+
+    void play(const rw::Component&, const rw::Asset&, float, bool) override {}
+    void stop(const rw::Component&) override {}
+    void sound(std::string_view name, const rw::Component* owner, const rw::Vec3*, float strength) override {
+        sounds.push_back({std::string(name), strength, owner != nullptr});
+    }
+    /// How many times `name` was asked for.
+    std::size_t count(std::string_view name) const {
+        return static_cast<std::size_t>(
+            std::count_if(sounds.begin(), sounds.end(), [&](const Sound& s) { return s.name == name; }));
+    }
+};
+
 class CombatTest : public rw::test::WorldTest {
 protected:
     void SetUp() override {
@@ -167,6 +191,11 @@ protected:
         write_arena(content);
         start(content.root());
         ASSERT_TRUE(world->load_scene_now("Arena")) << capture->last();
+        world->set_audio_device(&audio);
+    }
+    void TearDown() override {
+        if (world) world->set_audio_device(nullptr);
+        WorldTest::TearDown();
     }
 
     rw::SceneObject& spawn(const std::string& name, rw::Vec3 position, float yaw = 0.0f) {
@@ -219,6 +248,7 @@ protected:
     }
 
     rw::test::ContentDir content;
+    SoundLog audio;
 };
 
 }  // namespace combat::test

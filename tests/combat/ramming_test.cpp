@@ -61,6 +61,28 @@ INSTANTIATE_TEST_SUITE_P(Speeds, DamageAtThresholds,
                                            Threshold{59.9f, 59, 108, 19}, Threshold{60.0f, 55, 110, 20},
                                            Threshold{179.0f, 174, 348, 59}, Threshold{180.0f, 175, 350, 40}));
 
+TEST_F(Ramming, AContactSoundsAsARamByItsSpeedAsAScrapeWhenGlancingAndNotAtATouch) {
+    struct Row {
+        float speed;
+        const char* sound;  // null: none
+        float strength;
+    };
+    for (const Row row : {Row{1.0f, nullptr, 0.0f}, Row{5.0f, "scrape", 0.625f},
+                          Row{8.0f, "ram_impact", 0.2f}, Row{40.0f, "ram_impact", 1.0f}}) {
+        SCOPED_TRACE(row.speed);
+        audio.sounds.clear();
+        set_health(*enemy, 100);
+        contact(*car, *enemy, row.speed);
+        if (row.sound == nullptr) {
+            EXPECT_TRUE(audio.sounds.empty());
+            continue;
+        }
+        ASSERT_EQ(audio.sounds.size(), 1u);
+        EXPECT_EQ(audio.sounds[0].name, row.sound);
+        EXPECT_NEAR(audio.sounds[0].strength, row.strength, 1e-5f);
+    }
+}
+
 TEST_F(Ramming, ContactsWithOtherTagsChangeNothing) {
     rw::SceneObject& crate = spawn("Explosion", {5.0f, 0.0f, 0.0f});
     contact(*car, crate, 150.0f);

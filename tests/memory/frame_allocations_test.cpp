@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "platform/health_bar.h"
 #include "platform/particles.h"
 #include "runtime/content/content.h"
+#include "runtime/audio/mixer_audio.h"
 #include "runtime/core/fixture.h"
 #include "runtime/render/particles.h"
 #include "tests/support/alloc_counter.h"
@@ -70,10 +72,11 @@ TEST(AllocationCounterTest, LiveHeapRisesAndFallsWithWhatIsHeld) {
 struct SteadyScene {
     const char* name;
     const char* scene;
-    int level;    // SelectedLevelIndex
-    int enemies;  // Seleced_Vehicle_cars: the free drive spawns slots 0 to this
-    int frames;   // counted
-    bool rams;    // whether the counted frames must include enemies rammed (each hit writes log lines)
+    int level;           // SelectedLevelIndex
+    int enemies;         // Seleced_Vehicle_cars: the free drive spawns slots 0 to this
+    int frames;          // counted
+    bool rams;           // whether the counted frames must include enemies rammed (each hit writes log lines)
+    bool sound = false;  // with the window game's audio device (SDL's dummy output): engines, rams, squeals
 };
 
 class SteadyFrame : public WorldTest, public ::testing::WithParamInterface<SteadyScene> {
@@ -89,6 +92,13 @@ TEST_P(SteadyFrame, AllocatesNothing) {
     store.set_int(game::keys::SelectedLevelIndex, c.level);
     store.set_int(game::keys::Seleced_Vehicle_cars, c.enemies);
     start(RAMWAVE_CONTENT_DIR);
+    std::unique_ptr<runtime::MixerAudio> audio;
+    if (c.sound) {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        audio = runtime::open_mixer_audio(world->log());
+        ASSERT_TRUE(audio->is_open());
+        world->set_audio_device(audio.get());
+    }
     ASSERT_TRUE(world->load_scene_now(c.scene)) << capture->last();
     // Long enough for every one-off (first frames, the typewriter, the enemies reaching the player).
     seconds(12.0);
@@ -120,15 +130,20 @@ TEST_P(SteadyFrame, AllocatesNothing) {
     if (c.rams) {
         EXPECT_GT(rams, 0u) << "no enemy was rammed in the counted frames";
     }
+    if (audio) {
+        EXPECT_GT(audio->engine_voices(), 0);
+        world->set_audio_device(nullptr);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SteadyFrame,
-                         ::testing::Values(SteadyScene{"Level0", "GamePlay", 0, 0, 120, false},
-                                           SteadyScene{"Level9", "GamePlay", 9, 0, 120, false},
-                                           SteadyScene{"FreeDriveTenEnemies", "FreeModeScene", 0, 9, 1200,
-                                                       true},
-                                           SteadyScene{"MainMenu", "MainMenu", 0, 0, 120, false}),
-                         [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, SteadyFrame,
+    ::testing::Values(SteadyScene{"Level0", "GamePlay", 0, 0, 120, false},
+                      SteadyScene{"Level9", "GamePlay", 9, 0, 120, false},
+                      SteadyScene{"FreeDriveTenEnemies", "FreeModeScene", 0, 9, 1200, true},
+                      SteadyScene{"FreeDriveTenEnemiesWithSound", "FreeModeScene", 0, 9, 1200, true, true},
+                      SteadyScene{"MainMenu", "MainMenu", 0, 0, 120, false}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 // The window's particle pass runs this simulation once a frame; here it runs beside a level's frames, with a
 // blast, a smoking and burning car and the smoke of its trail.

@@ -44,6 +44,7 @@ TEST_P(BadClips, AreRejectedWithThePointerAndWhatWasExpected) {
     content.write("scenes/Empty.json", R"({"kind": "scene", "objects": []})");
     content.write("audio/song.mid", "MThd");
     content.write("audio/fake.mid", "this is not a MIDI file");
+    content.write("audio/boom.json", R"({"kind": "audio_clip", "waveform": "noise", "length": 0.5})");
     content.write("audio/bad.json", GetParam().text);
     start(content.root());
     try {
@@ -79,7 +80,34 @@ INSTANTIATE_TEST_SUITE_P(
         BadClip{"OtherFormat", R"({"kind":"audio_clip","file":"audio/song.ogg","length":1})",
                 "/file: expected a .mid or .wav file"},
         BadClip{"FileAndGenerator", R"({"kind":"audio_clip","file":"audio/song.mid","length":1,"pitch":300})",
-                R"(/pitch: a clip played from a file has only "file" and "length")"}),
+                R"(/pitch: a clip played from a file has only "file" and "length")"},
+        // A bank of named sounds.
+        BadClip{"SoundWithoutClip", R"({"kind":"sounds","sounds":[{"name":"boom"}]})",
+                R"(/sounds/0/clip: expected a clip ("asset:audio/NAME.json"))"},
+        BadClip{"SoundOfAMissingClip",
+                R"({"kind":"sounds","sounds":[{"name":"boom","clip":"asset:audio/none.json"}]})",
+                "/sounds/0/clip: content file 'audio/none.json' does not exist"},
+        BadClip{"SoundWithoutName", R"({"kind":"sounds","sounds":[{"clip":"asset:audio/boom.json"}]})",
+                "/sounds/0/name: expected the sound's name"},
+        BadClip{"SoundNamedTwice",
+                R"({"kind":"sounds","sounds":[{"name":"boom","clip":"asset:audio/boom.json"},
+                                                                {"name":"boom","clip":"asset:audio/boom.json"}]})",
+                R"(/sounds/1/name: expected a name of its own; "boom" is sound 0 already)"},
+        BadClip{
+            "NegativeDistance",
+            R"({"kind":"sounds","sounds":[{"name":"boom","clip":"asset:audio/boom.json","distance":-5}]})",
+            "/sounds/0/distance: expected a number from 0.1 to 10000, got -5"},
+        BadClip{
+            "InfiniteVolume",
+            R"({"kind":"sounds","sounds":[{"name":"boom","clip":"asset:audio/boom.json","volume":1e999}]})",
+            "/sounds/0/volume: expected a number"},
+        BadClip{"DuckAboveOne",
+                R"({"kind":"sounds","sounds":[{"name":"boom","clip":"asset:audio/boom.json","duck":2}]})",
+                "/sounds/0/duck: expected a number from 0 to 1, got 2"},
+        BadClip{
+            "UnknownBus",
+            R"({"kind":"sounds","sounds":[{"name":"boom","clip":"asset:audio/boom.json","bus":"voice"}]})",
+            R"(/sounds/0/bus: expected "effects" or "ui", got "voice")"}),
     [](const ::testing::TestParamInfo<BadClip>& p) { return std::string(p.param.name); });
 
 /// One set of parameters for every generator.

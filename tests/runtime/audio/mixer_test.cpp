@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
 #include <SDL_mixer.h>
 
 #include <chrono>
@@ -16,6 +17,7 @@
 #include "platform/audio.h"
 #include "runtime/audio/mixer_audio.h"
 #include "runtime/content/content.h"
+#include "runtime/core/access.h"
 #include "runtime/physics/physics_fixture.h"
 
 namespace rw::test {
@@ -26,8 +28,8 @@ using namespace std::chrono_literals;
 /// The output's final mix, summed on the audio thread.
 class Output {
 public:
-    Output() { Mix_SetPostMix(&Output::mix, this); }
-    ~Output() { Mix_SetPostMix(nullptr, nullptr); }
+    explicit Output(runtime::MixerAudio& device) : m_device(device) { device.set_tap(&Output::mix, this); }
+    ~Output() { m_device.set_tap(nullptr, nullptr); }
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
 
@@ -54,10 +56,9 @@ private:
         std::lock_guard<std::mutex> lock(m_mutex);
         return {m_frames, m_sum};
     }
-    static void SDLCALL mix(void* self, Uint8* stream, int length) {
+    static void mix(void* self, const std::int16_t* samples, std::size_t frames) {
         auto& out = *static_cast<Output*>(self);
-        const auto* samples = reinterpret_cast<const Sint16*>(stream);
-        const auto n = static_cast<std::size_t>(length) / 2;
+        const std::size_t n = 2 * frames;
         std::uint64_t sum = 0;
         for (std::size_t i = 0; i < n; ++i)
             sum += static_cast<std::uint64_t>(static_cast<std::int64_t>(samples[i]) * samples[i]);
@@ -66,6 +67,7 @@ private:
         out.m_frames += n / 2;
     }
 
+    runtime::MixerAudio& m_device;
     std::mutex m_mutex;
     std::uint64_t m_frames = 0;
     std::uint64_t m_sum = 0;
@@ -100,6 +102,15 @@ protected:
             "pitch": 90, "noise": 0.6, "decay": 0.08})");
         content.write("resources/CarSounds.json", R"({"kind": "data", "$type": "CarSounds",
             "engine": "asset:audio/engine.json", "impact": "asset:audio/impact.json", "impact_speed": 4})");
+        content.write("audio/hum.json", R"({"kind": "audio_clip", "length": 3, "pitch": 440, "gain": 0.5,
+                                           "attack": 0, "release": 0})");
+        content.write("resources/Sounds.json", R"({"kind": "sounds", "sounds": [
+            {"name": "hum", "clip": "asset:audio/hum.json"},
+            {"name": "ui_hum", "clip": "asset:audio/hum.json", "bus": "ui"},
+            {"name": "tyre_squeal", "clip": "asset:audio/squeal.json"},
+            {"name": "splash", "clip": "asset:audio/splash.json"}]})");
+        content.write("audio/squeal.json", R"({"kind": "audio_clip", "length": 0.5, "pitch": 900})");
+        content.write("audio/splash.json", R"({"kind": "audio_clip", "length": 0.5, "waveform": "noise"})");
         write_song(content.root() / "audio/song.mid");
         content.write("audio/song.json", R"({"kind": "audio_clip", "file": "audio/song.mid", "length": 2})");
         start(content.root());
@@ -115,7 +126,7 @@ protected:
         device = runtime::open_mixer_audio(world->log(), options);
         world->set_audio_device(device.get());
         ASSERT_TRUE(device->is_open()) << "the dummy output did not open";
-        output = std::make_unique<Output>();
+        output = std::make_unique<Output>(*device);
     }
     void close() {
         output.reset();
@@ -180,15 +191,20 @@ TEST_F(Mixer, ALoopPlaysOnUntilStoppedAndAOneShotEndsOnItsOwn) {
     EXPECT_EQ(output->rms(0.05), 0.0);
 }
 
-TEST_F(Mixer, TheListenersPauseHoldsEverythingUntilItIsLifted) {
+TEST_F(Mixer, TheListenersPauseFadesEverythingOutAndHoldsItUntilItIsLifted) {
     source("tone", true).play();
-    world->listener_paused = true;
     step();
     output->settle();
+    world->listener_paused = true;
+    step();
+    const double fading = output->rms(0.1);
+    EXPECT_GT(fading, 0.1 * k_tone_rms) << "cut, not faded";
+    EXPECT_LT(fading, 0.9 * k_tone_rms);
+    output->rms(0.2);
     EXPECT_EQ(output->rms(0.05), 0.0);
     world->listener_paused = false;
     step();
-    output->settle();
+    output->rms(0.3);  // fading in again
     EXPECT_NEAR(output->rms(0.05), k_tone_rms, 0.05 * k_tone_rms);
 }
 
@@ -246,6 +262,8 @@ TEST_F(Mixer, EachCarsEngineFollowsItsSpeedAndFallsSilentWhileTimeStands) {
     world->set_time_scale(0.0f);
     step();
     output->settle();
+    EXPECT_GT(output->rms(0.05), 100.0) << "cut, not faded";
+    output->rms(0.5);
     EXPECT_EQ(output->rms(0.05), 0.0);
 
     world->destroy_now(c.object());
@@ -261,6 +279,106 @@ TEST_F(Mixer, AJumpInACarsVelocitySoundsAnImpact) {
     c.object().get_component<RigidBody>()->set_velocity({0.0f, 0.0f, 20.0f});
     step();
     EXPECT_EQ(device->started("impact"), 1);
+}
+
+/// The JSON blocks of the "## Sounds" section of docs/effects.md, in order.
+std::vector<std::string> guide_json_blocks() {
+    std::ifstream in(std::filesystem::path(RAMWAVE_CONTENT_DIR) / "../docs/effects.md");
+    std::vector<std::string> blocks;
+    std::string line, block;
+    bool in_section = false, in_block = false;
+    while (std::getline(in, line)) {
+        if (line.starts_with("## ")) in_section = line == "## Sounds";
+        if (!in_section) continue;
+        if (line == "```json") {
+            in_block = true;
+            block.clear();
+        } else if (in_block && line == "```") {
+            in_block = false;
+            blocks.push_back(block);
+        } else if (in_block) {
+            block += line + "\n";
+        }
+    }
+    return blocks;
+}
+
+TEST_F(Mixer, TheWorkedExampleOfTheEffectsGuideSounds) {
+    const std::vector<std::string> blocks = guide_json_blocks();
+    ASSERT_EQ(blocks.size(), 3u) << "the bank's format, the horn's clip and its bank";
+    close();
+    content.write("audio/Horn.json", blocks[1]);
+    content.write("resources/Sounds.json", blocks[2]);
+    start(content.root());
+    open();
+    SceneObject& camera = world->create_object("Camera");
+    detail::EngineAccess::set_tag(camera, "MainCamera");
+    step();
+    output->settle();
+    EXPECT_EQ(output->rms(0.05), 0.0);
+    audio::play_sound("horn", camera.transform().position() + Vec3{0.0f, 0.0f, 2.0f});
+    step();
+    output->settle();
+    EXPECT_GT(output->rms(0.2), 2000.0);
+    EXPECT_EQ(device->started("Horn"), 1);
+    EXPECT_EQ(capture->count("no sound"), 0u);
+}
+
+TEST_F(Mixer, BusVolumesReachWhatPlaysAtOnceAndStandingTimeFadesTheWorldButNotTheInterface) {
+    SceneObject& camera = world->create_object("Camera");
+    detail::EngineAccess::set_tag(camera, "MainCamera");
+    audio::play_sound("hum", camera.transform().position());  // at the camera: full level, centred
+    step();
+    output->settle();
+    EXPECT_NEAR(output->rms(0.1), k_tone_rms, 0.05 * k_tone_rms);
+    audio::set_bus_volume(audio::Bus::Effects, 0.5f);
+    step();
+    output->settle();
+    EXPECT_NEAR(output->rms(0.1), k_tone_rms / 2.0, 0.05 * k_tone_rms);
+
+    audio::set_bus_volume(audio::Bus::Ui, 0.5f);
+    audio::play_sound("ui_hum");
+    world->set_time_scale(0.0f);  // the level ends: the world fades, the end panel's sounds stay
+    step();
+    output->rms(0.6);
+    EXPECT_NEAR(output->rms(0.1), k_tone_rms / 2.0, 0.05 * k_tone_rms);
+}
+
+/// What SDL reports when an output device goes away or comes.
+void output_device_event(Uint32 type) {
+    SDL_Event event{};
+    event.type = type;
+    event.adevice.which = 0;
+    event.adevice.iscapture = 0;
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+TEST_F(Mixer, AnOutputThatGoesAwayIsOpenedAgainAndWhatPlaysCarriesOn) {
+    source("tone", true).play();
+    step();
+    output->settle();
+    ASSERT_NEAR(output->rms(0.05), k_tone_rms, 0.05 * k_tone_rms);
+    output_device_event(SDL_AUDIODEVICEREMOVED);
+    step();
+    EXPECT_TRUE(device->is_open());
+    output->settle();
+    EXPECT_NEAR(output->rms(0.05), k_tone_rms, 0.05 * k_tone_rms);
+    EXPECT_EQ(capture->count("Audio: a sound output opened; the sound plays on"), 1u);
+}
+
+TEST_F(Mixer, ACarSlidingSidewaysSquealsAsLongAsItSlidesAndOneDroppingIntoTheSeaSplashes) {
+    ground(500.0f);
+    VehicleController& c = car("Car", {0.0f, 0.6f, 0.0f});
+    seconds_of_steps(1.0f);
+    EXPECT_EQ(device->started("squeal"), 0) << "standing still";
+    c.object().get_component<RigidBody>()->set_velocity({12.0f, 0.0f, 0.0f});  // sideways: it faces z
+    step();
+    step();
+    EXPECT_EQ(device->started("squeal"), 1) << "one voice held while it slides";
+
+    car("Falling", {0.0f, 3.0f, 700.0f});  // beyond the ground, over the sea at height 0
+    seconds_of_steps(1.5f);
+    EXPECT_EQ(device->started("splash"), 1);
 }
 
 TEST(NoOutput, TheGameLogsOneLineAndPlaysOnSilent) {
@@ -287,6 +405,13 @@ TEST(NoOutput, TheGameLogsOneLineAndPlaysOnSilent) {
     EXPECT_TRUE(s.is_playing());
     s.stop();
     EXPECT_EQ(log.lines().size(), 1u);
+
+    // An output plugged in while the game runs is taken up.
+    output_device_event(SDL_AUDIODEVICEADDED);
+    world.frame(1.0f / 60.0f);
+    EXPECT_TRUE(device->is_open());
+    EXPECT_NE(log.last().find("Audio: a sound output opened; the sound plays on"), std::string::npos)
+        << log.last();
     world.set_audio_device(nullptr);
 }
 
