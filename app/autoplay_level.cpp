@@ -104,10 +104,17 @@ struct PlayVisit {
     bool last_break_reverse = false;
     Vec3 break_to{0.0f};
     bool fell = false;
+    double fell_at = -1.0;  // scene time the car was first seen fallen, while it is
     int pickups_left = -1;
     // The level's start, where the car turns back to from the ground's edge.
     Vec3 home{0.0f};
     std::string doing;  // what the bot is after, for the play-by-play when it changes
+    // A bot slower to react: the goal it drives at until it chooses again, and since when the crosshair
+    // has been red.
+    DriveGoal goal;
+    Ref<const SceneObject> goal_target;
+    double choose_at = -1.0;
+    double red_since = -1.0;
     // Free drive: the ramp piece driven at (from 1, the base), and when the ramp was done with.
     int ramp_piece = 0;
     double ramp_done_at = -1.0;
@@ -244,6 +251,15 @@ std::vector<AvoidZone> zones_to_avoid(const AutoplayContext& bot, const PlayVisi
     return zones;
 }
 
+/// Whether a point lies in a live blast, or so close to one that driving there means driving into it.
+bool in_live_blast(const AutoplayContext& bot, const PlayVisit& visit, Vec3 point) {
+    const FightTunables& tune = bot.tune().fight;
+    return std::any_of(visit.pads.begin(), visit.pads.end(), [&](const Pad& pad) {
+        return pad.lit_at >= 0.0 && bot.world().game_time() - pad.lit_at < tune.blast_live &&
+               ground_distance(pad.blast, point) < pad.blast_radius + tune.blast_margin;
+    });
+}
+
 /// Where an enemy will be when the car gets there, on a straight run at full speed.
 Vec3 intercept(const SceneObject& car, const SceneObject& enemy) {
     const Vec3 at = enemy.transform().position();
@@ -252,6 +268,19 @@ Vec3 intercept(const SceneObject& car, const SceneObject& enemy) {
     const float distance = ground_distance(at, car.transform().position());
     const float t = std::min(1.5f, distance / 30.0f);
     return at + body->velocity() * t;
+}
+
+/// Whether the run at a pad (its staging point, the pad, the way out) goes through a live blast.
+bool pad_run_in_blast(const AutoplayContext& bot, const PlayVisit& visit, const Pad& pad, Vec3 from) {
+    const FightTunables& tune = bot.tune().fight;
+    const Vec3 line = ground_direction(pad.blast, pad.at);
+    const Vec3 stage = pad.at - line * tune.pad_stage_distance;
+    // The way there from the car, every few metres, then through the pad and out.
+    const float way = ground_distance(from, stage);
+    for (float along = 0.0f; along < way; along += 3.0f)
+        if (in_live_blast(bot, visit, from + ground_direction(from, stage) * along)) return true;
+    return in_live_blast(bot, visit, stage) || in_live_blast(bot, visit, pad.at) ||
+           in_live_blast(bot, visit, pad.at + line * tune.pad_escape_distance);
 }
 
 /// Chooses what to drive at this frame, and says so when it changes.
@@ -319,15 +348,34 @@ DriveGoal choose_goal(AutoplayContext& bot, PlayVisit& visit, const CarView& vie
             car.transform().forward() + car.transform().right() * (home_side.x > 0.0f ? 1.5f : -1.5f);
         visit.break_to = visit.break_reverse ? position - car.transform().forward() * 20.0f
                                              : position + ground_direction(Vec3{0.0f}, aside) * 30.0f;
+        // Never backing into a live blast: driving off instead, to whichever side is clear of it.
+        if (visit.break_reverse && (in_live_blast(bot, visit, visit.break_to) ||
+                                    in_live_blast(bot, visit, position - car.transform().forward() * 8.0f))) {
+            visit.break_reverse = false;
+            visit.break_to = position + ground_direction(Vec3{0.0f}, aside) * 30.0f;
+        }
+        if (!visit.break_reverse && in_live_blast(bot, visit, visit.break_to)) {
+            const Vec3 other =
+                car.transform().forward() + car.transform().right() * (home_side.x > 0.0f ? -1.5f : 1.5f);
+            visit.break_to = position + ground_direction(Vec3{0.0f}, other) * 30.0f;
+        }
     }
-    if (now < visit.break_until) {
+    if (now < visit.escape_until) {
+        goal.point = visit.escape_to;
+        doing = "getting clear of the blast";
+    } else if (now < visit.break_until) {
         goal.point = visit.break_to;
         goal.reverse = visit.break_reverse;
         goal.target = touching;
         doing = visit.break_reverse ? "backing off for another run" : "driving off for another run";
-    } else if (now < visit.escape_until) {
-        goal.point = visit.escape_to;
-        doing = "getting clear of the blast";
+    } else if (visit.pad >= 0 && visit.pads[static_cast<std::size_t>(visit.pad)].lit_at < 0.0 &&
+               pad_run_in_blast(bot, visit, visit.pads[static_cast<std::size_t>(visit.pad)], position)) {
+        // The run at the pad goes through a live blast: it waits for another time.
+        visit.pad = -1;
+        goal.point =
+            target != nullptr ? intercept(car, *target) : position + car.transform().forward() * 10.0f;
+        goal.target = target;
+        doing = target != nullptr ? "ramming the " + short_name(target->name()) : "cruising";
     } else if (!enemy_close && visit.pad >= 0) {
         // Lining up with the pad on the blast's side, then through it and on, away from the blast.
         Pad& pad = visit.pads[static_cast<std::size_t>(visit.pad)];
@@ -370,7 +418,7 @@ DriveGoal choose_goal(AutoplayContext& bot, PlayVisit& visit, const CarView& vie
             goal.point = pickup->transform().position();
             doing = "picking up the " + pickup->tag();
         } else if (target != nullptr) {
-            goal.point = intercept(car, *target);
+            goal.point = tune.predicts ? intercept(car, *target) : target->transform().position();
             goal.target = target;
             doing = "ramming the " + short_name(target->name());
         } else {
@@ -395,6 +443,7 @@ void choose_pad(const AutoplayContext& bot, PlayVisit& visit, const CarView& vie
         const Pad& pad = visit.pads[i];
         const SceneObject* fuse = pad.fuse.get();
         if (!pad.reloads || pad.lit_at >= 0.0 || fuse == nullptr || !fuse->active_in_hierarchy()) continue;
+        if (pad_run_in_blast(bot, visit, pad, position)) continue;
         const float distance = ground_distance(pad.at, position);
         if (distance < best) {
             best = distance;
@@ -426,9 +475,22 @@ void fight(AutoplayContext& bot, PlayVisit& visit, Pilot& pilot, const CarView& 
         Pilot::release(world);
         return;
     }
-    if (view.rocket && view.crosshair && bot.click("/Canvas/HUD/Fire")) ++bot.record().rockets_fired;
-    choose_pad(bot, visit, view);
-    pilot.drive(world, *view.car, choose_goal(bot, visit, view), zones_to_avoid(bot, visit));
+    const double now = world.game_time();
+    const double reaction = bot.tune().fight.reaction;
+    if (!view.crosshair)
+        visit.red_since = -1.0;
+    else if (visit.red_since < 0.0)
+        visit.red_since = now;
+    if (view.rocket && view.crosshair && now - visit.red_since >= reaction && bot.click("/Canvas/HUD/Fire"))
+        ++bot.record().rockets_fired;
+    if (now >= visit.choose_at || reaction <= 0.0) {
+        choose_pad(bot, visit, view);
+        visit.goal = choose_goal(bot, visit, view);
+        visit.goal_target = visit.goal.target;
+        visit.choose_at = now + reaction;
+    }
+    visit.goal.target = visit.goal_target.get();
+    pilot.drive(world, *view.car, visit.goal, zones_to_avoid(bot, visit));
 }
 
 /// The end of a level: counted once, then the button a player presses next.
@@ -520,13 +582,25 @@ void drive_level(AutoplayContext& bot, PlayVisit& visit, Pilot& pilot) {
         bot.say("message: \"" + bot.text("/Canvas/Tutorial/Message") + "\"");
     }
     const CarView view = look_at_car(bot, visit);
-    // Off the ground and falling: the level is lost; the pause panel's restart starts it again.
-    if (view.car != nullptr && view.car->transform().position().y < bot.tune().run.fallen_below) {
-        if (!visit.fell) {
-            visit.fell = true;
-            bot.say("level " + std::to_string(level) + " lost: the car fell off the ground");
+    // Off the ground and falling: the car is put back at its start in a moment; when it is not, the level
+    // is lost and the pause panel's restart starts it again.
+    const bool fallen =
+        view.car != nullptr && view.car->transform().position().y < bot.tune().run.fallen_below;
+    if (!fallen && visit.fell_at >= 0.0) {
+        visit.fell_at = -1.0;
+        bot.say("the car is back at its start");
+    }
+    if (fallen) {
+        if (visit.fell_at < 0.0) {
+            visit.fell_at = bot.scene_time();
+            bot.say("the car fell off the ground");
         }
         Pilot::release(world);
+        if (bot.scene_time() - visit.fell_at < bot.tune().run.recovery_wait) return;
+        if (!visit.fell) {
+            visit.fell = true;
+            bot.say("level " + std::to_string(level) + " lost: the car was not put back");
+        }
         if (!shown(bot, "/Canvas/PausePanel")) {
             bot.click("/Canvas/HUD/Pause");
         } else if (record.tries[static_cast<std::size_t>(level)] > bot.tune().run.retries) {
