@@ -101,10 +101,10 @@ TEST(AutoplayRun, FromAFreshSaveTheBotWinsAllTenLevelsThenBuildsAndDrivesARamp) 
 }
 
 // The levels are not too soft: a player who only dismisses the hints and never touches the keys loses
-// every level from 3 on (destroyed, or out of time).
-TEST_F(Autoplay, AnIdlePlayerLosesEveryLevelFromThreeOn) {
+// every level from the second on (destroyed, or out of time).
+TEST_F(Autoplay, AnIdlePlayerLosesEveryLevelFromTheSecondOn) {
     start(RAMWAVE_CONTENT_DIR);
-    for (int level = 3; level <= 9; ++level) {
+    for (int level = 1; level <= 9; ++level) {
         SCOPED_TRACE("level " + std::to_string(level));
         store.set_int(keys::SelectedLevelIndex, level);
         world->set_time_scale(1.0f);  // as the fail panel's restart does

@@ -11,6 +11,7 @@
 
 #include "app/register_all_types.h"
 #include "game/keys.h"
+#include "play/drivers.h"
 #include "runtime/core/frame_driver.h"
 #include "runtime/core/world.h"
 #include "runtime/render/render_system.h"
@@ -28,6 +29,9 @@ struct DrawnScene {
     const char* scene;
     int enemies;  // Seleced_Vehicle_cars: the free drive spawns slots 0 to this
     int quality;
+    // The enemies hold back: level 0's Rattler rams the car round, and a crate that comes into view for
+    // the first time is uploaded then, once (what the game does meanwhile, tests/memory counts).
+    bool hold_enemies = false;
 };
 
 class DrawnFrame : public ::testing::TestWithParam<DrawnScene> {};
@@ -65,6 +69,9 @@ TEST_P(DrawnFrame, AllocatesNothingOfOurOwn) {
     // frames for the renderer's and the painter's own (uploads, the font, their scratch lists).
     auto& render_system = runtime::RenderSystem::of(world);
     render_system.set_backend(nullptr);
+    driver.step();  // the level spawns its enemies
+    if (c.hold_enemies)
+        for (EnemyDriver* enemy : find_all<EnemyDriver>()) enemy->brake_distance = 1.0e5f;
     driver.run_seconds(12.0);
     render_system.set_backend(renderer.get());
     for (int i = 0; i < 60; ++i) frame();
@@ -83,8 +90,8 @@ TEST_P(DrawnFrame, AllocatesNothingOfOurOwn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DrawnFrame,
-                         ::testing::Values(DrawnScene{"LevelMedium", "GamePlay", 0, 2},
-                                           DrawnScene{"LevelLow", "GamePlay", 0, 0},
+                         ::testing::Values(DrawnScene{"LevelMedium", "GamePlay", 0, 2, true},
+                                           DrawnScene{"LevelLow", "GamePlay", 0, 0, true},
                                            DrawnScene{"FreeDriveTenEnemies", "FreeModeScene", 9, 2},
                                            DrawnScene{"MainMenu", "MainMenu", 0, 2}),
                          [](const auto& test) { return std::string(test.param.name); });
