@@ -95,6 +95,7 @@ struct PlayVisit {
     double frozen_at = -1.0;  // real time the game last stood nearly still (a rocket's hit)
     // The pad being driven over, and the escape run after it.
     int pad = -1;
+    bool pad_lined_up = false;  // on its line, on the blast's side: driving over it
     Vec3 escape_to{0.0f};
     double escape_until = -1.0;
     // Pressed against an enemy without a new contact since: broken away from it until then.
@@ -223,10 +224,21 @@ void count_kills(AutoplayContext& bot, PlayVisit& visit, const CarView& car, boo
         if (pad.lit_at >= 0.0 || (fuse != nullptr && fuse->active_in_hierarchy())) continue;
         pad.lit_at = world.game_time();
         if (pad.reloads) ++record.fuses_lit;
-        bot.say("bomb pad " + pad.name + " lit" +
-                (car.car != nullptr && ground_distance(car.car->transform().position(), pad.at) < 6.0f
-                     ? " by the bot"
-                     : " by an enemy"));
+        const bool by_bot =
+            car.car != nullptr && ground_distance(car.car->transform().position(), pad.at) < 6.0f;
+        bot.say("bomb pad " + pad.name + " lit" + (by_bot ? " by the bot" : " by an enemy"));
+        // Lit on the way somewhere else, or near the car by an enemy: out of its blast at once, on along
+        // the pad's line (its blast lies behind the pad) or straight away from the blast.
+        if (car.car != nullptr) {
+            const FightTunables& tune = bot.tune().fight;
+            const Vec3 here = car.car->transform().position();
+            if (by_bot)
+                visit.escape_to = pad.at + ground_direction(pad.blast, pad.at) * tune.pad_escape_distance;
+            else if (ground_distance(here, pad.blast) < pad.blast_radius + tune.blast_margin)
+                visit.escape_to = here + ground_direction(pad.blast, here) * tune.pad_escape_distance;
+            if (by_bot || ground_distance(here, pad.blast) < pad.blast_radius + tune.blast_margin)
+                visit.escape_until = world.game_time() + tune.pad_escape_time;
+        }
     }
 }
 
@@ -246,7 +258,10 @@ std::vector<AvoidZone> zones_to_avoid(const AutoplayContext& bot, const PlayVisi
         if (live || unlit_plain) zones.push_back({pad.blast, pad.blast_radius + tune.blast_margin});
         // Other pads are driven round: lit from the wrong side, their blast goes off ahead of the car.
         const bool chosen = visit.pad >= 0 && &visit.pads[static_cast<std::size_t>(visit.pad)] == &pad;
-        if (pad.lit_at < 0.0 && pad.reloads && !chosen) zones.push_back({pad.at, tune.pad_keep_off});
+        // The chosen one too, until the car is lined up with it: lit on the way to its run-up, its blast
+        // would go off ahead.
+        if (pad.lit_at < 0.0 && pad.reloads && (!chosen || !visit.pad_lined_up))
+            zones.push_back({pad.at, tune.pad_keep_off});
     }
     return zones;
 }
@@ -390,9 +405,11 @@ DriveGoal choose_goal(AutoplayContext& bot, PlayVisit& visit, const CarView& vie
             goal.point = visit.escape_to;
             doing = "getting clear of the blast";
         } else if (along < -1.0f && across < tune.pad_line_width + 0.25f * -along) {
+            visit.pad_lined_up = true;
             goal.point = pad.at + line * tune.pad_escape_distance;
             doing = "driving over bomb pad " + pad.name;
         } else {
+            visit.pad_lined_up = false;
             goal.point = pad.at - line * tune.pad_stage_distance;
             doing = "lining up with bomb pad " + pad.name;
         }
