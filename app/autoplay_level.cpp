@@ -498,7 +498,17 @@ void fight(AutoplayContext& bot, PlayVisit& visit, Pilot& pilot, const CarView& 
         visit.red_since = -1.0;
     else if (visit.red_since < 0.0)
         visit.red_since = now;
-    if (view.rocket && view.crosshair && now - visit.red_since >= reaction && bot.click("/Canvas/HUD/Fire"))
+    // A rocket is not spent on the enemy about to be rammed when its bar shows it nearly gone.
+    const SceneObject* rammed = visit.goal_target.get();
+    const auto* rammed_health = rammed != nullptr ? rammed->get_component<HealthBar>() : nullptr;
+    const bool finishing =
+        rammed_health != nullptr && rammed_health->maximum > 0 &&
+        static_cast<float>(rammed_health->Value()) <
+            bot.tune().fight.ram_finish_below * static_cast<float>(rammed_health->maximum) &&
+        ground_distance(rammed->transform().position(), view.car->transform().position()) <
+            bot.tune().fight.ram_finish_distance;
+    if (view.rocket && view.crosshair && !finishing && now - visit.red_since >= reaction &&
+        bot.click("/Canvas/HUD/Fire"))
         ++bot.record().rockets_fired;
     if (now >= visit.choose_at || reaction <= 0.0) {
         choose_pad(bot, visit, view);

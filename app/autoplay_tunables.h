@@ -99,6 +99,10 @@ struct FightTunables {
     float blast_margin = 3.5f;
     /// An enemy this close to an unlit fuse may light it: its blast ground is kept clear of meanwhile.
     float fuse_threat_distance = 15.0f;
+    /// The enemy being rammed is finished by ramming, not with a rocket, when its bar shows less than
+    /// this share of its health and it is this close.
+    float ram_finish_below = 0.35f;
+    float ram_finish_distance = 30.0f;
     /// A slower player: what it sees reaches its hands this many seconds late (it chooses what to do no
     /// more often, and fires once the crosshair has been red that long); 0 at once.
     double reaction = 0.0;
