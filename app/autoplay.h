@@ -67,6 +67,7 @@ public:
     runtime::World& world() const { return m_world; }
     RunRecord& record() { return m_record; }
     const Tunables& tune() const { return m_tune; }
+    Tunables& tune() { return m_tune; }
     /// Real seconds since the active scene was loaded.
     double scene_time() const { return m_world.real_time() - m_scene_started; }
     /// A counter the driver may use for its progress; 0 when a scene starts.

@@ -72,6 +72,9 @@ const CLI::Validator k_seed_check(
     },
     "");
 
+/// The handicapped bot's reaction time, in seconds.
+constexpr double k_handicap_reaction = 0.25;
+
 const CLI::Validator k_seconds_check(
     [](std::string& text) {
         double value = 0.0;
@@ -185,6 +188,8 @@ void print_run_summary(std::ostream& out, const runtime::World& world, const Aut
     out << "\nsummary\n";
     out << "  outcome:     " << outcome_of(world, bot, options, watch) << "\n";
     out << "  seed:        " << options.seed << "\n";
+    out << "  difficulty:  " << game::difficulty_name(options.difficulty)
+        << (options.handicapped ? ", handicapped bot" : "") << "\n";
     out << "  frames:      " << world.frame_count() << "\n";
     out << "  time:        " << fixed(simulated, 2) << " s simulated (" << fixed(world.game_time(), 2)
         << " s game) in " << fixed(wall, 3) << " s wall";
@@ -260,8 +265,21 @@ int run_autoplay(const AutoplayOptions& options, std::ostream& out, std::ostream
     live = world.get();
     if (event_log) world->set_analytics_backend(event_log.get());
 
+    // The enemies read the difficulty when they start; the process's options are put back afterwards.
+    struct KeptOptions {
+        game::Options before = game::options();
+        KeptOptions(const KeptOptions&) = delete;
+        KeptOptions& operator=(const KeptOptions&) = delete;
+        KeptOptions() = default;
+        ~KeptOptions() { game::options() = before; }
+    } kept;
+    game::options().difficulty = options.difficulty;
     AutoplayContext bot(*world, say, options.seed);
     bot.record().level_limit = options.levels;
+    if (options.handicapped) {
+        bot.tune().fight.reaction = k_handicap_reaction;
+        bot.tune().fight.predicts = false;
+    }
     world->set_audio_device(&music);
     RunWatch watch;
     watch_world(*world, bot, say, options.verbose, watch);
@@ -315,6 +333,17 @@ void add_autoplay_command(CLI::App& root, CommandRunner& runner) {
         ->type_name("N")
         ->default_str("10")
         ->check(CLI::Range(1, 10));
+    command
+        ->add_option_function<std::string>(
+            "--difficulty",
+            [options](const std::string& text) { game::parse_difficulty(text, options->difficulty); },
+            "How hard the enemies fight: easy, normal or hard")
+        ->type_name("D")
+        ->default_str("normal")
+        ->check(CLI::IsMember({"easy", "normal", "hard"}));
+    command->add_flag("--handicapped", options->handicapped,
+                      "A slower bot: it reacts 250 ms late and rams at where an enemy is, not where it will "
+                      "be");
     command->add_flag("--realtime", options->realtime,
                       "Pace frames on the real clock instead of simulating time");
     command->add_flag("-v,--verbose", options->verbose, "Also print every engine log line");

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/command.h"
+#include "game/options.h"
 
 namespace rw::app {
 
@@ -19,6 +20,10 @@ struct AutoplayOptions {
     int levels = 10;        ///< end the run after this many levels won; 10: all, then the ramp and free drive
     bool realtime = false;  ///< pace frames on the real clock instead of simulating time
     bool verbose = false;   ///< also print every engine log line
+    /// How hard the enemies fight.
+    game::Difficulty difficulty = game::Difficulty::Normal;
+    /// A slower bot: it reacts 250 ms late and aims its rams at where an enemy is, not where it will be.
+    bool handicapped = false;
 };
 
 /// The largest --max-seconds, a day.

@@ -95,6 +95,7 @@ struct PlayVisit {
     double frozen_at = -1.0;  // real time the game last stood nearly still (a rocket's hit)
     // The pad being driven over, and the escape run after it.
     int pad = -1;
+    bool pad_lined_up = false;  // on its line, on the blast's side: driving over it
     Vec3 escape_to{0.0f};
     double escape_until = -1.0;
     // Pressed against an enemy without a new contact since: broken away from it until then.
@@ -104,10 +105,17 @@ struct PlayVisit {
     bool last_break_reverse = false;
     Vec3 break_to{0.0f};
     bool fell = false;
+    double fell_at = -1.0;  // scene time the car was first seen fallen, while it is
     int pickups_left = -1;
     // The level's start, where the car turns back to from the ground's edge.
     Vec3 home{0.0f};
     std::string doing;  // what the bot is after, for the play-by-play when it changes
+    // A bot slower to react: the goal it drives at until it chooses again, and since when the crosshair
+    // has been red.
+    DriveGoal goal;
+    Ref<const SceneObject> goal_target;
+    double choose_at = -1.0;
+    double red_since = -1.0;
     // Free drive: the ramp piece driven at (from 1, the base), and when the ramp was done with.
     int ramp_piece = 0;
     double ramp_done_at = -1.0;
@@ -216,10 +224,21 @@ void count_kills(AutoplayContext& bot, PlayVisit& visit, const CarView& car, boo
         if (pad.lit_at >= 0.0 || (fuse != nullptr && fuse->active_in_hierarchy())) continue;
         pad.lit_at = world.game_time();
         if (pad.reloads) ++record.fuses_lit;
-        bot.say("bomb pad " + pad.name + " lit" +
-                (car.car != nullptr && ground_distance(car.car->transform().position(), pad.at) < 6.0f
-                     ? " by the bot"
-                     : " by an enemy"));
+        const bool by_bot =
+            car.car != nullptr && ground_distance(car.car->transform().position(), pad.at) < 6.0f;
+        bot.say("bomb pad " + pad.name + " lit" + (by_bot ? " by the bot" : " by an enemy"));
+        // Lit on the way somewhere else, or near the car by an enemy: out of its blast at once, on along
+        // the pad's line (its blast lies behind the pad) or straight away from the blast.
+        if (car.car != nullptr) {
+            const FightTunables& tune = bot.tune().fight;
+            const Vec3 here = car.car->transform().position();
+            if (by_bot)
+                visit.escape_to = pad.at + ground_direction(pad.blast, pad.at) * tune.pad_escape_distance;
+            else if (ground_distance(here, pad.blast) < pad.blast_radius + tune.blast_margin)
+                visit.escape_to = here + ground_direction(pad.blast, here) * tune.pad_escape_distance;
+            if (by_bot || ground_distance(here, pad.blast) < pad.blast_radius + tune.blast_margin)
+                visit.escape_until = world.game_time() + tune.pad_escape_time;
+        }
     }
 }
 
@@ -239,9 +258,21 @@ std::vector<AvoidZone> zones_to_avoid(const AutoplayContext& bot, const PlayVisi
         if (live || unlit_plain) zones.push_back({pad.blast, pad.blast_radius + tune.blast_margin});
         // Other pads are driven round: lit from the wrong side, their blast goes off ahead of the car.
         const bool chosen = visit.pad >= 0 && &visit.pads[static_cast<std::size_t>(visit.pad)] == &pad;
-        if (pad.lit_at < 0.0 && pad.reloads && !chosen) zones.push_back({pad.at, tune.pad_keep_off});
+        // The chosen one too, until the car is lined up with it: lit on the way to its run-up, its blast
+        // would go off ahead.
+        if (pad.lit_at < 0.0 && pad.reloads && (!chosen || !visit.pad_lined_up))
+            zones.push_back({pad.at, tune.pad_keep_off});
     }
     return zones;
+}
+
+/// Whether a point lies in a live blast, or so close to one that driving there means driving into it.
+bool in_live_blast(const AutoplayContext& bot, const PlayVisit& visit, Vec3 point) {
+    const FightTunables& tune = bot.tune().fight;
+    return std::any_of(visit.pads.begin(), visit.pads.end(), [&](const Pad& pad) {
+        return pad.lit_at >= 0.0 && bot.world().game_time() - pad.lit_at < tune.blast_live &&
+               ground_distance(pad.blast, point) < pad.blast_radius + tune.blast_margin;
+    });
 }
 
 /// Where an enemy will be when the car gets there, on a straight run at full speed.
@@ -254,45 +285,53 @@ Vec3 intercept(const SceneObject& car, const SceneObject& enemy) {
     return at + body->velocity() * t;
 }
 
-/// The enemies the level spawned that are still about, and the one to go for.
-struct EnemySight {
-    std::vector<SceneObject*> enemies;
-    /// The nearest enemy, weighed by how far off the nose it is; null when none is about.
-    SceneObject* target = nullptr;
-    /// The distance to the nearest enemy of all.
-    float nearest = 1.0e9f;
-    /// The target is close and ahead: rammed whatever else there is to do.
-    bool close = false;
-};
-
-EnemySight sight_enemies(const FightTunables& tune, const PlayVisit& visit, const SceneObject& car) {
-    const Vec3 position = car.transform().position();
-    EnemySight sight;
-    for (const Watched& w : visit.watched)
-        if (SceneObject* enemy = w.enemy.get(); enemy != nullptr && enemy->active_in_hierarchy())
-            sight.enemies.push_back(enemy);
-    float best = 0.0f;
-    for (SceneObject* enemy : sight.enemies) {
-        const Vec3 at = enemy->transform().position();
-        const float distance = ground_distance(at, position);
-        sight.nearest = std::min(sight.nearest, distance);
-        const float cost = distance + off_nose(car, at) * tune.target_metres_per_degree;
-        if (sight.target == nullptr || cost < best) {
-            best = cost;
-            sight.target = enemy;
-        }
-    }
-    sight.close =
-        sight.target != nullptr &&
-        ground_distance(sight.target->transform().position(), position) < tune.ram_anyway_distance &&
-        off_nose(car, sight.target->transform().position()) < tune.ram_anyway_angle;
-    return sight;
+/// Whether the run at a pad (its staging point, the pad, the way out) goes through a live blast.
+bool pad_run_in_blast(const AutoplayContext& bot, const PlayVisit& visit, const Pad& pad, Vec3 from) {
+    const FightTunables& tune = bot.tune().fight;
+    const Vec3 line = ground_direction(pad.blast, pad.at);
+    const Vec3 stage = pad.at - line * tune.pad_stage_distance;
+    // The way there from the car, every few metres, then through the pad and out.
+    const float way = ground_distance(from, stage);
+    for (float along = 0.0f; along < way; along += 3.0f)
+        if (in_live_blast(bot, visit, from + ground_direction(from, stage) * along)) return true;
+    return in_live_blast(bot, visit, stage) || in_live_blast(bot, visit, pad.at) ||
+           in_live_blast(bot, visit, pad.at + line * tune.pad_escape_distance);
 }
 
-/// The enemy the car is pressed against (close and at nearly its speed), or null; the last such one.
-const SceneObject* pressed_enemy(const FightTunables& tune, const std::vector<SceneObject*>& enemies,
-                                 const SceneObject& car) {
+/// Chooses what to drive at this frame, and says so when it changes.
+DriveGoal choose_goal(AutoplayContext& bot, PlayVisit& visit, const CarView& view) {
+    const FightTunables& tune = bot.tune().fight;
+    const SceneObject& car = *view.car;
     const Vec3 position = car.transform().position();
+    const double now = bot.world().game_time();
+    std::string doing;
+    DriveGoal goal;
+
+    // The nearest enemy, weighed by how far off the nose it is.
+    // The enemies the level spawned, those still about.
+    std::vector<SceneObject*> enemies;
+    for (const Watched& w : visit.watched)
+        if (SceneObject* enemy = w.enemy.get(); enemy != nullptr && enemy->active_in_hierarchy())
+            enemies.push_back(enemy);
+    SceneObject* target = nullptr;
+    float best = 0.0f;
+    float nearest = 1.0e9f;
+    for (SceneObject* enemy : enemies) {
+        const Vec3 at = enemy->transform().position();
+        const float distance = ground_distance(at, position);
+        nearest = std::min(nearest, distance);
+        const float cost = distance + off_nose(car, at) * tune.target_metres_per_degree;
+        if (target == nullptr || cost < best) {
+            best = cost;
+            target = enemy;
+        }
+    }
+    const bool enemy_close =
+        target != nullptr &&
+        ground_distance(target->transform().position(), position) < tune.ram_anyway_distance &&
+        off_nose(car, target->transform().position()) < tune.ram_anyway_angle;
+
+    // Pressed against an enemy, the contact does no more harm: some room for a new run at it.
     const SceneObject* touching = nullptr;
     for (SceneObject* enemy : enemies) {
         const auto* body = enemy->get_component<RigidBody>();
@@ -302,15 +341,6 @@ const SceneObject* pressed_enemy(const FightTunables& tune, const std::vector<Sc
         if (slow && ground_distance(enemy->transform().position(), position) < tune.pressed_distance)
             touching = enemy;
     }
-    return touching;
-}
-
-/// Pressed against an enemy, the contact does no more harm: some room for a new run at it. Times how long
-/// the car has been pressed and, past the limit, plans the break: where to and whether in reverse.
-void plan_break(const FightTunables& tune, PlayVisit& visit, const CarView& view, const SceneObject* touching,
-                double now) {
-    const SceneObject& car = *view.car;
-    const Vec3 position = car.transform().position();
     if (touching == nullptr) {
         visit.pressed_since = -1.0;
     } else if (visit.pressed_since < 0.0) {
@@ -333,88 +363,85 @@ void plan_break(const FightTunables& tune, PlayVisit& visit, const CarView& view
             car.transform().forward() + car.transform().right() * (home_side.x > 0.0f ? 1.5f : -1.5f);
         visit.break_to = visit.break_reverse ? position - car.transform().forward() * 20.0f
                                              : position + ground_direction(Vec3{0.0f}, aside) * 30.0f;
-    }
-}
-
-/// Lining up with the chosen pad on the blast's side, then through it and on, away from the blast; once
-/// it is lit, getting clear. Sets the goal's point and returns what the bot is doing.
-std::string drive_at_pad(const FightTunables& tune, PlayVisit& visit, Vec3 position, double now,
-                         DriveGoal& goal) {
-    Pad& pad = visit.pads[static_cast<std::size_t>(visit.pad)];
-    const Vec3 line = ground_direction(pad.blast, pad.at);
-    const Vec3 offset = position - pad.at;
-    const float along = glm::dot(offset, line);
-    const float across = std::abs(offset.x * line.z - offset.z * line.x);
-    if (pad.lit_at >= 0.0) {
-        visit.escape_to = pad.at + line * tune.pad_escape_distance;
-        visit.escape_until = now + tune.pad_escape_time;
-        visit.pad = -1;
-        goal.point = visit.escape_to;
-        return "getting clear of the blast";
-    }
-    if (along < -1.0f && across < tune.pad_line_width + 0.25f * -along) {
-        goal.point = pad.at + line * tune.pad_escape_distance;
-        return "driving over bomb pad " + pad.name;
-    }
-    goal.point = pad.at - line * tune.pad_stage_distance;
-    return "lining up with bomb pad " + pad.name;
-}
-
-/// A pick-up worth the detour while the enemies are not on the bumper: one the car lacks, in range and
-/// nearer than any enemy; the nearest such. Null when there is none.
-SceneObject* wanted_pickup(const FightTunables& tune, const PlayVisit& visit, const CarView& view,
-                           const EnemySight& sight) {
-    if (sight.close) return nullptr;
-    const Vec3 position = view.car->transform().position();
-    SceneObject* pickup = nullptr;
-    float pickup_distance = tune.pickup_range;
-    for (const Ref<SceneObject>& ref : visit.pickups) {
-        SceneObject* p = ref.get();
-        if (p == nullptr || !p->active_in_hierarchy()) continue;
-        const bool wanted = (p->compare_tag("PowerUp") && !view.boost) ||
-                            (p->compare_tag("Shield") && !view.shield) ||
-                            (p->compare_tag("BoostPower") && view.health < tune.repair_below);
-        const float distance = ground_distance(p->transform().position(), position);
-        if (wanted && distance < pickup_distance && distance < sight.nearest) {
-            pickup = p;
-            pickup_distance = distance;
+        // Never backing into a live blast: driving off instead, to whichever side is clear of it.
+        if (visit.break_reverse && (in_live_blast(bot, visit, visit.break_to) ||
+                                    in_live_blast(bot, visit, position - car.transform().forward() * 8.0f))) {
+            visit.break_reverse = false;
+            visit.break_to = position + ground_direction(Vec3{0.0f}, aside) * 30.0f;
+        }
+        if (!visit.break_reverse && in_live_blast(bot, visit, visit.break_to)) {
+            const Vec3 other =
+                car.transform().forward() + car.transform().right() * (home_side.x > 0.0f ? -1.5f : 1.5f);
+            visit.break_to = position + ground_direction(Vec3{0.0f}, other) * 30.0f;
         }
     }
-    return pickup;
-}
-
-/// Chooses what to drive at this frame, and says so when it changes.
-DriveGoal choose_goal(AutoplayContext& bot, PlayVisit& visit, const CarView& view) {
-    const FightTunables& tune = bot.tune().fight;
-    const SceneObject& car = *view.car;
-    const Vec3 position = car.transform().position();
-    const double now = bot.world().game_time();
-    std::string doing;
-    DriveGoal goal;
-
-    const EnemySight sight = sight_enemies(tune, visit, car);
-    const SceneObject* touching = pressed_enemy(tune, sight.enemies, car);
-    plan_break(tune, visit, view, touching, now);
-    if (now < visit.break_until) {
+    if (now < visit.escape_until) {
+        goal.point = visit.escape_to;
+        doing = "getting clear of the blast";
+    } else if (now < visit.break_until) {
         goal.point = visit.break_to;
         goal.reverse = visit.break_reverse;
         goal.target = touching;
         doing = visit.break_reverse ? "backing off for another run" : "driving off for another run";
-    } else if (now < visit.escape_until) {
-        goal.point = visit.escape_to;
-        doing = "getting clear of the blast";
-    } else if (!sight.close && visit.pad >= 0) {
-        doing = drive_at_pad(tune, visit, position, now, goal);
-    } else if (SceneObject* pickup = wanted_pickup(tune, visit, view, sight)) {
-        goal.point = pickup->transform().position();
-        doing = "picking up the " + pickup->tag();
-    } else if (sight.target != nullptr) {
-        goal.point = intercept(car, *sight.target);
-        goal.target = sight.target;
-        doing = "ramming the " + short_name(sight.target->name());
+    } else if (visit.pad >= 0 && visit.pads[static_cast<std::size_t>(visit.pad)].lit_at < 0.0 &&
+               pad_run_in_blast(bot, visit, visit.pads[static_cast<std::size_t>(visit.pad)], position)) {
+        // The run at the pad goes through a live blast: it waits for another time.
+        visit.pad = -1;
+        goal.point =
+            target != nullptr ? intercept(car, *target) : position + car.transform().forward() * 10.0f;
+        goal.target = target;
+        doing = target != nullptr ? "ramming the " + short_name(target->name()) : "cruising";
+    } else if (!enemy_close && visit.pad >= 0) {
+        // Lining up with the pad on the blast's side, then through it and on, away from the blast.
+        Pad& pad = visit.pads[static_cast<std::size_t>(visit.pad)];
+        const Vec3 line = ground_direction(pad.blast, pad.at);
+        const Vec3 offset = position - pad.at;
+        const float along = glm::dot(offset, line);
+        const float across = std::abs(offset.x * line.z - offset.z * line.x);
+        if (pad.lit_at >= 0.0) {
+            visit.escape_to = pad.at + line * tune.pad_escape_distance;
+            visit.escape_until = now + tune.pad_escape_time;
+            visit.pad = -1;
+            goal.point = visit.escape_to;
+            doing = "getting clear of the blast";
+        } else if (along < -1.0f && across < tune.pad_line_width + 0.25f * -along) {
+            visit.pad_lined_up = true;
+            goal.point = pad.at + line * tune.pad_escape_distance;
+            doing = "driving over bomb pad " + pad.name;
+        } else {
+            visit.pad_lined_up = false;
+            goal.point = pad.at - line * tune.pad_stage_distance;
+            doing = "lining up with bomb pad " + pad.name;
+        }
     } else {
-        goal.point = position + car.transform().forward() * 10.0f;
-        doing = "cruising";
+        // A pick-up worth the detour while the enemies are not on the bumper.
+        SceneObject* pickup = nullptr;
+        float pickup_distance = tune.pickup_range;
+        if (!enemy_close) {
+            for (const Ref<SceneObject>& ref : visit.pickups) {
+                SceneObject* p = ref.get();
+                if (p == nullptr || !p->active_in_hierarchy()) continue;
+                const bool wanted = (p->compare_tag("PowerUp") && !view.boost) ||
+                                    (p->compare_tag("Shield") && !view.shield) ||
+                                    (p->compare_tag("BoostPower") && view.health < tune.repair_below);
+                const float distance = ground_distance(p->transform().position(), position);
+                if (wanted && distance < pickup_distance && distance < nearest) {
+                    pickup = p;
+                    pickup_distance = distance;
+                }
+            }
+        }
+        if (pickup != nullptr) {
+            goal.point = pickup->transform().position();
+            doing = "picking up the " + pickup->tag();
+        } else if (target != nullptr) {
+            goal.point = tune.predicts ? intercept(car, *target) : target->transform().position();
+            goal.target = target;
+            doing = "ramming the " + short_name(target->name());
+        } else {
+            goal.point = position + car.transform().forward() * 10.0f;
+            doing = "cruising";
+        }
     }
     if (doing != visit.doing) {
         visit.doing = doing;
@@ -433,6 +460,7 @@ void choose_pad(const AutoplayContext& bot, PlayVisit& visit, const CarView& vie
         const Pad& pad = visit.pads[i];
         const SceneObject* fuse = pad.fuse.get();
         if (!pad.reloads || pad.lit_at >= 0.0 || fuse == nullptr || !fuse->active_in_hierarchy()) continue;
+        if (pad_run_in_blast(bot, visit, pad, position)) continue;
         const float distance = ground_distance(pad.at, position);
         if (distance < best) {
             best = distance;
@@ -464,9 +492,32 @@ void fight(AutoplayContext& bot, PlayVisit& visit, Pilot& pilot, const CarView& 
         Pilot::release(world);
         return;
     }
-    if (view.rocket && view.crosshair && bot.click("/Canvas/HUD/Fire")) ++bot.record().rockets_fired;
-    choose_pad(bot, visit, view);
-    pilot.drive(world, *view.car, choose_goal(bot, visit, view), zones_to_avoid(bot, visit));
+    const double now = world.game_time();
+    const double reaction = bot.tune().fight.reaction;
+    if (!view.crosshair)
+        visit.red_since = -1.0;
+    else if (visit.red_since < 0.0)
+        visit.red_since = now;
+    // A rocket is not spent on the enemy about to be rammed when its bar shows it nearly gone.
+    const SceneObject* rammed = visit.goal_target.get();
+    const auto* rammed_health = rammed != nullptr ? rammed->get_component<HealthBar>() : nullptr;
+    const bool finishing =
+        rammed_health != nullptr && rammed_health->maximum > 0 &&
+        static_cast<float>(rammed_health->Value()) <
+            bot.tune().fight.ram_finish_below * static_cast<float>(rammed_health->maximum) &&
+        ground_distance(rammed->transform().position(), view.car->transform().position()) <
+            bot.tune().fight.ram_finish_distance;
+    if (view.rocket && view.crosshair && !finishing && now - visit.red_since >= reaction &&
+        bot.click("/Canvas/HUD/Fire"))
+        ++bot.record().rockets_fired;
+    if (now >= visit.choose_at || reaction <= 0.0) {
+        choose_pad(bot, visit, view);
+        visit.goal = choose_goal(bot, visit, view);
+        visit.goal_target = visit.goal.target;
+        visit.choose_at = now + reaction;
+    }
+    visit.goal.target = visit.goal_target.get();
+    pilot.drive(world, *view.car, visit.goal, zones_to_avoid(bot, visit));
 }
 
 /// The end of a level: counted once, then the button a player presses next.
@@ -558,13 +609,25 @@ void drive_level(AutoplayContext& bot, PlayVisit& visit, Pilot& pilot) {
         bot.say("message: \"" + bot.text("/Canvas/Tutorial/Message") + "\"");
     }
     const CarView view = look_at_car(bot, visit);
-    // Off the ground and falling: the level is lost; the pause panel's restart starts it again.
-    if (view.car != nullptr && view.car->transform().position().y < bot.tune().run.fallen_below) {
-        if (!visit.fell) {
-            visit.fell = true;
-            bot.say("level " + std::to_string(level) + " lost: the car fell off the ground");
+    // Off the ground and falling: the car is put back at its start in a moment; when it is not, the level
+    // is lost and the pause panel's restart starts it again.
+    const bool fallen =
+        view.car != nullptr && view.car->transform().position().y < bot.tune().run.fallen_below;
+    if (!fallen && visit.fell_at >= 0.0) {
+        visit.fell_at = -1.0;
+        bot.say("the car is back at its start");
+    }
+    if (fallen) {
+        if (visit.fell_at < 0.0) {
+            visit.fell_at = bot.scene_time();
+            bot.say("the car fell off the ground");
         }
         Pilot::release(world);
+        if (bot.scene_time() - visit.fell_at < bot.tune().run.recovery_wait) return;
+        if (!visit.fell) {
+            visit.fell = true;
+            bot.say("level " + std::to_string(level) + " lost: the car was not put back");
+        }
         if (!shown(bot, "/Canvas/PausePanel")) {
             bot.click("/Canvas/HUD/Pause");
         } else if (record.tries[static_cast<std::size_t>(level)] > bot.tune().run.retries) {

@@ -144,10 +144,15 @@ void Pilot::drive(runtime::World& world, const SceneObject& car, const DriveGoal
         look(car, goal, avoid);
         // Where the car will be in a moment at this speed: no ground there, it heads back.
         const auto* body = car.get_component<RigidBody>();
-        const Vec3 ahead = position + (body != nullptr ? body->velocity() : Vec3{0.0f}) * m_tune.edge_time +
-                           Vec3{0.0f, 2.0f, 0.0f};
+        // Crawling, it looks at least `edge_reach` ahead of its way: a car rammed towards the edge slides.
+        const Vec3 velocity = body != nullptr ? flat(body->velocity()) : Vec3{0.0f};
+        const float moving = glm::length(velocity);
+        const Vec3 way = moving > 1.0e-3f ? velocity / moving : nose;
+        const Vec3 ahead =
+            position + way * std::max(moving * m_tune.edge_time, m_tune.edge_reach) + Vec3{0.0f, 2.0f, 0.0f};
         const auto ground = physics::raycast(ahead, k_down, 2.0f + m_tune.ground_drop);
-        view.edge = std::abs(speed) > 2.0f && (!ground || ground->point.y < position.y - m_tune.ground_drop);
+        view.edge =
+            moving > m_tune.edge_speed && (!ground || ground->point.y < position.y - m_tune.ground_drop);
     }
     if (view.edge) {
         // Towards the start, nose or tail first, whichever faces it: against a push, too.

@@ -28,6 +28,9 @@ struct DrivingTunables {
     /// Where the car will be this many seconds on at its speed must have ground under it; otherwise it
     /// drives back towards the start, nose or tail first.
     float edge_time = 1.6f;
+    /// ... and at least this far along its way, at any speed above `edge_speed`.
+    float edge_reach = 3.0f;
+    float edge_speed = 0.5f;
     /// Down probes along a heading: at these fractions of its clear distance.
     std::array<float, 4> edge_probe_fractions{0.25f, 0.5f, 0.75f, 1.0f};
     /// Cost of turning away from the goal, per degree, against cost of a blocked heading (0 clear ... 1).
@@ -96,13 +99,25 @@ struct FightTunables {
     float blast_margin = 3.5f;
     /// An enemy this close to an unlit fuse may light it: its blast ground is kept clear of meanwhile.
     float fuse_threat_distance = 15.0f;
+    /// The enemy being rammed is finished by ramming, not with a rocket, when its bar shows less than
+    /// this share of its health and it is this close.
+    float ram_finish_below = 0.35f;
+    float ram_finish_distance = 30.0f;
+    /// A slower player: what it sees reaches its hands this many seconds late (it chooses what to do no
+    /// more often, and fires once the crosshair has been red that long); 0 at once.
+    double reaction = 0.0;
+    /// Whether it aims a ram at where the enemy will be, or only at where it is.
+    bool predicts = true;
 };
 
 struct RunTunables {
     /// A lost level is tried again this many times before the bot gives up on the run.
     int retries = 3;
-    /// A car below this height has fallen off the ground: the level is restarted.
+    /// A car below this height has fallen off the ground.
     float fallen_below = -4.0f;
+    /// A fallen car is put back at its start by the game; the bot waits this long for it before it
+    /// restarts the level.
+    double recovery_wait = 6.0;
     /// A level that has not ended after this many seconds is stuck.
     double level_give_up = 900.0;
     /// Free drive: the highest enemy slot chosen (0-based), and how long the bot drives among them.

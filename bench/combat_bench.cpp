@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -324,6 +325,37 @@ void BM_CombatFrameHooks(benchmark::State& state) {
 BENCHMARK(BM_CombatFrameHooks)->Unit(benchmark::kNanosecond);
 
 BENCHMARK(BM_LevelFrameCombatAddedCost)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(3.0);
+
+// What the enemies' driving costs a frame: the level frame of ten enemies ramming the player (a live blast
+// in the arena), run as the game runs it; each frame, every EnemyDriver's update is called once more and
+// only those calls are timed. Their phases go round as in play (runs, contacts, break-aways, their looks
+// for the water's edge and for blasts). One iteration is one frame; `us_per_enemy` is the mean cost of
+// one enemy's update.
+void BM_EnemyDriving(benchmark::State& state) {
+    std::unique_ptr<LevelFrame> level;
+    std::vector<EnemyDriver*> drivers;
+    long iterations = 0;
+    double timed = 0.0;
+    for (auto _ : state) {
+        if (iterations % 600 == 0) {
+            level.reset();
+            level = std::make_unique<LevelFrame>(true);
+            level->bench.world->frame(k_frame);
+            drivers = find_all<EnemyDriver>();
+        }
+        level->bench.world->frame(k_frame);
+        const auto begin = std::chrono::steady_clock::now();
+        for (EnemyDriver* driver : drivers) driver->on_update();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        timed += seconds;
+        state.SetIterationTime(seconds);
+        ++iterations;
+    }
+    state.counters["us_per_enemy"] = timed / static_cast<double>(iterations) /
+                                     static_cast<double>(std::max<std::size_t>(drivers.size(), 1)) * 1e6;
+}
+BENCHMARK(BM_EnemyDriving)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 }  // namespace
 

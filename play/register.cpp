@@ -37,6 +37,7 @@ void register_types() {
     registry.component<ImageHandler>("ImageHandler");
     registry.component<Free_Mode_GameManager>("Free_Mode_GameManager");
     registry.component<PlayerDriver>("PlayerDriver");
+    registry.record<EnemyTier>("EnemyTier");
     registry.component<EnemyDriver>("EnemyDriver");
     registry.component<CarRecovery>("CarRecovery");
     registry.component<DrivingEffects>("DrivingEffects");

@@ -16,6 +16,7 @@
 
 #include "app/autoplay.h"
 #include "app/autoplay_command.h"
+#include "game/options.h"
 #include "tests/play/level_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -102,11 +103,49 @@ TEST(AutoplayRun, FromAFreshSaveTheBotWinsAllTenLevelsThenBuildsAndDrivesARamp) 
     EXPECT_GE(bomb, 1);
 }
 
+// Every level winnable: on Hard with the bot's own driving, and on Normal by a slower bot (250 ms late,
+// ramming at where an enemy is, not where it will be). The summary names the difficulty played.
+TEST(AutoplayRun, TheBotWinsAllTenLevelsOnHardAndHandicappedOnNormal) {
+    struct Case {
+        game::Difficulty difficulty;
+        bool handicapped;
+        const char* summary;
+    };
+    for (const Case& c : {Case{game::Difficulty::Hard, false, "difficulty:  hard\n"},
+                          Case{game::Difficulty::Normal, true, "difficulty:  normal, handicapped bot\n"}}) {
+        SCOPED_TRACE(c.summary);
+        rw::app::AutoplayOptions options;
+        options.difficulty = c.difficulty;
+        options.handicapped = c.handicapped;
+        const Played r = autoplay(options);
+        EXPECT_EQ(r.code, 0) << r.out << r.err;
+        EXPECT_NE(r.out.find("levels won:  10 of 10"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(c.summary), std::string::npos) << r.out;
+    }
+    EXPECT_EQ(game::options().difficulty, game::Difficulty::Normal)
+        << "a run leaves the options as it found them";
+}
+
+// Seeds that once got the bot stuck on level 6 (6, 7, 11) and two that got it stuck on level 7 while its
+// blast handling was wrong: each wins all ten levels on Normal. One process, one seed after another: the
+// game's class-wide instances keep two worlds from running side by side.
+TEST(AutoplaySeeds, TheBotWinsAllTenLevelsOnSeedsThatOnceGotItStuck) {
+    for (const std::uint32_t seed : {6u, 7u, 11u, 14u, 29u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        rw::app::AutoplayOptions options;
+        options.seed = seed;
+        options.levels = 10;
+        const Played r = autoplay(options);
+        EXPECT_NE(r.out.find("levels won:  10 of 10"), std::string::npos)
+            << r.out.substr(r.out.find("summary"));
+    }
+}
+
 // The levels are not too soft: a player who only dismisses the hints and never touches the keys loses
-// every level from 3 on (destroyed, or out of time).
-TEST_F(Autoplay, AnIdlePlayerLosesEveryLevelFromThreeOn) {
+// every level from the second on (destroyed, or out of time).
+TEST_F(Autoplay, AnIdlePlayerLosesEveryLevelFromTheSecondOn) {
     start(RAMWAVE_CONTENT_DIR);
-    for (int level = 3; level <= 9; ++level) {
+    for (int level = 1; level <= 9; ++level) {
         SCOPED_TRACE("level " + std::to_string(level));
         store.set_int(keys::SelectedLevelIndex, level);
         world->set_time_scale(1.0f);  // as the fail panel's restart does

@@ -14,6 +14,7 @@
 #include "game/keys.h"
 #include "platform/health_bar.h"
 #include "runtime/content/content.h"
+#include "play/drivers.h"
 #include "runtime/core/frame_driver.h"
 #include "runtime/core/world.h"
 #include "runtime/render/render_system.h"
@@ -32,6 +33,9 @@ struct DrawnScene {
     int enemies;  // Seleced_Vehicle_cars: the free drive spawns slots 0 to this
     int quality;
     bool blast = false;  // a blast goes off beside the player's car, which smokes and burns
+    // The enemies hold back: level 0's Rattler rams the car round, and a crate that comes into view for
+    // the first time is uploaded then, once (what the game does meanwhile, tests/memory counts).
+    bool hold_enemies = false;
 };
 
 class DrawnFrame : public ::testing::TestWithParam<DrawnScene> {};
@@ -69,6 +73,9 @@ TEST_P(DrawnFrame, AllocatesNothingOfOurOwn) {
     // frames for the renderer's and the painter's own (uploads, the font, their scratch lists).
     auto& render_system = runtime::RenderSystem::of(world);
     render_system.set_backend(nullptr);
+    driver.step();  // the level spawns its enemies
+    if (c.hold_enemies)
+        for (EnemyDriver* enemy : find_all<EnemyDriver>()) enemy->brake_distance = 1.0e5f;
     driver.run_seconds(12.0);
     render_system.set_backend(renderer.get());
     if (c.blast) {
@@ -101,9 +108,9 @@ TEST_P(DrawnFrame, AllocatesNothingOfOurOwn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DrawnFrame,
-                         ::testing::Values(DrawnScene{"LevelMedium", "GamePlay", 0, 2},
-                                           DrawnScene{"LevelLow", "GamePlay", 0, 0},
-                                           DrawnScene{"LevelMediumWithABlast", "GamePlay", 0, 2, true},
+                         ::testing::Values(DrawnScene{"LevelMedium", "GamePlay", 0, 2, false, true},
+                                           DrawnScene{"LevelLow", "GamePlay", 0, 0, false, true},
+                                           DrawnScene{"LevelMediumWithABlast", "GamePlay", 0, 2, true, true},
                                            DrawnScene{"FreeDriveTenEnemies", "FreeModeScene", 9, 2},
                                            DrawnScene{"MainMenu", "MainMenu", 0, 2}),
                          [](const auto& test) { return std::string(test.param.name); });
