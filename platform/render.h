@@ -145,6 +145,10 @@ public:
 class MeshRenderer final : public Component {
 public:
     std::vector<Ref<Material>> materials;
+    /// How much of the mesh is left out, 0 (drawn whole) to 1 (not drawn): the window drops a dithered
+    /// share of its pixels, so what stands between the camera and the car shows the car through it. Set
+    /// from frame to frame by the play scenes' camera; not saved with the scene.
+    float fade = 0.0f;
 
     /// The first shared material (null when none).
     Material* shared_material() const { return materials.empty() ? nullptr : materials.front().get(); }

@@ -585,7 +585,8 @@ void GlRenderer::collect_draws(const Camera& camera) {
             const Program* program = program_for(*material);
             if (program == nullptr || program->full_screen) continue;
             (program->two_sided ? m_late_draws : m_draws)
-                .push_back(DrawItem{program, material, &gpu, s, model});
+                .push_back(
+                    DrawItem{program, material, &gpu, s, model, std::clamp(renderer->fade, 0.0f, 1.0f)});
         }
     }
     // Solid things first, then what covers large areas behind them (the ocean), so hidden water is
@@ -675,6 +676,7 @@ void GlRenderer::draw_items() {
         else
             glEnable(GL_CULL_FACE);
         if (program.model >= 0) glUniformMatrix4fv(program.model, 1, GL_FALSE, glm::value_ptr(d.model));
+        if (program.fade >= 0) glUniform1f(program.fade, d.fade);
         if (program.normal_matrix >= 0) {
             const Mat4 normal_matrix = glm::transpose(glm::inverse(d.model));
             glUniformMatrix4fv(program.normal_matrix, 1, GL_FALSE, glm::value_ptr(normal_matrix));

@@ -114,6 +114,7 @@ private:
         const GpuMesh* mesh;
         std::size_t submesh;
         Mat4 model;
+        float fade;
     };
 
     explicit GlRenderer(runtime::World& world);

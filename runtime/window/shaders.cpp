@@ -126,8 +126,16 @@ uniform vec4 _Color;
 uniform sampler2D _MainTex;
 uniform vec4 _MainTex_ST;
 uniform sampler2DShadow rw_Shadow;
+uniform float rw_Fade;
 layout(location = 0) out vec4 o_color;
 layout(location = 1) out vec4 o_normal;
+// A faded mesh leaves out that share of its pixels in a 4 x 4 ordered pattern.
+void rw_fade_out() {
+    if (rw_Fade <= 0.0) return;
+    ivec2 p = ivec2(gl_FragCoord.xy) & 3;
+    int bayer[16] = int[16](0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5);
+    if ((float(bayer[p.y * 4 + p.x]) + 0.5) / 16.0 < rw_Fade) discard;
+}
 )";
 
 constexpr const char* k_standard_fs = R"(
@@ -139,6 +147,7 @@ float rw_sun_shadow(vec3 world, vec3 n) {
     return texture(rw_Shadow, q);
 }
 void main() {
+    rw_fade_out();
     vec3 n = normalize(v_normal);
     if (!gl_FrontFacing) n = -n;
     vec3 base = _Color.rgb * texture(_MainTex, v_uv * _MainTex_ST.xy + _MainTex_ST.zw).rgb;
@@ -166,6 +175,7 @@ void main() {
 
 constexpr const char* k_unlit_fs = R"(
 void main() {
+    rw_fade_out();
     o_color = vec4(_Color.rgb * texture(_MainTex, v_uv * _MainTex_ST.xy + _MainTex_ST.zw).rgb, 1.0);
     o_normal = vec4(0.5, 0.5, 1.0, 0.0);
 }
@@ -421,6 +431,7 @@ void introspect(Program& program) {
     program.model = glGetUniformLocation(id, "rw_Model");
     program.normal_matrix = glGetUniformLocation(id, "rw_NormalMatrix");
     program.coverage = glGetUniformLocation(id, "rw_Coverage");
+    program.fade = glGetUniformLocation(id, "rw_Fade");
     if (const GLint l = glGetUniformLocation(id, "rw_Depth"); l >= 0) glUniform1i(l, k_depth_unit);
     if (const GLint l = glGetUniformLocation(id, "rw_Normals"); l >= 0) glUniform1i(l, k_normals_unit);
     if (const GLint l = glGetUniformLocation(id, "rw_Shadow"); l >= 0) glUniform1i(l, k_shadow_unit);

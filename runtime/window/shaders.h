@@ -48,6 +48,7 @@ struct Program {
     GLint model = -1;          ///< rw_Model
     GLint normal_matrix = -1;  ///< rw_NormalMatrix
     GLint coverage = -1;       ///< rw_Coverage (UI)
+    GLint fade = -1;           ///< rw_Fade (meshes: the share of pixels left out, dithered)
     std::vector<MaterialUniform> material;
 };
 
