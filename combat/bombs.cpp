@@ -1,6 +1,7 @@
 #include "combat/bomb_blast.h"
 #include "combat/bomb_detection.h"
 #include "combat/bomb_detection1.h"
+#include "combat/kill_feed.h"
 #include "game/level_host.h"
 #include "platform/health_bar.h"
 
@@ -56,6 +57,7 @@ void BombBlast::on_trigger_enter(rw::Collider& other) {
     auto* health = entering.get_component<rw::HealthBar>();
     if (health == nullptr) return;
     health->death();
+    if (!player) KillFeed::report(health->owner_object().name(), "bomb");
     invoke(player ? "OnPlayerDestroy" : "OnEnemyDestroy", k_report_delay);
 }
 

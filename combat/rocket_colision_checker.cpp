@@ -1,11 +1,14 @@
 #include "combat/rocket_colision_checker.h"
 
+#include "combat/kill_feed.h"
+#include "combat/target_locator.h"
 #include "game/level_host.h"
 
 void RocketColisionChecker::on_contact_begin(const rw::Contact& contact) {
     rw::SceneObject& other = rw::deref(contact.other_object);
     if (!other.compare_tag("EnemyCollider")) return;
     Obj = other;
+    TargetLocator::report_hit();
     rw::time::set_scale(k_hit_scale);
     start_routine("HitEnemy");
 }
@@ -23,6 +26,7 @@ rw::Routine RocketColisionChecker::HitEnemy() {
     if (BulletRocket)
         rw::spawn(*BulletRocket, enemy->transform().position(), rw::Quat{1.0f, 0.0f, 0.0f, 0.0f});
     enemy->set_active(false);
+    KillFeed::report(enemy->name(), "rocket");
     rw::time::set_scale(1.0f);
     co_await rw::wait_seconds(k_report_delay);
     if (game::LevelHost::instance) game::LevelHost::instance->Enemy_Count();
