@@ -140,11 +140,12 @@ float ChaseCamera::over_ground_length(rw::Vec3 from, rw::Vec3 direction, float l
         return hit && hit->collider->attached_rigid_body() == nullptr;
     };
     if (ground_under(from + direction * length) || !ground_under(from)) return length;
-    for (int i = k_ground_steps - 1; i > 0; --i) {
+    // Never nearer than the first step: at a corner of the shore the car stays in the picture.
+    for (int i = k_ground_steps - 1; i > 1; --i) {
         const float part = length * static_cast<float>(i) / static_cast<float>(k_ground_steps);
         if (ground_under(from + direction * part)) return part;
     }
-    return 0.0f;
+    return length / static_cast<float>(k_ground_steps);
 }
 
 void ChaseCamera::on_update() {
