@@ -13,6 +13,7 @@
 
 #include "app/content_folder.h"
 #include "app/register_all_types.h"
+#include "game/options.h"
 #include "platform/render.h"
 #include "runtime/content/content.h"
 #include "runtime/content/text_file.h"
@@ -181,6 +182,7 @@ int render_shot(const ShotOptions& options, window::Pixels& pixels, std::ostream
     }
     renderer->use_offscreen(options.width, options.height);
     window::UiPainter ui(*renderer);
+    ui.set_hud_scale(game::options().hud_scale);
     for (int i = 0; i < options.frames; ++i) {
         driver.step();
         ui.paint(*world);

@@ -66,8 +66,9 @@ bool UiPainter::hud_part(const SceneObject& o) {
     const std::string_view name = o.name();
     if (is_timer(name) || name == "FuseIcon" || name == "MiniMap" || name == "Mini_Map" || name == "KillFeed")
         return true;
+    // The fire button: by what it calls, or by its name in a HUD that has not wired it.
     const Button* button = o.get_component<Button>();
-    return button != nullptr && calls(*button, "Fire1");
+    return button != nullptr && (calls(*button, "Fire1") || name == "Fire");
 }
 
 void UiPainter::begin_hud(float width, float height) {

@@ -45,10 +45,9 @@ Pixels shoot(const std::string& scene, const std::string& content, int width = 3
 class Golden : public ::testing::TestWithParam<const char*> {};
 
 // At most 0.1% of the pixels may have a channel more than 5/255 away from the golden image.
-TEST_P(Golden, MatchesItsImage) {
-    const std::string name = GetParam();
-    const Pixels actual = shoot(name, (k_dir / "content").string());
-    ASSERT_EQ(actual.width, 320);
+void expect_golden(const std::string& scene, const std::string& name, int width, int height) {
+    const Pixels actual = shoot(scene, (k_dir / "content").string(), width, height);
+    ASSERT_EQ(actual.width, width);
     const fs::path golden = k_dir / "golden" / (name + ".png");
     std::string error;
     if (std::getenv("RAMWAVE_UPDATE_GOLDENS") != nullptr) {
@@ -66,6 +65,15 @@ TEST_P(Golden, MatchesItsImage) {
                       << " pixels differ by more than 5/255 (largest " << d.largest << "); the picture is in "
                       << seen;
     }
+}
+
+TEST_P(Golden, MatchesItsImage) {
+    expect_golden(GetParam(), GetParam(), 320, 180);
+}
+
+// The HUD in a fight at a second window size: its parts keep their corners and grow with the window.
+TEST(GoldenHud, AFightAtTwiceTheSize) {
+    expect_golden("Fight", "Fight640", 640, 360);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, Golden,
