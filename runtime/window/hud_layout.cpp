@@ -103,6 +103,8 @@ void layout(const Input& in, std::vector<Placed>& out) {
             if (overlaps(r, p.rect)) return false;
         for (const Rect& k : in.keep_out)
             if (overlaps(r, k)) return false;
+        for (const Rect& k : in.marks)
+            if (overlaps(r, k)) return false;
         return true;
     };
     // The lock label: right of its bracket, else left, below or above.

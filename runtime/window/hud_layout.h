@@ -55,6 +55,9 @@ struct Input {
     float top = 0.0f;
     /// What the HUD must stay clear of: open panels, the strips, the bar along the top.
     std::span<const Rect> keep_out;
+    /// Marks drawn over the view (the lock-on brackets, the lead marker, the crosshair): enemy bars and
+    /// the lock label keep off them.
+    std::span<const Rect> marks;
 };
 
 enum class Part { PlayerHealth, Timer, Fire, FireHint, Minimap, FeedLine, EnemyBar, LockLabel };

@@ -75,6 +75,7 @@ void UiPainter::begin_hud(float width, float height) {
     m_hud = hud::metrics(width, height, m_hud_scale);
     m_hud_placed.clear();
     m_keep_out.clear();
+    m_marks.clear();
     m_bars.clear();
     m_player_health = nullptr;
     m_hud_group.reset();
@@ -153,6 +154,8 @@ void UiPainter::paint_hud(runtime::World& world) {
     const auto draws = world.overlay_draws();
     hud::Input in;
     in.metrics = m_hud;
+    for (const runtime::OverlayDraw& d : draws)
+        if (d.texture != nullptr) m_marks.push_back(d.rect);
     for (std::size_t i = 1; i < draws.size(); ++i)
         if (draws[i].texture == nullptr && draws[i - 1].texture != nullptr && !draws[i].text.empty()) {
             m_lock_label = &draws[i];
@@ -177,6 +180,7 @@ void UiPainter::paint_hud(runtime::World& world) {
     in.minimap = m_hud_minimap;
     in.top = m_hud_top;
     in.keep_out = m_keep_out;
+    in.marks = m_marks;
     hud::layout(in, m_hud_placed);
     for (const hud::Placed& p : m_hud_placed) draw_hud_part(p);
 }

@@ -160,6 +160,7 @@ private:
     hud::Metrics m_hud;
     std::vector<hud::Placed> m_hud_placed;
     std::vector<Rect> m_keep_out;
+    std::vector<Rect> m_marks;
     std::vector<HudBar> m_bars;
     std::vector<hud::EnemyBar> m_enemy_input;
     const HealthBar* m_player_health = nullptr;

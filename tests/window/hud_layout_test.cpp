@@ -27,12 +27,14 @@ int count(const std::vector<Placed>& placed, Part part) {
 struct Fight {
     std::vector<EnemyBar> enemies;
     std::vector<Rect> keep_out;
+    std::vector<Rect> marks;
     Input input;
 };
 
 /// A fight as the window sees it: five enemies near the middle of the view (two of them side by side,
 /// one locked far off with its bracket), three kill-feed lines, two pick-up timers, the fire button
-/// empty, the minimap, the bar along the top, and optionally the pause menu open over it all.
+/// empty, the minimap, the bar along the top, the crosshair in the middle, and optionally the pause menu
+/// open over it all.
 Fight fight(float width, float height, float scale, bool pause_open) {
     Fight f;
     const Metrics m = metrics(width, height, scale);
@@ -59,6 +61,10 @@ Fight fight(float width, float height, float scale, bool pause_open) {
     f.input.minimap = true;
     f.input.top = top;
     f.input.keep_out = f.keep_out;
+    const float crosshair = 48.0f * m.scale;
+    f.marks = {f.input.lock_bracket,
+               {0.5f * w - crosshair * 0.5f, 0.42f * h - crosshair * 0.5f, crosshair, crosshair}};
+    f.input.marks = f.marks;
     return f;
 }
 
@@ -87,8 +93,10 @@ TEST(HudLayout, NothingOverlapsAndEverythingKeepsToTheSafeArea) {
                     for (const Rect& k : f.keep_out)
                         EXPECT_FALSE(overlaps(r, k))
                             << describe(placed[i]) << " is over a panel or the top bar";
-                    EXPECT_FALSE(placed[i].part == Part::EnemyBar && overlaps(r, f.input.lock_bracket))
-                        << describe(placed[i]) << " is over the lock bracket";
+                    if (placed[i].part == Part::EnemyBar || placed[i].part == Part::LockLabel) {
+                        for (const Rect& mark : f.marks)
+                            EXPECT_FALSE(overlaps(r, mark)) << describe(placed[i]) << " is over a mark";
+                    }
                 }
                 // Without a panel in the way every part finds its place, the bars of the two enemies
                 // side by side included; the far enemy's bar is there because it is locked.
