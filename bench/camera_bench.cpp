@@ -69,6 +69,7 @@ void BM_ChaseCameraUpdate(benchmark::State& state) {
         state.PauseTiming();
         car->transform().set_position_and_rotation(places[at], headings[at]);
         at = (at + 1) % places.size();
+        world.frame(1.0f / 60.0f);  // the car's collider follows it, as in play
         state.ResumeTiming();
         camera->on_update();
     }

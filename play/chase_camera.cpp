@@ -120,17 +120,27 @@ float ChaseCamera::clear_length(rw::Vec3 from, rw::Vec3 direction, float length)
     return std::min(travelled, length);
 }
 
-bool ChaseCamera::sees(rw::Vec3 eye, rw::Vec3 point) {
+bool ChaseCamera::sees(rw::Vec3 eye, rw::Vec3 point, const rw::SceneObject& car) {
     const rw::Vec3 way = point - eye;
     const float length = glm::length(way) - k_touch;
     if (length <= 0.0f) return true;
-    return clear_length(eye, way / (length + k_touch), length) >= length;
+    const rw::Vec3 direction = way / (length + k_touch);
+    // Past another moving body, look again from just beyond it; the car's own body is where the ray ends.
+    float travelled = 0.0f;
+    for (int i = 0; i < k_tries && travelled < length; ++i) {
+        const auto hit = rw::physics::raycast(eye + direction * travelled, direction, length - travelled);
+        if (!hit || hit->body_object == &car) return true;
+        if (hit->collider->attached_rigid_body() == nullptr) return false;
+        travelled += hit->distance + k_step;
+    }
+    return true;
 }
 
-int ChaseCamera::count_seen(rw::Vec3 eye, const std::array<rw::Vec3, 9>& points, int enough) {
+int ChaseCamera::count_seen(rw::Vec3 eye, const std::array<rw::Vec3, 9>& points, const rw::SceneObject& car,
+                            int enough) {
     int seen = 0;
     // The centre first: most often it alone tells the way is open.
-    for (std::size_t i = points.size(); i-- > 0 && seen < enough;) seen += sees(eye, points[i]) ? 1 : 0;
+    for (std::size_t i = points.size(); i-- > 0 && seen < enough;) seen += sees(eye, points[i], car) ? 1 : 0;
     return seen;
 }
 
@@ -227,7 +237,7 @@ void ChaseCamera::follow(const rw::SceneObject& car, float ease, float dt) {
     const int enough = std::clamp(visible_points, 0, 9);
     float wanted_pull = k_pulls.back();
     for (float pull : k_pulls)
-        if (count_seen(pose(pull), points, enough) >= enough) {
+        if (count_seen(pose(pull), points, car, enough) >= enough) {
             wanted_pull = pull;
             break;
         }
@@ -277,12 +287,12 @@ void ChaseCamera::fade_between(rw::Vec3 eye, const std::array<rw::Vec3, 9>& poin
         float travelled = 0.0f;
         for (int i = 0; i < k_tries && travelled < length; ++i) {
             const auto hit = rw::physics::raycast(eye + direction * travelled, direction, length - travelled);
-            if (!hit) break;
+            if (!hit || hit->body_object == &car) break;
             rw::SceneObject* body = hit->body_object;
             const bool moving = hit->collider->attached_rigid_body() != nullptr;
             if (!moving && hit->object != nullptr)
                 want_faded(*hit->object);
-            else if (moving && body != nullptr && body != &car &&
+            else if (moving && body != nullptr &&
                      (body->compare_tag("EnemyCollider") || body->compare_tag("Enemy")))
                 want_faded(*body);
             travelled += hit->distance + k_step;
@@ -296,7 +306,7 @@ void ChaseCamera::fade_between(rw::Vec3 eye, const std::array<rw::Vec3, 9>& poin
         if (renderer != nullptr) renderer->fade += ((f.wanted ? amount : 0.0f) - renderer->fade) * ease;
         if (renderer == nullptr || (!f.wanted && renderer->fade < 0.01f)) {
             if (renderer != nullptr) renderer->fade = 0.0f;
-            f = std::move(m_faded.back());
+            f = m_faded.back();
             m_faded.pop_back();
             continue;
         }

@@ -54,8 +54,9 @@ public:
     /// The car body's 8 corners and centre in world space: the box collider on the car's own object, or
     /// a car-sized box standing on its origin when it has none.
     static std::array<rw::Vec3, 9> body_points(const rw::SceneObject& car);
-    /// Whether the segment from `eye` to `point` meets no static collider (moving bodies do not count).
-    static bool sees(rw::Vec3 eye, rw::Vec3 point);
+    /// Whether the segment from `eye` to `point` reaches `car` (its body, or the point) without meeting
+    /// a static collider; other moving bodies do not count.
+    static bool sees(rw::Vec3 eye, rw::Vec3 point, const rw::SceneObject& car);
     /// Whether the camera is looking back, and whether it is circling a destroyed car.
     bool looking_back() const { return m_looking_back; }
     bool orbiting() const { return m_orbiting; }
@@ -76,7 +77,8 @@ private:
     /// under it, in steps; `length` when the way is over ground all along or `from` is not.
     static float over_ground_length(rw::Vec3 from, rw::Vec3 direction, float length);
     /// How many of `points` the eye sees, counting no further than `enough`.
-    static int count_seen(rw::Vec3 eye, const std::array<rw::Vec3, 9>& points, int enough);
+    static int count_seen(rw::Vec3 eye, const std::array<rw::Vec3, 9>& points, const rw::SceneObject& car,
+                          int enough);
     /// Follows the car.
     void follow(const rw::SceneObject& car, float ease, float dt);
     void circle_wreck(float dt);
