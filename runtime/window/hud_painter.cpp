@@ -71,6 +71,11 @@ bool UiPainter::hud_part(const SceneObject& o) {
     return button != nullptr && (calls(*button, "Fire1") || name == "Fire");
 }
 
+bool UiPainter::is_hud(const SceneObject& group) {
+    const auto children = group.children();
+    return std::any_of(children.begin(), children.end(), [](const SceneObject* c) { return hud_part(*c); });
+}
+
 void UiPainter::begin_hud(float width, float height) {
     m_hud = hud::metrics(width, height, m_hud_scale);
     m_hud_placed.clear();

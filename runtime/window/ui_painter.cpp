@@ -334,7 +334,12 @@ void UiPainter::paint(runtime::World& world) {
 }
 
 void UiPainter::layout_group(SceneObject& group, Rect area) {
+    // A play scene's HUD keeps its bar inside the safe margins, at the HUD's scale.
+    const bool hud = is_hud(group);
+    const float screen_scale = m_scale;
+    if (hud) m_scale = m_hud.scale;
     const float s = m_scale;
+    const Rect bar_area = hud ? m_hud.safe : area;
     // The group's own widgets: a bar along its top edge, left to right. (Drawn before the sub-groups'
     // turn, so the list is free again for theirs.)
     std::vector<SceneObject*>& bar = m_bar;
@@ -344,20 +349,23 @@ void UiPainter::layout_group(SceneObject& group, Rect area) {
             bar.push_back(child);
     if (is_widget_object(group) && group.active_in_hierarchy()) bar.insert(bar.begin(), &group);
     const std::size_t bar_from = m_placed.size();
-    float bar_right = area.x;
+    float bar_right = bar_area.x;
     if (!bar.empty()) {
-        const float cell = std::min(220.0f * s, (area.width - k_gap * s) / static_cast<float>(bar.size()));
-        float x = area.x + k_gap * s;
+        const float cell = std::min(
+            220.0f * s, (bar_area.width - (hud ? 0.0f : k_gap * s)) / static_cast<float>(bar.size()));
+        float x = bar_area.x + (hud ? 0.0f : k_gap * s);
         for (SceneObject* o : bar) {
             const bool small = o->get_component<Button>() == nullptr;
-            const Rect r{x, area.y + k_gap * s,
+            const Rect r{x, bar_area.y + (hud ? 0.0f : k_gap * s),
                          small ? cell - k_gap * s : std::min(cell, 160.0f * s) - k_gap * s, k_bar_height * s};
             draw_widget(*o, r, Align::Left);
             x += small ? cell : std::min(cell, 160.0f * s);
         }
         bar_right = x;
     }
-    note_hud(group, bar.empty() ? area.y : area.y + (k_gap + k_bar_height) * s, bar_right);
+    note_hud(group, bar.empty() ? bar_area.y : bar_area.y + (hud ? k_bar_height : k_gap + k_bar_height) * s,
+             bar_right);
+    m_scale = screen_scale;
     const std::size_t bar_to = m_placed.size();
     // Sub-groups are layers over the whole area; panels without controls stack up from the bottom of
     // the screen, one stack for every group and canvas (a level's message stays clear of the HUD's keys).

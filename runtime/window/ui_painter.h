@@ -103,6 +103,8 @@ private:
     /// Whether an object is one of the HUD's own parts (the fire button, the pick-up timers, the
     /// minimap, the kill feed): the HUD draws it, not its group's bar.
     static bool hud_part(const SceneObject& o);
+    /// Whether a group holds HUD parts (shown or not): a play scene's HUD.
+    static bool is_hud(const SceneObject& group);
     /// Remembers a HUD group's parts, and where its bar along the top ends.
     void note_hud(SceneObject& group, float bar_bottom, float bar_right);
     /// A vehicle's floating health bar (or its number): kept for the HUD rather than drawn here.
