@@ -270,17 +270,20 @@ void ChaseCamera::want_faded(rw::SceneObject& object) {
         auto it = std::find_if(m_faded.begin(), m_faded.end(),
                                [renderer](const Faded& f) { return f.renderer.get() == renderer; });
         if (it != m_faded.end())
-            it->wanted = true;
+            it->unseen = 0;
         else if (m_faded.size() < k_max_faded)
-            m_faded.push_back(Faded{rw::Ref<rw::MeshRenderer>(*renderer), true});
+            m_faded.push_back(Faded{rw::Ref<rw::MeshRenderer>(*renderer), 0});
     }
     for (rw::SceneObject* child : object.children()) want_faded(*child);
 }
 
 void ChaseCamera::fade_between(rw::Vec3 eye, const std::array<rw::Vec3, 9>& points,
                                const rw::SceneObject& car, float dt) {
-    for (const rw::Vec3 point : points) {
-        const rw::Vec3 way = point - eye;
+    // Half the points one frame, the other half the next: what stands in the way stays faded while a
+    // ray of either half met it.
+    m_fade_turn ^= 1;
+    for (std::size_t p = static_cast<std::size_t>(m_fade_turn); p < points.size(); p += 2) {
+        const rw::Vec3 way = points[p] - eye;
         const float length = glm::length(way) - k_touch;
         if (length <= 0.0f) continue;
         const rw::Vec3 direction = way / (length + k_touch);
@@ -303,14 +306,15 @@ void ChaseCamera::fade_between(rw::Vec3 eye, const std::array<rw::Vec3, 9>& poin
     for (std::size_t i = 0; i < m_faded.size();) {
         Faded& f = m_faded[i];
         rw::MeshRenderer* renderer = f.renderer.get();
-        if (renderer != nullptr) renderer->fade += ((f.wanted ? amount : 0.0f) - renderer->fade) * ease;
-        if (renderer == nullptr || (!f.wanted && renderer->fade < 0.01f)) {
+        const bool wanted = f.unseen < 2;
+        if (renderer != nullptr) renderer->fade += ((wanted ? amount : 0.0f) - renderer->fade) * ease;
+        if (renderer == nullptr || (!wanted && renderer->fade < 0.01f)) {
             if (renderer != nullptr) renderer->fade = 0.0f;
             f = m_faded.back();
             m_faded.pop_back();
             continue;
         }
-        f.wanted = false;
+        f.unseen = std::min(f.unseen + 1, 2);
         ++i;
     }
 }

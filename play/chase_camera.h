@@ -67,7 +67,8 @@ private:
     };
     struct Faded {
         rw::Ref<rw::MeshRenderer> renderer;
-        bool wanted = false;
+        /// Frames since a ray last met it: the rays to the body's points take turns, half a frame each.
+        int unseen = 0;
     };
 
     /// The length of the way from `from` along the unit `direction`, up to `length`, that no static
@@ -96,6 +97,7 @@ private:
     bool m_placed = false;
     bool m_looking_back = false;
     bool m_orbiting = false;
+    int m_fade_turn = 0;
     float m_orbit_time = 0.0f;
     float m_orbit_angle = 0.0f;
     rw::Vec3 m_last_car{0.0f};
