@@ -145,9 +145,18 @@ int ChaseCamera::count_seen(rw::Vec3 eye, const std::array<rw::Vec3, 9>& points,
 }
 
 float ChaseCamera::over_ground_length(rw::Vec3 from, rw::Vec3 direction, float length) {
+    // Ground is a static collider below; a moving body there (the car itself, under the look point) is
+    // looked past.
     auto ground_under = [](rw::Vec3 p) {
-        const auto hit = rw::physics::raycast(p, -rw::math::k_up, k_ground_depth);
-        return hit && hit->collider->attached_rigid_body() == nullptr;
+        float travelled = 0.0f;
+        for (int i = 0; i < k_tries && travelled < k_ground_depth; ++i) {
+            const auto hit = rw::physics::raycast(p - rw::math::k_up * travelled, -rw::math::k_up,
+                                                  k_ground_depth - travelled);
+            if (!hit) return false;
+            if (hit->collider->attached_rigid_body() == nullptr) return true;
+            travelled += hit->distance + k_step;
+        }
+        return false;
     };
     if (ground_under(from + direction * length) || !ground_under(from)) return length;
     // Never nearer than the first step: at a corner of the shore the car stays in the picture.

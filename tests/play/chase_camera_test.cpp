@@ -155,7 +155,10 @@ TEST_F(ChaseCameraTest, StaysOverTheIslandBehindASeaWall) {
     // The island ends 2 units behind the car, a low sea wall on its edge; beyond is open water.
     object("Island", {0.0f, -0.5f, 20.0f}).add_component<rw::BoxCollider>().size = {40.0f, 1.0f, 40.0f};
     wall("SeaWall", {0.0f, 0.6f, -0.4f}, {40.0f, 1.2f, 0.8f});
-    player({0.0f, 0.0f, 2.0f}, 0.0f);
+    // A car with its body, right under the point the camera looks at.
+    rw::SceneObject& car = player({0.0f, 0.0f, 2.0f}, 0.0f);
+    box(car, {1.8f, 0.8f, 4.0f}).center = {0.0f, 0.4f, 0.0f};
+    body(car).is_kinematic = true;
     seconds_of_steps(2.0f);
     EXPECT_GT(camera_position().z, -0.8f);
 }
