@@ -16,6 +16,7 @@
 
 #include "app/content_folder.h"
 #include "app/register_all_types.h"
+#include "game/options.h"
 #include "platform/render.h"
 #include "runtime/content/content.h"
 #include "runtime/content/text_file.h"
@@ -222,6 +223,7 @@ int render_shot(const ShotOptions& options, window::Pixels& pixels, std::ostream
     renderer->use_offscreen(options.width, options.height);
     renderer->set_resolution_scale(options.resolution_scale);
     window::UiPainter ui(*renderer);
+    ui.set_hud_scale(game::options().hud_scale);
     for (int i = 0; i < options.frames; ++i) {
         driver.step();
         ui.paint(*world);

@@ -9,6 +9,7 @@
 #include "app/register_all_types.h"
 #include "app/save_command.h"
 #include "app/shot_command.h"
+#include "game/options.h"
 #include "runtime/audio/mixer_audio.h"
 #include "runtime/content/content.h"
 #include "runtime/core/world.h"
@@ -87,6 +88,7 @@ int run_window_play(const WindowPlayOptions& options, std::ostream& out, std::os
     }
     out << "ramwave: playing in a window (" << context->description() << ")\n";
     window::UiPainter ui(*renderer);
+    ui.set_hud_scale(game::options().hud_scale);
     window::WindowGameOptions game;
     game.fullscreen = options.fullscreen;
     window::run_window_game(*world, *context, *renderer, ui, game);

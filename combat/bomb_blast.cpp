@@ -1,6 +1,7 @@
 #include "combat/bomb_blast.h"
 
 #include "combat/damage_effects.h"
+#include "combat/kill_feed.h"
 #include "game/level_host.h"
 #include "platform/health_bar.h"
 
@@ -13,6 +14,7 @@ void BombBlast::on_trigger_enter(rw::Collider& other) {
     if (health == nullptr) return;
     combat::leave_wreck(health->owner_object());
     health->death();
+    if (!player) KillFeed::report(health->owner_object().name(), "bomb");
     invoke(player ? &BombBlast::OnPlayerDestroy : &BombBlast::OnEnemyDestroy, k_report_delay);
 }
 

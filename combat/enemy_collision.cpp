@@ -2,7 +2,9 @@
 
 #include "combat/damage_effects.h"
 #include "combat/double_power_hit.h"
+#include "combat/kill_feed.h"
 #include "combat/ramming.h"
+#include "combat/target_locator.h"
 #include "game/level_host.h"
 #include "platform/health_bar.h"
 #include "platform/system.h"
@@ -16,11 +18,13 @@ void EnemyCollision::on_contact_begin(const rw::Contact& contact) {
     const std::int32_t damage = combat::damage_to_enemy(speed, boost);
     rw::HealthBar* health = enemy.get_component_in_parent<rw::HealthBar>();
     if (health != nullptr) health->SetValue(health->Value() - damage);
+    if (damage > 0) TargetLocator::report_hit();
     rw::log({" Enemy ", enemy.name()});
     rw::log({"Enemy  ", enemy.tag()});
     if (health == nullptr || health->Value() > 0) return;
     combat::leave_wreck(health->owner_object());
     health->death();
+    KillFeed::report(health->owner_object().name(), "ramming");
     // The level holds the report, not this car: the player's car may be wrecked before it is due.
     if (game::LevelHost::instance) game::LevelHost::instance->report_kill(k_report_delay);
     // Its collision object goes at once, so no later contact can count this enemy again.

@@ -24,10 +24,16 @@ void tint(const rw::Ref<rw::SceneObject>& sprite, rw::Color color) {
 void RaCastIn::on_update() {
     const rw::Transform& aim = transform();
     const std::optional<rw::RaycastHit> hit = rw::physics::raycast(aim.position(), aim.forward());
-    // The lock-on overlay's crosshair follows what the ray rests on, or the far end of the drawn ray.
-    if (TargetLocator::instance)
+    // The lock-on overlay's crosshair shows where a rocket will go: what the launcher's muzzle points at
+    // (rockets fly straight from it), or without a launcher what this ray rests on.
+    if (TargetLocator::instance) {
+        const rw::Transform* muzzle = btnfire ? btnfire->muzzlePoint.get() : nullptr;
+        const rw::Transform& from = muzzle != nullptr ? *muzzle : aim;
+        const std::optional<rw::RaycastHit> path =
+            muzzle != nullptr ? rw::physics::raycast(from.position(), from.forward()) : hit;
         TargetLocator::instance->AimPoint =
-            hit ? hit->point : aim.position() + aim.forward() * k_drawn_ray_length;
+            path ? path->point : from.position() + from.forward() * k_drawn_ray_length;
+    }
     if (!hit) {
         // Empty space clears the crosshair but leaves the on-target flag as it was.
         tint(Aim, k_clear);

@@ -11,6 +11,7 @@
 #include "combat/enemy_collision.h"
 #include "combat/explode_mesh.h"
 #include "combat/explosion_control.h"
+#include "combat/kill_feed.h"
 #include "combat/look_at_camera.h"
 #include "combat/my_barrier_effecter.h"
 #include "combat/physical_explosion.h"
@@ -36,6 +37,7 @@ void register_types() {
     registry.component<PlayerCollision>("PlayerCollision");
     registry.component<DoublePowerHit>("DoublePowerHit");
     registry.component<TargetLocator>("TargetLocator");
+    registry.component<KillFeed>("KillFeed");
     registry.component<BombDetection>("BombDetection");
     registry.component<BombDetection1>("BombDetection1");
     registry.component<BombBlast>("BombBlast");

@@ -1,6 +1,8 @@
 #include "combat/rocket_colision_checker.h"
 
 #include "combat/damage_effects.h"
+#include "combat/kill_feed.h"
+#include "combat/target_locator.h"
 #include "game/level_host.h"
 #include "platform/audio.h"
 
@@ -8,6 +10,7 @@ void RocketColisionChecker::on_contact_begin(const rw::Contact& contact) {
     rw::SceneObject& other = rw::deref(contact.other_object);
     if (!other.compare_tag("EnemyCollider")) return;
     Obj = other;
+    TargetLocator::report_hit();
     rw::time::set_scale(k_hit_scale);
     start_routine(&RocketColisionChecker::HitEnemy);
 }
@@ -27,6 +30,7 @@ rw::Routine RocketColisionChecker::HitEnemy() {
     rw::audio::play_sound("explosion", enemy->transform().position(), k_hit_blast);
     combat::leave_wreck(*enemy);
     enemy->set_active(false);
+    KillFeed::report(enemy->name(), "rocket");
     rw::time::set_scale(1.0f);
     co_await rw::wait_seconds(k_report_delay);
     if (game::LevelHost::instance) game::LevelHost::instance->Enemy_Count();

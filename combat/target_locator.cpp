@@ -5,7 +5,9 @@
 #include <limits>
 #include <optional>
 
+#include "combat/rocket_fire.h"
 #include "platform/overlay.h"
+#include "platform/physics.h"
 
 namespace {
 
@@ -34,7 +36,36 @@ float half(int pixels) {
 
 }  // namespace
 
+namespace combat {
+
+std::optional<rw::Vec3> lead_point(rw::Vec3 muzzle, float speed, rw::Vec3 target, rw::Vec3 velocity,
+                                   float horizon) {
+    // |d + v t| = s t:  (v·v − s²) t² + 2 (d·v) t + d·d = 0.
+    const rw::Vec3 d = target - muzzle;
+    const float a = glm::dot(velocity, velocity) - speed * speed;
+    const float b = 2.0f * glm::dot(d, velocity);
+    const float c = glm::dot(d, d);
+    float t = -1.0f;
+    if (std::abs(a) < 1e-6f) {
+        if (b < 0.0f) t = -c / b;
+    } else {
+        const float disc = b * b - 4.0f * a * c;
+        if (disc >= 0.0f) {
+            const float root = std::sqrt(disc);
+            const float t1 = (-b - root) / (2.0f * a);
+            const float t2 = (-b + root) / (2.0f * a);
+            const float first = std::min(t1, t2);
+            t = first > 0.0f ? first : std::max(t1, t2);
+        }
+    }
+    if (!(t > 0.0f) || t > horizon) return std::nullopt;
+    return target + velocity * t;
+}
+
+}  // namespace combat
+
 void TargetLocator::on_update() {
+    if (m_hit_left > 0.0f) m_hit_left -= rw::time::unscaled_delta();
     if (!CurrentCamera) {
         rw::Camera* camera = rw::Camera::main();
         CurrentCamera = camera != nullptr ? camera : rw::Camera::current();
@@ -128,11 +159,31 @@ void TargetLocator::on_overlay() {
             }
         }
         m_pass_best = best;
+        m_lead.reset();
         if (const rw::SceneObject* locked = m_locked.get();
-            view && locked != nullptr && locked->active_in_hierarchy())
+            view && locked != nullptr && locked->active_in_hierarchy()) {
             draw_marker(*view, *locked, locked->transform().position(), true);
+            draw_lead(*view, *locked);
+        }
     }
     DrawCrosshair();
+}
+
+void TargetLocator::draw_lead(const View& view, const rw::SceneObject& locked) {
+    const RocketFire* launcher = RocketFire::instance.get();
+    const rw::Transform* muzzle = launcher != nullptr ? launcher->muzzlePoint.get() : nullptr;
+    if (muzzle == nullptr) return;
+    const auto* body = locked.get_component_in_parent<rw::RigidBody>();
+    const rw::Vec3 velocity = body != nullptr ? body->velocity() : rw::Vec3(0.0f);
+    m_lead = combat::lead_point(muzzle->position(), launcher->speed, locked.transform().position(), velocity);
+    const rw::Texture* marker = LeadTexture.get();
+    if (!m_lead || marker == nullptr) return;
+    if (glm::dot(rw::math::normalized(*m_lead - view.position), view.forward) <= k_camera_cone) return;
+    const rw::Vec2 screen = view.screen(*m_lead);
+    rw::overlay::draw_texture(
+        {screen.x - half(marker->width), view.overlay_height - screen.y - half(marker->height),
+         static_cast<float>(marker->width), static_cast<float>(marker->height)},
+        *marker);
 }
 
 void TargetLocator::DrawTargetLockon(const rw::Transform& aimtarget, bool locked) {
@@ -187,4 +238,9 @@ void TargetLocator::DrawCrosshair() {
         {crosshairPos.x - half(crosshair->width), height - crosshairPos.y - half(crosshair->height),
          static_cast<float>(crosshair->width), static_cast<float>(crosshair->height)},
         *crosshair);
+    if (const rw::Texture* hit = HitTexture.get(); hit != nullptr && m_hit_left > 0.0f)
+        rw::overlay::draw_texture(
+            {crosshairPos.x - half(hit->width), height - crosshairPos.y - half(hit->height),
+             static_cast<float>(hit->width), static_cast<float>(hit->height)},
+            *hit);
 }

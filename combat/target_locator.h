@@ -4,12 +4,27 @@
 // of `AimPoint`, where the player's aim ray rests. A target held in the cone and within `MaxAimRange`
 // for `TimeToLock` seconds of game time becomes the locked target, drawn centred with its name and
 // distance. The level controller hides the markers through `ShowHUD` while the game is paused or failed.
+// Rockets fly straight, so the lock says "in range", not "homing": for the locked target a lead marker
+// shows where to point the car for a rocket to meet the target as it moves, and a hit marker flashes on
+// the crosshair when a rocket or a ram hurts an enemy.
+
+#include <optional>
 
 #include <string>
 #include <vector>
 
 #include "platform/engine.h"
 #include "platform/render.h"
+
+namespace combat {
+
+/// Where a shot fired from `muzzle` at `speed` (straight, without gravity) meets a target now at `target`
+/// moving at the steady `velocity`: the target's place at the first time t > 0 with
+/// |target + velocity·t − muzzle| = speed·t, if that is within `horizon` seconds.
+std::optional<rw::Vec3> lead_point(rw::Vec3 muzzle, float speed, rw::Vec3 target, rw::Vec3 velocity,
+                                   float horizon = 3.0f);
+
+}  // namespace combat
 
 class TargetLocator : public rw::Component {
 public:
@@ -25,6 +40,12 @@ public:
     rw::Ref<rw::Texture> CrosshairTexture;
     rw::Ref<rw::Texture> TargetLockOnTexture;
     rw::Ref<rw::Texture> TargetLockedTexture;
+    /// The lead marker (centred on where to aim for the locked target) and the hit marker (centred on
+    /// the crosshair); not drawn while missing.
+    rw::Ref<rw::Texture> LeadTexture;
+    rw::Ref<rw::Texture> HitTexture;
+    /// Real seconds the hit marker stays up.
+    float HitSeconds = 0.35f;
     /// Targets must be closer than this (world units) to be marked.
     float DistanceLock = 200.0f;
     /// Minimum cosine between the locator's forward axis and the direction to a target.
@@ -56,6 +77,15 @@ public:
     /// Moves the crosshair a fifth of the way to the aim point's screen position and draws it there.
     void DrawCrosshair();
 
+    /// Shows the hit marker on the crosshair (a rocket or a ram hurt an enemy).
+    void mark_hit() { m_hit_left = HitSeconds; }
+    /// Shows the hit marker on the current locator, if there is one.
+    static void report_hit() {
+        if (instance) instance->mark_hit();
+    }
+    /// Where the lead marker was last drawn for (the world point), if it was.
+    std::optional<rw::Vec3> lead() const { return m_lead; }
+
     /// The locked target (empty when none), and the target gathering time towards a lock.
     rw::SceneObject* locked_target() const { return m_locked.get(); }
     rw::SceneObject* lock_candidate() const { return m_candidate.get(); }
@@ -67,6 +97,8 @@ public:
         r.field("CrosshairTexture", &TargetLocator::CrosshairTexture);
         r.field("TargetLockOnTexture", &TargetLocator::TargetLockOnTexture);
         r.field("TargetLockedTexture", &TargetLocator::TargetLockedTexture);
+        r.field("LeadTexture", &TargetLocator::LeadTexture).field("HitTexture", &TargetLocator::HitTexture);
+        r.field("HitSeconds", &TargetLocator::HitSeconds).min(0.0);
         r.field("DistanceLock", &TargetLocator::DistanceLock)
             .field("AimDirection", &TargetLocator::AimDirection);
         r.field("TimeToLock", &TargetLocator::TimeToLock).min(0.0);
@@ -89,6 +121,10 @@ private:
     /// The lock candidate the last overlay pass found.
     rw::Ref<rw::SceneObject> m_pass_best;
     float m_held = 0.0f;
+    float m_hit_left = 0.0f;
+    std::optional<rw::Vec3> m_lead;
+    /// Draws the lead marker for the locked target.
+    void draw_lead(const View& view, const rw::SceneObject& locked);
     /// Storage kept from pass to pass: the tagged objects of one tag, the locked target's label.
     std::vector<rw::SceneObject*> m_found;
     std::string m_label;

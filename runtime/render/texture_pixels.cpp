@@ -13,9 +13,9 @@ namespace rw::runtime {
 
 namespace {
 
-constexpr std::array<std::string_view, 14> k_generators{
-    "",      "water_normals", "foam",   "caustics", "crosshair", "lock_on",  "locked",
-    "crowd", "sand",          "planks", "ribs",     "stripes",   "chevrons", "concrete"};
+constexpr std::array<std::string_view, 16> k_generators{
+    "",      "water_normals", "foam",   "caustics", "crosshair", "lock_on",  "locked",   "crowd",
+    "sand",  "planks",        "ribs",   "stripes",  "chevrons",  "concrete", "lead",     "hit_marker"};
 
 /// A well-mixed 32-bit hash of a lattice point and a seed (integer arithmetic only, so every machine
 /// makes the same image).
@@ -293,11 +293,15 @@ std::vector<std::uint8_t> texture_pixels(const Texture& texture) {
                 put(x, y, c, c, c, c);
             }
     } else if (texture.generator == "crosshair" || texture.generator == "lock_on" ||
-               texture.generator == "locked") {
+               texture.generator == "locked" || texture.generator == "lead" ||
+               texture.generator == "hit_marker") {
         // HUD marks on a clear ground, drawn in texture coordinates centred on the middle (-1..1): a ring
-        // and a cross with an open centre (crosshair), corner brackets (lock_on), a ring inside the
-        // brackets (locked). Strokes are white for the crosshair and red for the markers, edged dark.
-        const bool crosshair = texture.generator == "crosshair";
+        // and a cross with an open centre (crosshair), corner brackets (lock_on: in range), the brackets
+        // with ticks pointing in (locked: a straight shot will reach it, nothing homes), a small diamond
+        // (lead: where to aim), four short diagonal strokes (hit_marker). The crosshair and the hit
+        // marker are white, the brackets amber, the lead cyan, all edged dark.
+        const std::string_view kind = texture.generator;
+        const bool crosshair = kind == "crosshair";
         const float stroke = 0.09f;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
@@ -311,17 +315,26 @@ std::vector<std::uint8_t> texture_pixels(const Texture& texture) {
                 if (crosshair) {
                     d = std::abs(r - 0.62f);
                     if (std::max(ax, ay) > 0.25f) d = std::min(d, std::min(ax, ay));
+                } else if (kind == "lead") {
+                    d = std::abs(ax + ay - 0.6f);
+                } else if (kind == "hit_marker") {
+                    const float along = (ax + ay) * 0.7071f;
+                    if (along > 0.35f && along < 0.9f) d = std::abs(ax - ay) * 0.7071f;
                 } else {
                     const float edge = std::max(ax, ay);
                     if (std::min(ax, ay) > 0.45f) d = std::abs(edge - 0.9f);
-                    if (texture.generator == "locked") d = std::min(d, std::abs(r - 0.45f));
+                    // Ticks from the middle of each side pointing in.
+                    if (kind == "locked" && std::min(ax, ay) < 0.05f && edge > 0.6f && edge < 0.9f)
+                        d = std::min(d, std::min(ax, ay));
                 }
                 const float ink = 1.0f - smoothstep(stroke * 0.5f, stroke, d);
                 const float edge = 1.0f - smoothstep(stroke, stroke * 1.6f, d);
-                const float light = crosshair ? 1.0f : 0.95f;
-                const float green = crosshair ? 1.0f : 0.2f;
-                put(x, y, light * ink, green * ink, (crosshair ? 1.0f : 0.15f) * ink,
-                    std::max(ink, edge * 0.6f));
+                const bool white = crosshair || kind == "hit_marker";
+                const bool cyan = kind == "lead";
+                const float red = white ? 1.0f : cyan ? 0.3f : 1.0f;
+                const float green = white ? 1.0f : cyan ? 0.95f : 0.72f;
+                const float blue = white ? 1.0f : cyan ? 1.0f : 0.15f;
+                put(x, y, red * ink, green * ink, blue * ink, std::max(ink, edge * 0.6f));
             }
     } else if (texture.generator == "crowd") {
         crowd_sheet(w, h, seed, put);

@@ -405,6 +405,7 @@ void UiPainter::paint(runtime::World& world) {
     const float h = static_cast<float>(m_renderer.height());
     m_scale = std::min(w / k_reference_width, h / k_reference_height);
     m_strips_top = h - k_gap * m_scale;
+    begin_hud(w, h);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
@@ -425,8 +426,10 @@ void UiPainter::paint(runtime::World& world) {
         if (root.active_in_hierarchy() && !is_world_object(root) && has_widgets(root))
             layout_group(root, {0, 0, w, h});
     });
+    paint_hud(world);
     // The overlay's draw calls of the frame (pixels, origin top-left).
     for (const runtime::OverlayDraw& d : world.overlay_draws()) {
+        if (hud_overlay(d)) continue;
         if (d.texture != nullptr) {
             const auto* texture = dynamic_cast<const Texture*>(d.texture);
             use_texture(texture != nullptr ? m_renderer.texture_of(*texture) : m_renderer.white_texture(),
@@ -445,7 +448,12 @@ void UiPainter::paint(runtime::World& world) {
 }
 
 void UiPainter::layout_group(SceneObject& group, Rect area) {
+    // A play scene's HUD keeps its bar inside the safe margins, at the HUD's scale.
+    const bool hud = is_hud(group);
+    const float screen_scale = m_scale;
+    if (hud) m_scale = m_hud.scale;
     const float s = m_scale;
+    const Rect bar_area = hud ? m_hud.safe : area;
     // The group's own widgets: a bar along its top edge, left to right. (Drawn before the sub-groups'
     // turn, so the list is free again for theirs.)
     std::vector<SceneObject*>& bar = m_bar;
@@ -454,31 +462,33 @@ void UiPainter::layout_group(SceneObject& group, Rect area) {
     // (the garage's bar when BUY comes and goes).
     const bool menu_screen = holds_menu(group);
     for (SceneObject* child : group.children())
-        if (is_widget_object(*child) &&
+        if (is_widget_object(*child) && !hud_part(*child) &&
             (child->active_in_hierarchy() || (menu_screen && is_interactive(*child))))
             bar.push_back(child);
     if (is_widget_object(group) && group.active_in_hierarchy()) bar.insert(bar.begin(), &group);
     const std::size_t bar_from = m_placed.size();
+    float bar_right = bar_area.x;
     if (!bar.empty()) {
-        const float cell = std::min(220.0f * s, (area.width - k_gap * s) / static_cast<float>(bar.size()));
-        float x = area.x + k_gap * s;
+        const float cell = std::min(
+            220.0f * s, (bar_area.width - (hud ? 0.0f : k_gap * s)) / static_cast<float>(bar.size()));
+        float x = bar_area.x + (hud ? 0.0f : k_gap * s);
         for (SceneObject* o : bar) {
             const bool small = o->get_component<Button>() == nullptr;
-            const Rect r{x, area.y + k_gap * s,
+            const Rect r{x, bar_area.y + (hud ? 0.0f : k_gap * s),
                          small ? cell - k_gap * s : std::min(cell, 160.0f * s) - k_gap * s, k_bar_height * s};
             if (o->active_in_hierarchy()) draw_widget(*o, r, Align::Left);
             x += small ? cell : std::min(cell, 160.0f * s);
         }
+        bar_right = x;
     }
+    note_hud(group, bar.empty() ? bar_area.y : bar_area.y + (hud ? k_bar_height : k_gap + k_bar_height) * s,
+             bar_right);
+    m_scale = screen_scale;
     const std::size_t bar_to = m_placed.size();
     // Sub-groups are layers over the whole area; panels without controls stack up from the bottom of
     // the screen, one stack for every group and canvas (a level's message stays clear of the HUD's keys).
     for (SceneObject* child : group.children()) {
-        if (!child->active_in_hierarchy() || is_widget_object(*child)) continue;
-        if (child->name() == "MiniMap" || child->name() == "Mini_Map") {
-            draw_minimap(area);
-            continue;
-        }
+        if (!child->active_in_hierarchy() || is_widget_object(*child) || hud_part(*child)) continue;
         if (is_panel(*child))
             place_panel(*child, area);
         else
@@ -547,6 +557,7 @@ void UiPainter::place_panel(SceneObject& panel, Rect area) {
         draw_look(
             {back.x - k_gap * s, back.y - k_gap * s, back.width + 2 * k_gap * s, back.height + 2 * k_gap * s},
             theme::Look::Panel, theme::k_panel);
+        keep_out(back);
         float y = back.y + k_gap * s * squeeze;
         for (SceneObject* o : rows) {
             const float rh = row_height(*o, inner) * s * squeeze;
@@ -578,6 +589,7 @@ void UiPainter::place_panel(SceneObject& panel, Rect area) {
     for (SceneObject* o : rows)
         height = std::max(height, row_height(*o, width / s / static_cast<float>(cells)) * s);
     const Rect strip{area.x + (area.width - width) * 0.5f, m_strips_top - height, width, height};
+    keep_out(strip);
     const float cell = width / static_cast<float>(cells);
     std::size_t at = 0;
     for (std::size_t i = 0; i < rows.size(); ++i, ++at) {
@@ -745,51 +757,14 @@ void UiPainter::draw_widget(SceneObject& o, const Rect& r, Align align) {
     if (Text* t = active<Text>(o)) text(t->text, r, type_px(t->font_size) * s, t->color, align, true);
 }
 
-void UiPainter::draw_minimap(const Rect& area) {
-    // A top view around the player, north (world +z) up: the player green with its heading, enemies red.
-    const float s = m_scale;
-    const float size = 190.0f * s;
-    const Rect map{area.x + area.width - size - k_gap * s, area.y + (k_bar_height + 2.0f * k_gap) * s, size,
-                   size};
-    rect(map, Color{0.03f, 0.10f, 0.16f, 0.75f});
-    const float t = std::max(1.0f, 2.0f * s);
-    const Color edge{0.8f, 0.85f, 0.9f, 0.8f};
-    rect({map.x, map.y, map.width, t}, edge);
-    rect({map.x, map.y + map.height - t, map.width, t}, edge);
-    rect({map.x, map.y, t, map.height}, edge);
-    rect({map.x + map.width - t, map.y, t, map.height}, edge);
-    const SceneObject* player = find_with_tag("Player");
-    const Vec3 centre = player != nullptr ? player->transform().position() : Vec3(0.0f);
-    constexpr float k_range = 100.0f;  // world units from the centre to the map's edge
-    const float half = size * 0.5f;
-    auto mark = [&](Vec3 at, float dot, Color c) {
-        const float x = (at.x - centre.x) / k_range * half;
-        const float y = -(at.z - centre.z) / k_range * half;
-        if (std::abs(x) > half - dot || std::abs(y) > half - dot) return;
-        rect({map.x + half + x - dot * 0.5f, map.y + half + y - dot * 0.5f, dot, dot}, c);
-    };
-    const float enemy_dot = 7.0f * s;
-    m_world->walk(
-        [&mark, enemy_dot](SceneObject& o) {
-            if (o.compare_tag("EnemyCollider"))
-                mark(o.transform().position(), enemy_dot, {0.95f, 0.25f, 0.2f, 1.0f});
-            return true;
-        },
-        true);
-    if (player != nullptr) {
-        const Vec3 forward = player->transform().forward();
-        for (int i = 1; i <= 3; ++i)
-            mark(centre + forward * (2.5f * static_cast<float>(i)), 3.0f * s, {0.5f, 1.0f, 0.5f, 1.0f});
-        mark(centre, 9.0f * s, {0.3f, 0.95f, 0.4f, 1.0f});
-    }
-}
-
 void UiPainter::draw_floating(SceneObject& object, const Camera& camera) {
     // A text or image on an object in the world floats over the object's screen position (health bars).
     if (!object.active_in_hierarchy()) return;
     const Image* image = active<Image>(object);
     const Text* label = active<Text>(object);
-    if (image != nullptr || label != nullptr) {
+    // A vehicle's health bar goes to the HUD: the player's in its corner, the enemies' placed clear of it.
+    const bool taken = (image != nullptr || label != nullptr) && take_health_bar(object, camera);
+    if (!taken && (image != nullptr || label != nullptr)) {
         const Vec3 p = camera.world_to_screen_point(object.transform().position());
         const float scale =
             static_cast<float>(m_renderer.height()) / static_cast<float>(std::max(camera.pixel_height(), 1));

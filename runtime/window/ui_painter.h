@@ -3,17 +3,20 @@
 // scene objects (health bars) and the overlay's draw calls on top of the rendered frame, and takes the
 // mouse: a click presses the button, toggle or slider under it. docs/rendering.md gives the layout.
 
+#include <array>
 #include <memory>
 #include <string_view>
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/health_bar.h"
 #include "platform/render.h"
 #include "platform/types.h"
 #include "platform/ui.h"
 #include "runtime/core/world.h"
 #include "runtime/window/font.h"
 #include "runtime/window/gl.h"
+#include "runtime/window/hud_layout.h"
 #include "runtime/window/ui_icons.h"
 #include "runtime/window/ui_theme.h"
 
@@ -74,6 +77,11 @@ public:
     /// The rectangle of the widget on that object in the last paint, if it was drawn.
     const Rect* rect_of(const SceneObject& object) const;
 
+    /// The player's HUD-scale option (held to 0.75..1.5); the app sets it.
+    void set_hud_scale(float scale) { m_hud_scale = scale; }
+    /// Where the last paint put the parts of a play scene's HUD (hud_painter.cpp).
+    const std::vector<hud::Placed>& hud_placed() const { return m_hud_placed; }
+
 private:
     struct Vertex {
         float x, y, u, v, r, g, b, a;
@@ -99,7 +107,43 @@ private:
     void focus_ring(const Rect& r);
     void draw_widget(SceneObject& object, const Rect& r, Align align);
     void draw_floating(SceneObject& root, const Camera& camera);
-    void draw_minimap(const Rect& area);
+
+    // The HUD of a play scene, in hud_painter.cpp: its parts are taken out of the generic layout and
+    // placed by hud::layout once every canvas is laid out.
+    struct HudBar {
+        const HealthBar* health = nullptr;
+        Vec2 point{0.0f};
+        Vec2 car{0.0f};
+        float distance = 0.0f;
+    };
+    void begin_hud(float width, float height);
+    /// Whether an object is one of the HUD's own parts (the fire button, the pick-up timers, the
+    /// minimap, the kill feed): the HUD draws it, not its group's bar.
+    static bool hud_part(const SceneObject& o);
+    /// Whether a group holds HUD parts (shown or not): a play scene's HUD.
+    static bool is_hud(const SceneObject& group);
+    /// Remembers a HUD group's parts, and where its bar along the top ends.
+    void note_hud(SceneObject& group, float bar_bottom, float bar_right);
+    /// A vehicle's floating health bar (or its number): kept for the HUD rather than drawn here.
+    bool take_health_bar(SceneObject& o, const Camera& camera);
+    void keep_out(const Rect& r) { m_keep_out.push_back(r); }
+    /// Places and draws the HUD over the canvases; the overlay's draws come after.
+    void paint_hud(runtime::World& world);
+    /// Whether the HUD drew (or left out) one of the overlay's draws: the lock label beside its bracket,
+    /// marks that would lie over the minimap or a menu.
+    bool hud_overlay(const runtime::OverlayDraw& d);
+    void draw_hud_part(const hud::Placed& p);
+    void draw_hud_minimap(const Rect& map);
+    void draw_bar(const Rect& r, float fill, Color fill_color);
+    void tri(Vec2 a, Vec2 b, Vec2 c, Color col);
+    void disc(Vec2 centre, float radius, Color col, float from = 0.0f, float share = 1.0f);
+    // Icons as shapes, one small function each (health, rocket, bomb, shield, enemy).
+    void icon_health(const Rect& r);
+    void icon_rocket(const Rect& r, bool ready);
+    void icon_bomb(const Rect& r);
+    void icon_shield(const Rect& r);
+    void icon_boost(const Rect& r);
+    void icon_enemy(const Rect& r, bool locked);
     void note(const Rect& r, Component& widget);
     Component* hit(float x, float y) const;
     static Component* focusable(const SceneObject& o);
@@ -135,6 +179,29 @@ private:
     float m_strips_top = 0.0f;
     Ref<Component> m_focus;
     bool m_show_focus = false;
+
+    // The HUD's state for one paint (hud_painter.cpp).
+    float m_hud_scale = 1.0f;
+    hud::Metrics m_hud;
+    std::vector<hud::Placed> m_hud_placed;
+    std::vector<Rect> m_keep_out;
+    std::vector<Rect> m_marks;
+    std::vector<HudBar> m_bars;
+    std::vector<hud::EnemyBar> m_enemy_input;
+    const HealthBar* m_player_health = nullptr;
+    Ref<SceneObject> m_hud_group;
+    float m_hud_top = 0.0f;
+    Rect m_minimap_rect{};
+    Rect m_lock_label_rect{};
+    const runtime::OverlayDraw* m_lock_label = nullptr;
+    const HealthBar* m_locked = nullptr;
+    // The HUD group's parts this paint (valid during it only).
+    std::array<SceneObject*, 3> m_hud_timers{};
+    int m_hud_timer_count = 0;
+    Button* m_hud_fire = nullptr;
+    std::array<const Text*, 3> m_feed_lines{};
+    int m_feed_count = 0;
+    bool m_hud_minimap = false;
 };
 
 }  // namespace rw::window

@@ -97,8 +97,8 @@ public:
     }
 
     /// Reads the controllers and sets the keys held: the left stick steers (A, D), the right trigger
-    /// drives (W), the left trigger brakes (Space), Y turns the car back onto its wheels (R), the d-pad is
-    /// the arrows. In a menu they only navigate.
+    /// drives (W), the left trigger brakes (Space), Y turns the car back onto its wheels (R), X looks back
+    /// (C), the d-pad is the arrows. In a menu they only navigate.
     void apply() {
         m_pad.fill(false);
         if (!m_ui.menu_open())
@@ -110,6 +110,7 @@ public:
                 hold_if(Key::W, SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT) > k_dead);
                 hold_if(Key::Space, SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERLEFT) > k_dead);
                 hold_if(Key::R, SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_Y) != 0);
+                hold_if(Key::C, SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_X) != 0);
                 hold_if(Key::Up, SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_DPAD_UP) != 0);
                 hold_if(Key::Down, SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_DPAD_DOWN) != 0);
                 hold_if(Key::Left, SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_DPAD_LEFT) != 0);

@@ -22,6 +22,7 @@ protected:
         content.write("textures/LockOn.json", R"({"kind":"texture","width":64,"height":64})");
         content.write("textures/Locked.json", R"({"kind":"texture","width":80,"height":40})");
         content.write("textures/Crosshair.json", R"({"kind":"texture","width":32,"height":31})");
+        content.write("textures/HitMarker.json", R"({"kind":"texture","width":20,"height":20})");
         content.write("templates/Camera.json",
                       R"({"kind":"template","root":{"name":"Camera","tag":"MainCamera",
                           "components":[{"$type":"Camera"}]}})");
@@ -34,6 +35,7 @@ protected:
         locator->TargetLockOnTexture = &texture("LockOn");
         locator->TargetLockedTexture = &texture("Locked");
         locator->CrosshairTexture = &texture("Crosshair");
+        locator->HitTexture = &texture("HitMarker");
         locator->AimPoint = {0, 0, 100};
         frames(1);
     }
@@ -171,15 +173,48 @@ TEST_F(LockOn, ADestroyedCameraIsReplacedByTheNextMainCamera) {
     EXPECT_EQ(drawn("Crosshair").size(), 1u);
 }
 
-TEST_F(LockOn, TheAimRayFeedsTheAimPoint) {
+TEST_F(LockOn, TheCrosshairShowsWhereTheRocketGoes) {
     rw::SceneObject& car = player();
     spawn("Enemy", {0, 0, 40});
     frames(2);
-    // The aim ray leaves 2.6 up and 2.4 ahead of the car and rests on the enemy's 4-long target box.
-    rw::test::expect_near(locator->AimPoint, {0, 2.6f, 38}, 1e-3f);
+    // Rockets fly straight from the muzzle, 0.4 up and 4.8 ahead of the car: the aim point is where that
+    // line meets the enemy's 4-long box, not where the higher aim ray does.
+    rw::test::expect_near(locator->AimPoint, {0, 0.4f, 38}, 1e-3f);
     car.transform().set_rotation(rw::math::euler(0.0f, 180.0f, 0.0f));
     frames(1);
-    rw::test::expect_near(locator->AimPoint, {0, 2.6f, -1002.4f}, 1e-2f);
+    rw::test::expect_near(locator->AimPoint, {0, 0.4f, -1004.8f}, 1e-2f);
+}
+
+TEST_F(LockOn, AHitFlashesItsMarkerOnTheCrosshairForAMoment) {
+    EXPECT_TRUE(drawn("HitMarker").empty());
+    TargetLocator::report_hit();
+    frames(1);
+    EXPECT_EQ(drawn("HitMarker").size(), 1u);
+    seconds(locator->HitSeconds + 0.05);
+    EXPECT_TRUE(drawn("HitMarker").empty());
+}
+
+TEST(LeadPoint, IsWhereAStraightShotMeetsAMovingTarget) {
+    struct Case {
+        const char* what;
+        rw::Vec3 target, velocity;
+        bool meets;
+    };
+    const rw::Vec3 muzzle{0.0f, 0.0f, 0.0f};
+    constexpr float speed = 200.0f;
+    for (const Case& c :
+         {Case{"standing", {0, 0, 100}, {0, 0, 0}, true}, Case{"crossing", {0, 0, 100}, {30, 0, 0}, true},
+          Case{"closing", {0, 0, 100}, {0, 0, -40}, true},
+          Case{"fleeing faster than a rocket", {0, 0, 100}, {0, 0, 250}, false},
+          Case{"too far to reach in time", {0, 0, 2000}, {0, 0, 0}, false}}) {
+        SCOPED_TRACE(c.what);
+        const std::optional<rw::Vec3> lead = lead_point(muzzle, speed, c.target, c.velocity);
+        ASSERT_EQ(lead.has_value(), c.meets);
+        if (!lead) continue;
+        // The target gets there in the time the rocket needs to cover the way.
+        const float t = glm::length(*lead - muzzle) / speed;
+        rw::test::expect_near(*lead, c.target + c.velocity * t, 1e-3f);
+    }
 }
 
 }  // namespace

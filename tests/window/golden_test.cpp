@@ -46,7 +46,6 @@ Pixels shoot(const std::string& scene, const std::string& content, int width = 3
 
 // At most 0.1% of the pixels may have a channel more than 5/255 away from the golden image `name`.
 void expect_golden(const std::string& name, const Pixels& actual) {
-    ASSERT_EQ(actual.width, 320);
     const fs::path golden = k_dir / "golden" / (name + ".png");
     std::string error;
     if (std::getenv("RAMWAVE_UPDATE_GOLDENS") != nullptr) {
@@ -71,6 +70,11 @@ class Golden : public ::testing::TestWithParam<const char*> {};
 TEST_P(Golden, MatchesItsImage) {
     const std::string name = GetParam();
     expect_golden(name, shoot(name, (k_dir / "content").string()));
+}
+
+// The HUD in a fight at a second window size: its parts keep their corners and grow with the window.
+TEST(GoldenHud, AFightAtTwiceTheSize) {
+    expect_golden("Fight640", shoot("Fight", (k_dir / "content").string(), 640, 360));
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, Golden,

@@ -292,5 +292,34 @@ TEST_F(MenuLayout, NoControlMovesOrOverlapsInAnyStateOfAnyScreen) {
     }
 }
 
+/// The HUD of a fight as the painter places it: every part of it drawn, each in its own place, and none
+/// of them under the pause menu once that is open.
+using UiHud = WindowTest;
+TEST_F(UiHud, PlacesEveryPartApartAndKeepsOffAnOpenMenu) {
+    open("Fight", 960, 540);
+    auto overlapping = [&](const std::vector<window::hud::Placed>& placed, const Rect& r) {
+        int n = 0;
+        for (const window::hud::Placed& p : placed) n += window::hud::overlaps(p.rect, r) ? 1 : 0;
+        return n;
+    };
+    frames(1);
+    const std::vector<window::hud::Placed> shown = ui->hud_placed();
+    int bars = 0;
+    for (const window::hud::Placed& p : shown) {
+        bars += p.part == window::hud::Part::EnemyBar ? 1 : 0;
+        EXPECT_EQ(overlapping(shown, p.rect), 1) << "a part overlaps another";
+    }
+    EXPECT_EQ(bars, 2) << "both enemies are near";
+    EXPECT_GE(shown.size(), 9u) << "health, two timers, fire, its hint, minimap, two feed lines, two bars";
+
+    world->find_path("/Canvas/PausePanel")->set_active(true);
+    frames(1);
+    for (const char* path : {"/Canvas/PausePanel/Resume", "/Canvas/PausePanel/Home"}) {
+        const Rect* r = ui->rect_of(*world->find_path(path));
+        ASSERT_NE(r, nullptr) << path;
+        EXPECT_EQ(overlapping(ui->hud_placed(), *r), 0) << "a HUD part is under " << path;
+    }
+}
+
 }  // namespace
 }  // namespace rw::test

@@ -77,7 +77,9 @@ TEST(TexturePixels, HudMarksAreClearBetweenTheirStrokes) {
     for (const Probe& p :
          {Probe{"crosshair", 32, 32, false}, Probe{"crosshair", 32, 5, true},
           Probe{"crosshair", 11, 11, false}, Probe{"lock_on", 32, 32, false}, Probe{"lock_on", 3, 3, true},
-          Probe{"lock_on", 32, 3, false}, Probe{"locked", 32, 32, false}, Probe{"locked", 32, 17, true}}) {
+          Probe{"lock_on", 32, 3, false}, Probe{"locked", 32, 32, false}, Probe{"locked", 32, 8, true},
+          Probe{"locked", 32, 17, false}, Probe{"lead", 32, 32, false}, Probe{"lead", 32, 13, true},
+          Probe{"hit_marker", 32, 32, false}, Probe{"hit_marker", 46, 46, true}}) {
         const auto rgba = runtime::texture_pixels(texture(p.generator, 0));
         const std::uint8_t alpha =
             rgba[(static_cast<std::size_t>(p.y) * 64 + static_cast<std::size_t>(p.x)) * 4 + 3];
@@ -140,7 +142,7 @@ TEST_F(TextureContent, AnUnknownGeneratorIsRejectedWithTheKnownOnes) {
         EXPECT_EQ(error.pointer(), "/generator");
         EXPECT_EQ(
             error.message(),
-            R"(unknown texture generator "clouds" (known: "water_normals", "foam", "caustics", "crosshair", "lock_on", "locked", "crowd", "sand", "planks", "ribs", "stripes", "chevrons", "concrete"))");
+            R"(unknown texture generator "clouds" (known: "water_normals", "foam", "caustics", "crosshair", "lock_on", "locked", "crowd", "sand", "planks", "ribs", "stripes", "chevrons", "concrete", "lead", "hit_marker"))");
     }
 }
 
