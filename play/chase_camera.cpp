@@ -56,7 +56,7 @@ void ChaseCamera::on_start() {
 
 void ChaseCamera::on_disable() {
     for (Faded& f : m_faded)
-        if (rw::MeshRenderer* r = f.renderer.get()) r->fade = 0.0f;
+        if (rw::MeshRenderer* r = f.renderer.get()) r->fade = 1.0f;
     m_faded.clear();
 }
 
@@ -316,9 +316,13 @@ void ChaseCamera::fade_between(rw::Vec3 eye, const std::array<rw::Vec3, 9>& poin
         Faded& f = m_faded[i];
         rw::MeshRenderer* renderer = f.renderer.get();
         const bool wanted = f.unseen < 2;
-        if (renderer != nullptr) renderer->fade += ((wanted ? amount : 0.0f) - renderer->fade) * ease;
-        if (renderer == nullptr || (!wanted && renderer->fade < 0.01f)) {
-            if (renderer != nullptr) renderer->fade = 0.0f;
+        // The renderer's fade is the share drawn (1 whole); the camera eases the share left out.
+        if (renderer != nullptr) {
+            const float left_out = 1.0f - renderer->fade;
+            renderer->fade = 1.0f - (left_out + ((wanted ? amount : 0.0f) - left_out) * ease);
+        }
+        if (renderer == nullptr || (!wanted && renderer->fade > 0.99f)) {
+            if (renderer != nullptr) renderer->fade = 1.0f;
             f = m_faded.back();
             m_faded.pop_back();
             continue;

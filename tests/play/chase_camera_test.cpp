@@ -141,14 +141,14 @@ TEST_F(ChaseCameraTest, FadesWhatStillStandsBetweenAndEnemyCarsThere) {
     body(enemy).is_kinematic = true;
     rw::SceneObject& aside = wall("Aside", {8.0f, 1.0f, -5.0f}, {1.0f, 2.0f, 1.0f});
     seconds_of_steps(1.0f);
-    EXPECT_GT(post.get_component<rw::MeshRenderer>()->fade, 0.3f);
-    EXPECT_GT(enemy.get_component<rw::MeshRenderer>()->fade, 0.3f);
-    EXPECT_EQ(aside.get_component<rw::MeshRenderer>()->fade, 0.0f);
+    EXPECT_LT(post.get_component<rw::MeshRenderer>()->fade, 0.7f);
+    EXPECT_LT(enemy.get_component<rw::MeshRenderer>()->fade, 0.7f);
+    EXPECT_EQ(aside.get_component<rw::MeshRenderer>()->fade, 1.0f);
     // Once the car has driven clear they come back whole.
     car.transform().set_position({30.0f, 0.0f, 20.0f});
     seconds_of_steps(2.0f);
-    EXPECT_EQ(post.get_component<rw::MeshRenderer>()->fade, 0.0f);
-    EXPECT_EQ(enemy.get_component<rw::MeshRenderer>()->fade, 0.0f);
+    EXPECT_EQ(post.get_component<rw::MeshRenderer>()->fade, 1.0f);
+    EXPECT_EQ(enemy.get_component<rw::MeshRenderer>()->fade, 1.0f);
 }
 
 TEST_F(ChaseCameraTest, StaysOverTheIslandBehindASeaWall) {
