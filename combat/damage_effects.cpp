@@ -48,6 +48,9 @@ void stop_emitting(const rw::SceneObject& object) {
 
 void DamageEffects::on_start() {
     if (auto* health = get_component<rw::HealthBar>()) m_health = *health;
+    // The car's own copy of its paint is made with the car, not at its first hit in the middle of a
+    // fight: a frame of the fight allocates nothing.
+    if (panels && panels->shared_material() != nullptr) panels->material();
 }
 
 void DamageEffects::on_update() {
@@ -61,7 +64,7 @@ void DamageEffects::on_update() {
     if (!panels) return;
     const rw::Material* shared = panels->shared_material();
     if (shared == nullptr) return;
-    if (left >= 1.0f && m_paint == rw::Color{}) return;  // unhurt: keep sharing the authored paint
+    if (left >= 1.0f && m_paint == rw::Color{}) return;  // unhurt: the paint as authored
     rw::Material* own = panels->material();
     if (m_paint == rw::Color{}) m_paint = own->get_color("_Color");
     // Down to a third of the paint's brightness, sooted towards a warm black.

@@ -184,6 +184,13 @@ GLuint make_row_texture(int cells, int cell, int margin, int inner, bool mipmaps
 }  // namespace
 
 UiPainter::UiPainter(GlRenderer& renderer) : m_renderer(renderer) {
+    // Room for a crowded fight (every car's bar, each mark, every part placed) from the start, so that a
+    // frame with more enemies in view than any before allocates nothing.
+    constexpr std::size_t k_hud_room = 64;
+    m_bars.reserve(k_hud_room);
+    m_marks.reserve(k_hud_room);
+    m_enemy_input.reserve(k_hud_room);
+    m_hud_placed.reserve(2 * k_hud_room);
     glGenVertexArrays(1, &m_vao);
     glGenBuffers(1, &m_vbo);
     glBindVertexArray(m_vao);
