@@ -10,6 +10,7 @@
 #include "app/save_command.h"
 #include "app/shot_command.h"
 #include "game/options.h"
+#include "menu/menu_notice.h"
 #include "runtime/audio/mixer_audio.h"
 #include "runtime/content/content.h"
 #include "runtime/core/world.h"
@@ -36,10 +37,18 @@ int run_window_play(const WindowPlayOptions& options, std::ostream& out, std::os
         return 2;
     }
     register_all_types();
+    // What the save says of itself (moved aside, played read-only, a write that failed) goes to stderr and
+    // onto the screen: the menu's notice shows it whenever a scene with one loads, and at once when a
+    // write fails during play.
+    std::string save_notice;
+    bool posting = false;
     std::unique_ptr<Store> store;
     try {
-        store = runtime::open_save(options.save,
-                                   [&](const std::string& line) { err << "ramwave: " << line << "\n"; });
+        store = runtime::open_save(options.save, [&](const std::string& line) {
+            err << "ramwave: " << line << "\n";
+            save_notice = line;
+            if (posting) MenuNotice::post(save_notice);
+        });
     } catch (const runtime::SaveFileError& refused) {
         err << "ramwave: " << refused.what() << "\n";
         return 1;
@@ -59,6 +68,10 @@ int run_window_play(const WindowPlayOptions& options, std::ostream& out, std::os
         return 2;
     }
     if (event_log) world->set_analytics_backend(event_log.get());
+    posting = true;
+    world->on_scene_loaded = [&save_notice](const std::string& /*name*/) {
+        if (!save_notice.empty()) MenuNotice::post(save_notice);
+    };
     world->log().attach([&](const runtime::LogLine& line) {
         if (line.level != runtime::LogLevel::Info) err << "ramwave: " << line.text << "\n";
     });
