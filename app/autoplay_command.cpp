@@ -204,8 +204,8 @@ void print_run_summary(std::ostream& out, const runtime::World& world, const Aut
                              : std::string("written nowhere (the save could not be used)")
             : event_log->lost() == 0
                 ? "appended to " + event_log->file().string()
-                : std::to_string(event_log->written()) + " appended to " + event_log->file().string() +
-                      ", " + std::to_string(event_log->lost()) + " lost")
+                : std::to_string(event_log->written()) + " appended to " + event_log->file().string() + ", " +
+                      std::to_string(event_log->lost()) + " lost")
         << "\n";
 }
 
@@ -293,7 +293,8 @@ int run_autoplay(const AutoplayOptions& options, std::ostream& out, std::ostream
     print_run_summary(out, *world, bot, options, watch, event_log.get(), wall);
     // Progress that could not be written is lost: the run failed, whatever the bot achieved.
     int errors = watch.errors;
-    if (const auto* file = dynamic_cast<const runtime::SqliteStore*>(store.get()); file && !file->persisting()) {
+    if (const auto* file = dynamic_cast<const runtime::SqliteStore*>(store.get());
+        file && !file->persisting()) {
         ++errors;
         out << "  save:        writes to " << file->path().string() << " failed; progress was not kept\n";
     }

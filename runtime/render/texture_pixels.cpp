@@ -14,8 +14,8 @@ namespace rw::runtime {
 namespace {
 
 constexpr std::array<std::string_view, 16> k_generators{
-    "",      "water_normals", "foam",   "caustics", "crosshair", "lock_on",  "locked",   "crowd",
-    "sand",  "planks",        "ribs",   "stripes",  "chevrons",  "concrete", "lead",     "hit_marker"};
+    "",     "water_normals", "foam", "caustics", "crosshair", "lock_on",  "locked", "crowd",
+    "sand", "planks",        "ribs", "stripes",  "chevrons",  "concrete", "lead",   "hit_marker"};
 
 /// A well-mixed 32-bit hash of a lattice point and a seed (integer arithmetic only, so every machine
 /// makes the same image).

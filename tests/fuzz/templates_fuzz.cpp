@@ -1,9 +1,9 @@
 // Fuzz target: templates that hold copies of each other. The input's bytes describe up to eight
 // templates T0 ... T7, each with up to sixteen children, every child either a plain object (a byte with
-// its top bit set) or an instance of one of the templates (itself and later ones included, so chains, cycles and exponential nests
-// all come up); a scene holds one instance of T0. A fresh world loads the scene and runs a frame. Beyond
-// running without a crash, a hang or an exception: memory stays bounded (libFuzzer's RSS limit), a scene
-// that fails leaves nothing live, and a content error names a file in the folder.
+// its top bit set) or an instance of one of the templates (itself and later ones included, so chains, cycles
+// and exponential nests all come up); a scene holds one instance of T0. A fresh world loads the scene and
+// runs a frame. Beyond running without a crash, a hang or an exception: memory stays bounded (libFuzzer's RSS
+// limit), a scene that fails leaves nothing live, and a content error names a file in the folder.
 
 #include <cstdint>
 #include <filesystem>

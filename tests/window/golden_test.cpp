@@ -90,8 +90,8 @@ struct EffectShot {
 class EffectGolden : public ::testing::TestWithParam<EffectShot> {};
 
 TEST_P(EffectGolden, MatchesItsImage) {
-    expect_golden(GetParam().scene,
-                  shoot(GetParam().scene, (k_dir / "content").string(), 320, 180, -1, 0.0f, GetParam().frames));
+    expect_golden(GetParam().scene, shoot(GetParam().scene, (k_dir / "content").string(), 320, 180, -1, 0.0f,
+                                          GetParam().frames));
 }
 
 INSTANTIATE_TEST_SUITE_P(Effects, EffectGolden,
