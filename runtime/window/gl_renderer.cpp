@@ -461,6 +461,7 @@ void GlRenderer::upload_camera_block(const Camera* camera, int width, int height
         }
     }
     b.misc.x = static_cast<float>(m_world.real_time());
+    b.misc.y = static_cast<float>(points);
     if (camera != nullptr && m_shadows) {
         b.shadow = m_shadow_matrix;
         b.shadow_params = {1.0f, 0.05f, 1.0f / static_cast<float>(m_shadow_size), 0.0f};

@@ -22,7 +22,7 @@ layout(std140) uniform rw_Camera {
     vec4 rw_SunColor;      // colour times intensity
     vec4 rw_PointPos[4];   // position; w 1 when the light is used
     vec4 rw_PointColor[4]; // colour times intensity
-    vec4 rw_Misc;          // x: seconds of real time
+    vec4 rw_Misc;          // x: seconds of real time, y: point lights in use (the first y of rw_Point*)
     mat4 rw_ShadowMatrix;  // world to the sun's shadow map: texture coordinates and depth, 0..1
     vec4 rw_ShadowParams;  // x: 1 when the sun casts shadows, y: normal offset in world units, z: one texel
     vec4 rw_Blobs[8];      // without a shadow map: the cars' centres (xyz) and their blob shadows' radius
@@ -220,8 +220,8 @@ void main() {
         specular += rw_SunColor.rgb * rw_pow48(max(dot(n, normalize(l + v)), 0.0)) * 0.12 * step(0.0, d) * lit;
         light *= mix(1.0, lit, 0.35);  // the shade of a car dims the sky light under it too
     }
-    for (int i = 0; i < 4; ++i) {
-        if (rw_PointPos[i].w < 0.5) continue;
+    int points = int(rw_Misc.y);
+    for (int i = 0; i < points; ++i) {
         vec3 to = rw_PointPos[i].xyz - v_world;
         float d2 = dot(to, to);
         light += rw_PointColor[i].rgb * max(dot(n, to * inversesqrt(max(d2, 1e-6))), 0.0) / (1.0 + 0.15 * d2);
