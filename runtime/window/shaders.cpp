@@ -95,6 +95,15 @@ vec3 rw_fog(vec3 color, vec3 world) {
     return mix(color, rw_sky(normalize(vec3(d.x, max(d.y, 0.0) * 0.2, d.z))), f * f);
 }
 
+// The four waves' height at a point of the sea (the height Ocean::GetHeightAt gives).
+float rw_wave_height(vec2 xz) {
+    vec4 dp = vec4(dot(tw_WaveDirection01.xy, xz), dot(tw_WaveDirection01.zw, xz),
+                   dot(tw_WaveDirection23.xy, xz), dot(tw_WaveDirection23.zw, xz));
+    vec4 w = sin((dp + tw_WaveOffsets) * tw_WaveConstants) * 0.5 + 0.5;
+    vec4 live = vec4(notEqual(tw_WaveScales, vec4(0.0)));
+    return rw_GlobalScalars.x + dot(live * tw_WaveScales * exp2(tw_WaveExponents * log2(max(w, 1e-6))), vec4(1.0));
+}
+
 vec4 rw_encode_normal(vec3 world_normal) {
     return vec4(normalize(mat3(rw_View) * world_normal) * 0.5 + 0.5, 1.0);
 }
@@ -206,6 +215,13 @@ void main() {
         // (half sizes along the object's x and z) on upward faces.
         float edge = min(_WetBox.x - abs(v_object.x), _WetBox.y - abs(v_object.z));
         albedo *= 1.0 - 0.32 * (1.0 - smoothstep(0.0, _WetEdge, edge)) * step(0.5, v_object_normal.y);
+        // On the sides, where the waves wash against them: a line of foam just above the water and
+        // darker wet sand under it.
+        if (v_object_normal.y < 0.5) {
+            float above = v_world.y - rw_wave_height(v_world.xz);
+            albedo *= above < 0.0 ? 0.6 : 0.8 + 0.2 * smoothstep(0.0, 0.8, above);
+            albedo = mix(albedo, vec3(0.95, 0.97, 0.98), (1.0 - smoothstep(0.0, 0.3, abs(above - 0.1))) * 0.85);
+        }
     }
     vec3 base = albedo * albedo;
     vec3 v = normalize(rw_CameraPos.xyz - v_world);
@@ -425,11 +441,7 @@ void main() {
         o_color = source;
         return;
     }
-    vec4 dp = vec4(dot(tw_WaveDirection01.xy, world.xz), dot(tw_WaveDirection01.zw, world.xz),
-                   dot(tw_WaveDirection23.xy, world.xz), dot(tw_WaveDirection23.zw, world.xz));
-    vec4 w = sin((dp + tw_WaveOffsets) * tw_WaveConstants) * 0.5 + 0.5;
-    vec4 live = vec4(notEqual(tw_WaveScales, vec4(0.0)));
-    float water = base + dot(live * tw_WaveScales * exp2(tw_WaveExponents * log2(max(w, 1e-6))), vec4(1.0));
+    float water = rw_wave_height(world.xz);
     float under = clamp((water + 0.15 - world.y) * 10.0, 0.0, 1.0);
     if (under <= 0.0) {
         o_color = source;
