@@ -9,6 +9,7 @@
 #include "platform/particles.h"
 #include "platform/render.h"
 #include "platform/ui.h"
+#include "runtime/render/ground_scatter.h"
 
 namespace rw::runtime {
 
@@ -55,6 +56,7 @@ void register_engine_types() {
     reg.component<AudioSource>("AudioSource");
     reg.component<MeshFilter>("MeshFilter");
     reg.component<MeshRenderer>("MeshRenderer");
+    reg.component<GroundScatter>("GroundScatter");
     reg.component<SpriteRenderer>("SpriteRenderer");
     reg.enumeration<Light::Type>("LightType", {{"Directional", Light::Type::Directional},
                                                {"Point", Light::Type::Point},

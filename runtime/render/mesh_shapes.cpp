@@ -75,6 +75,44 @@ void add_box(Mesh& mesh, Vec3 size, const Placement& at) {
     }
 }
 
+void add_bevelled_box(Mesh& mesh, Vec3 size, Vec3 bevel, const Placement& at) {
+    if (bevel.x <= 0.0f && bevel.y <= 0.0f && bevel.z <= 0.0f) {
+        add_box(mesh, size, at);
+        return;
+    }
+    Builder b(mesh, at);
+    const Vec3 h = size * 0.5f;
+    const Vec3 c = glm::min(bevel, h);
+    const float shoulder = h.y - c.y;
+    // Bottom and inset top.
+    b.face({{-h.x, -h.y, -h.z}, {h.x, -h.y, -h.z}, {h.x, -h.y, h.z}, {-h.x, -h.y, h.z}}, {0, -1, 0});
+    b.face({{-h.x + c.x, h.y, -h.z + c.z},
+            {h.x - c.x, h.y, -h.z + c.z},
+            {h.x - c.x, h.y, h.z - c.z},
+            {-h.x + c.x, h.y, h.z - c.z}},
+           {0, 1, 0});
+    // Sides up to the shoulder, then the chamfers in to the top: +z, -z, +x, -x.
+    for (int s = 0; s < 4; ++s) {
+        const float sign = (s % 2 == 0) ? 1.0f : -1.0f;
+        const bool along_z = s < 2;
+        // `out` across the face, `a` along it.
+        const Vec3 out = along_z ? Vec3(0, 0, sign) : Vec3(sign, 0, 0);
+        const Vec3 a = along_z ? Vec3(1, 0, 0) : Vec3(0, 0, 1);
+        const float ho = along_z ? h.z : h.x;
+        const float ha = along_z ? h.x : h.z;
+        const float co = along_z ? c.z : c.x;
+        const float ca = along_z ? c.x : c.z;
+        const Vec3 up(0, 1, 0);
+        b.face({out * ho - a * ha - up * h.y, out * ho + a * ha - up * h.y, out * ho + a * ha + up * shoulder,
+                out * ho - a * ha + up * shoulder},
+               out);
+        const Vec3 slant = glm::normalize(out * c.y + up * co);
+        b.face({out * ho - a * ha + up * shoulder, out * ho + a * ha + up * shoulder,
+                out * (ho - co) + a * (ha - ca) + up * h.y, out * (ho - co) - a * (ha - ca) + up * h.y},
+               slant);
+    }
+}
+
 void add_cylinder(Mesh& mesh, float radius, float length, int axis, int segments, const Placement& at) {
     Builder b(mesh, at);
     // The shape's own frame: `a` along the axis, `p` and `q` across it.
@@ -221,7 +259,8 @@ namespace {
 using json = nlohmann::json;
 
 const char* const k_shape_keys =
-    "shape, size, radius, length, width, axis, segments, cells, depth, hills, center, rotation, submesh";
+    "shape, size, bevel, radius, length, width, axis, segments, cells, depth, hills, center, rotation, "
+    "submesh";
 const char* const k_shapes = R"("box", "cylinder", "wheel", "ramp", "quad" or "terrain")";
 
 /// "hills": [[x, z, radius, height], ...].
@@ -252,6 +291,7 @@ void read_part(Mesh& mesh, const json& part, const std::string& p, FileReader& r
 
     Placement at;
     Vec3 size{1.0f};
+    Vec3 bevel{0.0f};
     Vec2 quad_size{1.0f};
     float radius = shape == "wheel" ? 0.4f : 0.5f;
     float length = shape == "wheel" ? 0.3f : 1.0f;
@@ -276,6 +316,11 @@ void read_part(Mesh& mesh, const json& part, const std::string& p, FileReader& r
                 reader.read(&size, type_of<Vec3>(), value, kp);
             if (size.x < 0.0f || size.y < 0.0f || size.z < 0.0f || quad_size.x < 0.0f || quad_size.y < 0.0f)
                 reader.fail(kp, "expected sizes of 0 or more");
+        } else if (key == "bevel") {
+            only_for(shape == "box", "box");
+            reader.read(&bevel, type_of<Vec3>(), value, kp);
+            if (bevel.x < 0.0f || bevel.y < 0.0f || bevel.z < 0.0f)
+                reader.fail(kp, "expected bevels of 0 or more");
         } else if (key == "radius") {
             only_for(round, "cylinder and wheel");
             reader.read(&radius, type_of<float>(), value, kp);
@@ -328,7 +373,7 @@ void read_part(Mesh& mesh, const json& part, const std::string& p, FileReader& r
         }
     }
     if (shape == "box")
-        add_box(mesh, size, at);
+        add_bevelled_box(mesh, size, bevel, at);
     else if (shape == "ramp")
         add_ramp(mesh, size, at);
     else if (shape == "quad")

@@ -20,6 +20,10 @@ struct Placement {
 
 /// A box of full size `size` around the centre; each face has texture coordinates 0..1.
 void add_box(Mesh& mesh, Vec3 size, const Placement& at = {});
+/// The same box with its four top edges chamfered: the top face inset by `bevel.x` and `bevel.z`, the
+/// sides ending `bevel.y` below it, a slanted face between (light catches the edge). Each bevel is at
+/// most half the box's size on its axis; a bevel of 0 is the plain box.
+void add_bevelled_box(Mesh& mesh, Vec3 size, Vec3 bevel, const Placement& at = {});
 /// A cylinder of `radius` and full `length` along axis `axis` (0 x, 1 y, 2 z) with `segments` sides
 /// (at least 3), smooth around and with flat caps. u runs around the side, v along it; caps map the
 /// circle onto 0..1.

@@ -464,6 +464,7 @@ void GlRenderer::upload_camera_block(const Camera* camera, int width, int height
         }
     }
     b.misc.x = static_cast<float>(m_world.real_time());
+    b.misc.y = static_cast<float>(points);
     if (camera != nullptr && m_shadows) {
         b.shadow = m_shadow_matrix;
         b.shadow_params = {1.0f, 0.05f, 1.0f / static_cast<float>(m_shadow_size), 0.0f};
@@ -586,8 +587,8 @@ void GlRenderer::begin_frame() {
     const float scale = resolution_scale();
     m_scaled = scale < 1.0f;
     if (m_scaled) {
-        const int w = std::max(1, static_cast<int>(static_cast<float>(m_screen.width) * scale + 0.5f));
-        const int h = std::max(1, static_cast<int>(static_cast<float>(m_screen.height) * scale + 0.5f));
+        const int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(m_screen.width) * scale)));
+        const int h = std::max(1, static_cast<int>(std::lround(static_cast<float>(m_screen.height) * scale)));
         if (m_scene.width != w || m_scene.height != h || m_scene.framebuffer == 0)
             m_scene.create(w, h, false);
     }

@@ -22,7 +22,7 @@ layout(std140) uniform rw_Camera {
     vec4 rw_SunColor;      // colour times intensity
     vec4 rw_PointPos[4];   // position; w 1 when the light is used
     vec4 rw_PointColor[4]; // colour times intensity
-    vec4 rw_Misc;          // x: seconds of real time
+    vec4 rw_Misc;          // x: seconds of real time, y: point lights in use (the first y of rw_Point*)
     mat4 rw_ShadowMatrix;  // world to the sun's shadow map: texture coordinates and depth, 0..1
     vec4 rw_ShadowParams;  // x: 1 when the sun casts shadows, y: normal offset in world units, z: one texel
     vec4 rw_Blobs[8];      // without a shadow map: the cars' centres (xyz) and their blob shadows' radius
@@ -93,6 +93,15 @@ vec3 rw_fog(vec3 color, vec3 world) {
     float f = clamp((length(d) - 0.25 * far) / (0.75 * far), 0.0, 1.0);
     if (f <= 0.0) return color;
     return mix(color, rw_sky(normalize(vec3(d.x, max(d.y, 0.0) * 0.2, d.z))), f * f);
+}
+
+// The four waves' height at a point of the sea (the height Ocean::GetHeightAt gives).
+float rw_wave_height(vec2 xz) {
+    vec4 dp = vec4(dot(tw_WaveDirection01.xy, xz), dot(tw_WaveDirection01.zw, xz),
+                   dot(tw_WaveDirection23.xy, xz), dot(tw_WaveDirection23.zw, xz));
+    vec4 w = sin((dp + tw_WaveOffsets) * tw_WaveConstants) * 0.5 + 0.5;
+    vec4 live = vec4(notEqual(tw_WaveScales, vec4(0.0)));
+    return rw_GlobalScalars.x + dot(live * tw_WaveScales * exp2(tw_WaveExponents * log2(max(w, 1e-6))), vec4(1.0));
 }
 
 vec4 rw_encode_normal(vec3 world_normal) {
@@ -206,6 +215,13 @@ void main() {
         // (half sizes along the object's x and z) on upward faces.
         float edge = min(_WetBox.x - abs(v_object.x), _WetBox.y - abs(v_object.z));
         albedo *= 1.0 - 0.32 * (1.0 - smoothstep(0.0, _WetEdge, edge)) * step(0.5, v_object_normal.y);
+        // On the sides, where the waves wash against them: a line of foam just above the water and
+        // darker wet sand under it.
+        if (v_object_normal.y < 0.5) {
+            float above = v_world.y - rw_wave_height(v_world.xz);
+            albedo *= above < 0.0 ? 0.6 : 0.8 + 0.2 * smoothstep(0.0, 0.8, above);
+            albedo = mix(albedo, vec3(0.95, 0.97, 0.98), (1.0 - smoothstep(0.0, 0.3, abs(above - 0.1))) * 0.85);
+        }
     }
     vec3 base = albedo * albedo;
     vec3 v = normalize(rw_CameraPos.xyz - v_world);
@@ -220,8 +236,8 @@ void main() {
         specular += rw_SunColor.rgb * rw_pow48(max(dot(n, normalize(l + v)), 0.0)) * 0.12 * step(0.0, d) * lit;
         light *= mix(1.0, lit, 0.35);  // the shade of a car dims the sky light under it too
     }
-    for (int i = 0; i < 4; ++i) {
-        if (rw_PointPos[i].w < 0.5) continue;
+    int points = int(rw_Misc.y);
+    for (int i = 0; i < points; ++i) {
         vec3 to = rw_PointPos[i].xyz - v_world;
         float d2 = dot(to, to);
         light += rw_PointColor[i].rgb * max(dot(n, to * inversesqrt(max(d2, 1e-6))), 0.0) / (1.0 + 0.15 * d2);
@@ -425,11 +441,7 @@ void main() {
         o_color = source;
         return;
     }
-    vec4 dp = vec4(dot(tw_WaveDirection01.xy, world.xz), dot(tw_WaveDirection01.zw, world.xz),
-                   dot(tw_WaveDirection23.xy, world.xz), dot(tw_WaveDirection23.zw, world.xz));
-    vec4 w = sin((dp + tw_WaveOffsets) * tw_WaveConstants) * 0.5 + 0.5;
-    vec4 live = vec4(notEqual(tw_WaveScales, vec4(0.0)));
-    float water = base + dot(live * tw_WaveScales * exp2(tw_WaveExponents * log2(max(w, 1e-6))), vec4(1.0));
+    float water = rw_wave_height(world.xz);
     float under = clamp((water + 0.15 - world.y) * 10.0, 0.0, 1.0);
     if (under <= 0.0) {
         o_color = source;

@@ -92,6 +92,12 @@ INSTANTIATE_TEST_SUITE_P(
     Table, EveryShape,
     ::testing::Values(
         ShapeCase{"Box", R"({"shape":"box","size":[2,1,4]})", 8.0f, {2, 1, 4}},
+        // Below the shoulder 2 x 0.9 x 4; above it a slab 0.1 high narrowing from 2 x 4 to 1.6 x 3.2
+        // (the prismatoid's h / 6 (A1 + A2 + 4 Amid)).
+        ShapeCase{"BevelledBox",
+                  R"({"shape":"box","size":[2,1,4],"bevel":[0.2,0.1,0.4]})",
+                  7.2f + 0.1f / 6.0f * (8.0f + 1.6f * 3.2f + 4.0f * 1.8f * 3.6f),
+                  {2, 1, 4}},
         ShapeCase{"Cylinder", R"({"shape":"cylinder","radius":0.5,"length":2})", k_cylinder, {1, 2, 1}},
         ShapeCase{"Wheel", R"({"shape":"wheel","radius":0.4,"segments":12})", k_wheel, {0.3f, 0.8f, 0.8f}},
         ShapeCase{"Ramp", R"({"shape":"ramp","size":[6,1,10]})", 30.0f, {6, 1, 10}},
@@ -151,6 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadMesh{"NoShape", R"({"kind":"mesh","parts":[{"size":[1,1,1]}]})", "/parts/0", "expected \"shape\""},
         BadMesh{"RadiusOnABox", R"({"kind":"mesh","parts":[{"shape":"box","radius":1}]})", "/parts/0/radius",
                 "\"radius\" is for cylinder and wheel only"},
+        BadMesh{"BevelOnARamp", R"({"kind":"mesh","parts":[{"shape":"ramp","bevel":[0.1,0.1,0.1]}]})",
+                "/parts/0/bevel", "\"bevel\" is for box only"},
         BadMesh{"TooFewSegments", R"({"kind":"mesh","parts":[{"shape":"wheel","segments":2}]})",
                 "/parts/0/segments", "expected 3 to 256 segments"},
         BadMesh{"NegativeSize", R"({"kind":"mesh","parts":[{"shape":"box","size":[1,-1,1]}]})",
