@@ -135,8 +135,14 @@ void PhysicsWorld::Impl::wake_touching(const btCollisionObject& object) {
         const btCollisionObject* other = manifold->getBody0() == &object   ? manifold->getBody1()
                                          : manifold->getBody1() == &object ? manifold->getBody0()
                                                                            : nullptr;
-        if (other == nullptr || other->getUserIndex() != k_body_object || other->isStaticOrKinematicObject())
-            continue;
+        if (other == nullptr) continue;
+        // Only a body of this world is looked at through the manifold: while a scene is torn down a
+        // manifold can still name an object whose collider went before it (seen under AddressSanitizer in
+        // the bot's runs), and reading that object would read freed memory.
+        const auto live = std::find_if(bodies.begin(), bodies.end(), [other](const auto& b) {
+            return b->in_world && b->body.get() == other;
+        });
+        if (live == bodies.end() || other->isStaticOrKinematicObject()) continue;
         const_cast<btCollisionObject*>(other)->activate(true);
     }
 }
