@@ -31,6 +31,4 @@ int render_shot(const ShotOptions& options, window::Pixels& pixels, std::ostream
 /// render_shot, then writes the PNG.
 int run_shot(const ShotOptions& options, std::ostream& out, std::ostream& err);
 
-void add_shot_command(CLI::App& root, CommandRunner& runner);
-
 }  // namespace rw::app
