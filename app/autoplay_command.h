@@ -34,6 +34,4 @@ inline constexpr double k_max_seconds_limit = 86400.0;
 /// when the content or the save cannot be used (a scene that fails to load ends the run at once).
 int run_autoplay(const AutoplayOptions& options, std::ostream& out, std::ostream& err);
 
-void add_autoplay_command(CLI::App& root, CommandRunner& runner);
-
 }  // namespace rw::app

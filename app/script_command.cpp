@@ -1,4 +1,4 @@
-#include "app/script_command.h"
+#include "app/command.h"
 
 #include <CLI/CLI.hpp>
 #include <cstdint>

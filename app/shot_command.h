@@ -39,6 +39,4 @@ int run_shot(const ShotOptions& options, std::ostream& out, std::ostream& err);
 /// above. Returns as run_shot does, at the first picture that fails.
 int run_sheet(const ShotOptions& options, std::ostream& out, std::ostream& err);
 
-void add_shot_command(CLI::App& root, CommandRunner& runner);
-
 }  // namespace rw::app

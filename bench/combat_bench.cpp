@@ -30,7 +30,7 @@
 #include "runtime/core/access.h"
 #include "runtime/core/world.h"
 #include "runtime/register_engine_types.h"
-#include "runtime/store/memory_store.h"
+#include "tests/support/bench_world.h"
 
 namespace {
 
@@ -50,35 +50,19 @@ constexpr float k_step_frame = 0.02f;
 /// Nobody dies: the frame stays the same frame however long it is measured.
 constexpr std::int32_t k_endless_health = 1'000'000'000;
 
-struct BenchWorld {
-    runtime::MemoryStore store;
-    std::unique_ptr<runtime::World> world;
+/// The game's types and the bench level; the contacts the player's ramming component hears counted.
+struct CombatWorld : test::BenchWorld {
     long contacts = 0;
 
-    BenchWorld() {
-        app::register_all_types();
-        TypeRegistry::instance().component<BenchLevel>("BenchLevel");
-        runtime::WorldOptions options;
-        options.store = &store;
-        world = std::make_unique<runtime::World>(std::move(options));
+    CombatWorld() : BenchWorld(register_types) {
         // Each contact the player's ramming component hears writes " Enemy <name>".
         world->log().attach([this](const runtime::LogLine& line) {
             if (line.text.rfind(" Enemy ", 0) == 0) ++contacts;
         });
     }
-    SceneObject& object(const std::string& name, Vec3 position, SceneObject* parent = nullptr) {
-        SceneObject& o = world->create_object(name, parent);
-        if (parent != nullptr)
-            o.transform().set_local_position(position);
-        else
-            o.transform().set_position(position);
-        return o;
-    }
-    SceneObject& tagged(const std::string& name, const std::string& tag, Vec3 position) {
-        SceneObject& o = object(name, position);
-        detail::EngineAccess::set_tag(o,
-                                      tag);  // tags come from content; a scene built in code sets them here
-        return o;
+    static void register_types() {
+        app::register_all_types();
+        TypeRegistry::instance().component<BenchLevel>("BenchLevel");
     }
     /// A car body: chassis box, body, raycast wheels and an endless health bar on the collision object.
     SceneObject& car(const std::string& name, const std::string& tag, Vec3 position, float yaw) {
@@ -106,7 +90,7 @@ struct BenchWorld {
 /// The player's car and an enemy nose to nose, with their ramming components, and the contact between
 /// them at 30 units per second as each of them hears it. Neither health ever runs out.
 struct Duel {
-    BenchWorld bench;
+    CombatWorld bench;
     SceneObject& player = bench.car("Player", "Player", {0.0f, 0.5f, 0.0f}, 0.0f);
     SceneObject& enemy = bench.car("Enemy", "EnemyCollider", {0.0f, 0.5f, 4.0f}, 180.0f);
     EnemyCollision& ramming = player.add_component<EnemyCollision>();
@@ -158,7 +142,7 @@ BENCHMARK(BM_RammingContactDelivered)->Unit(benchmark::kNanosecond);
 /// driving into it; three rockets flying off into the sky; a live blast and a fuse that nobody reaches.
 /// With `combat`, the combat components are on them; without, the same objects carry none.
 struct LevelFrame {
-    BenchWorld bench;
+    CombatWorld bench;
     /// The combat components, to switch off and on.
     std::vector<Component*> combat_parts;
     explicit LevelFrame(bool combat) {

@@ -9,7 +9,7 @@
 #include "runtime/content/content.h"
 #include "runtime/core/world.h"
 #include "runtime/register_engine_types.h"
-#include "runtime/store/memory_store.h"
+#include "tests/support/bench_world.h"
 
 namespace {
 
@@ -47,20 +47,8 @@ void register_types() {
     TypeRegistry::instance().component<Idle>("BenchIdle");
 }
 
-struct BenchWorld {
-    runtime::MemoryStore store;
-    std::unique_ptr<runtime::World> world;
-    explicit BenchWorld(const std::filesystem::path& content = {}) {
-        register_types();
-        runtime::WorldOptions options;
-        options.store = &store;
-        options.content_root = content;
-        world = std::make_unique<runtime::World>(std::move(options));
-    }
-};
-
 void BM_FrameHookDispatch(benchmark::State& state) {
-    BenchWorld b;
+    test::BenchWorld b(register_types);
     const auto count = static_cast<int>(state.range(0));
     for (int i = 0; i < count; ++i) b.world->create_object("T").add_component<Ticker>();
     b.world->frame(1.0f / 60.0f);  // start them
@@ -72,7 +60,7 @@ void BM_FrameHookDispatch(benchmark::State& state) {
 BENCHMARK(BM_FrameHookDispatch)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 void BM_EmptyFrameWithIdleObjects(benchmark::State& state) {
-    BenchWorld b;
+    test::BenchWorld b(register_types);
     for (int i = 0; i < state.range(0); ++i) b.world->create_object("Idle").add_component<Idle>();
     b.world->frame(1.0f / 60.0f);
     for (auto _ : state) b.world->frame(1.0f / 60.0f);
@@ -99,7 +87,7 @@ std::filesystem::path write_template_content() {
 }
 
 void BM_SpawnTemplate10Objects20Components(benchmark::State& state) {
-    BenchWorld b(write_template_content());
+    test::BenchWorld b(register_types, write_template_content());
     auto& car = dynamic_cast<Template&>(b.world->content().load_asset("templates/Car.json"));
     std::vector<SceneObject*> spawned;
     spawned.reserve(1000);
@@ -117,7 +105,7 @@ void BM_SpawnTemplate10Objects20Components(benchmark::State& state) {
 BENCHMARK(BM_SpawnTemplate10Objects20Components)->Unit(benchmark::kMicrosecond);
 
 void BM_DelayedCallWith100kPending(benchmark::State& state) {
-    BenchWorld b;
+    test::BenchWorld b(register_types);
     auto& ticker = b.world->create_object("T").add_component<Ticker>();
     const OperationInfo& op = *ticker.class_info().find_operation("Tick", 0);
     for (int i = 0; i < 100000; ++i)

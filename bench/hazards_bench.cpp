@@ -20,7 +20,7 @@
 #include "platform/vehicle.h"
 #include "runtime/core/access.h"
 #include "runtime/core/world.h"
-#include "runtime/store/memory_store.h"
+#include "tests/support/bench_world.h"
 
 namespace {
 
@@ -34,29 +34,9 @@ double seconds_since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-struct BenchWorld {
-    runtime::MemoryStore store;
-    std::unique_ptr<runtime::World> world;
-
-    explicit BenchWorld(bool shipped_content = false) {
-        app::register_all_types();
-        runtime::WorldOptions options;
-        options.store = &store;
-        if (shipped_content) options.content_root = RAMWAVE_CONTENT_DIR;
-        world = std::make_unique<runtime::World>(std::move(options));
-    }
-    SceneObject& tagged(const std::string& name, const std::string& tag, Vec3 position) {
-        SceneObject& o = world->create_object(name);
-        o.transform().set_position(position);
-        detail::EngineAccess::set_tag(o,
-                                      tag);  // tags come from content; a scene built in code sets them here
-        return o;
-    }
-};
-
 // The push for one "Player" collider staying in the field, its body already found.
 void BM_BarrierPushPerStayingCollider(benchmark::State& state) {
-    BenchWorld bench;
+    test::BenchWorld bench(app::register_all_types);
     SceneObject& car = bench.tagged("Car", "Player", {0.0f, 50.0f, 0.0f});
     car.add_component<RigidBody>().use_gravity = false;
     car.add_component<VehicleController>().wheels.clear();
@@ -98,7 +78,7 @@ Mesh& grid_mesh(int triangles) {
 // 10,000 new bodies in (Arg 1). The pieces are removed between iterations, untimed (removing 10,000
 // bodies takes the physics world seconds, so the iterations are few).
 void BM_DivideMesh10000Triangles(benchmark::State& state) {
-    BenchWorld bench;
+    test::BenchWorld bench(app::register_all_types);
     Mesh& mesh = grid_mesh(10'000);
     const bool with_step = state.range(0) == 1;
     for (auto _ : state) {
@@ -130,7 +110,7 @@ BENCHMARK(BM_DivideMesh10000Triangles)
 void BM_FiftyStepsWithDebris(benchmark::State& state) {
     const bool shattered = state.range(0) == 1;
     for (auto _ : state) {
-        BenchWorld bench(true);
+        test::BenchWorld bench(app::register_all_types, RAMWAVE_CONTENT_DIR);
         bench.store.set_int("SelectedLevelIndex", 0);
         if (!bench.world->load_scene_now("GamePlay")) {
             state.SkipWithError("GamePlay did not load");
@@ -160,7 +140,7 @@ BENCHMARK(BM_FiftyStepsWithDebris)
 // update and one overlay pass drawing 1,000 markers and the crosshair. Measured as the frame with the
 // locator switched on less the same frame with it off.
 void BM_LockOnPass1000Targets(benchmark::State& state) {
-    BenchWorld bench;
+    test::BenchWorld bench(app::register_all_types);
     SceneObject& view = bench.tagged("Camera", "MainCamera", {0.0f, 0.0f, 0.0f});
     view.add_component<Camera>();
     auto& locator = view.add_component<TargetLocator>();

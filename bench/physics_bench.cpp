@@ -14,27 +14,20 @@
 #include "runtime/core/world.h"
 #include "runtime/physics/physics_world.h"
 #include "runtime/register_engine_types.h"
-#include "runtime/store/memory_store.h"
+#include "tests/support/bench_world.h"
 
 namespace {
 
 using namespace rw;
 
-struct BenchWorld {
-    runtime::MemoryStore store;
-    std::unique_ptr<runtime::World> world;
-    BenchWorld() {
-        runtime::register_engine_types();
-        runtime::WorldOptions options;
-        options.store = &store;
-        world = std::make_unique<runtime::World>(std::move(options));
-    }
+/// The engine's types alone, and bodies made in code.
+struct PhysicsWorld : test::BenchWorld {
+    PhysicsWorld() : BenchWorld(runtime::register_engine_types) {}
     /// One frame of exactly one physics step.
     void step() { world->frame(0.02f); }
 
     SceneObject& box(const std::string& name, Vec3 position, Vec3 size, float mass) {
-        SceneObject& o = world->create_object(name);
-        o.transform().set_position(position);
+        SceneObject& o = object(name, position);
         o.add_component<BoxCollider>().size = size;
         if (mass > 0.0f) o.add_component<RigidBody>().mass = mass;
         return o;
@@ -46,7 +39,7 @@ struct BenchWorld {
 // against friction, which keeps every body awake: each timed step solves the whole heap in contact, none
 // of it asleep.
 void BM_StepTwoHundredBoxesInContact(benchmark::State& state) {
-    BenchWorld bench;
+    PhysicsWorld bench;
     bench.box("Ground", {0.0f, -0.5f, 0.0f}, {100.0f, 1.0f, 100.0f}, 0.0f);
     std::vector<RigidBody*> boxes;
     for (int i = 0; i < 200; ++i) {
@@ -70,7 +63,7 @@ BENCHMARK(BM_StepTwoHundredBoxesInContact)->Unit(benchmark::kMicrosecond);
 // throttle: they meet in the middle within the untimed steps and go on pushing into each other, each
 // steering back at the point every step (as the enemies' driver steers at the player).
 void BM_StepTenCarsColliding(benchmark::State& state) {
-    BenchWorld bench;
+    PhysicsWorld bench;
     bench.box("Ground", {0.0f, -0.5f, 0.0f}, {500.0f, 1.0f, 500.0f}, 0.0f);
     std::vector<SceneObject*> cars;
     auto steer_at_centre = [&cars] {
@@ -107,7 +100,7 @@ BENCHMARK(BM_StepTenCarsColliding)->Unit(benchmark::kMicrosecond);
 // 1,000 static boxes of assorted sizes over a 200 × 200 area; rays from random points in random
 // directions, half of them of unlimited length.
 void BM_RaycastAmongThousandColliders(benchmark::State& state) {
-    BenchWorld bench;
+    PhysicsWorld bench;
     std::mt19937 random(7);
     std::uniform_real_distribution<float> spread(-100.0f, 100.0f), size(0.5f, 4.0f), unit(-1.0f, 1.0f);
     for (int i = 0; i < 1000; ++i)

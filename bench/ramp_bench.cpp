@@ -10,27 +10,15 @@
 #include "platform/vehicle.h"
 #include "ramp/additional_works.h"
 #include "runtime/core/world.h"
-#include "runtime/store/memory_store.h"
+#include "tests/support/bench_world.h"
 
 namespace {
 
 using namespace rw;
 
-struct BenchWorld {
-    runtime::MemoryStore store;
-    std::unique_ptr<runtime::World> world;
-    BenchWorld() {
-        app::register_all_types();
-        runtime::WorldOptions options;
-        options.store = &store;
-        options.content_root = RAMWAVE_CONTENT_DIR;
-        world = std::make_unique<runtime::World>(std::move(options));
-    }
-};
-
 // Each run attaches the 30th piece, then (untimed) takes it off again so the ramp stays at 29.
 void BM_AttachAnOtherWithTwentyNinePlaced(benchmark::State& state) {
-    BenchWorld bench;
+    test::BenchWorld bench(app::register_all_types, RAMWAVE_CONTENT_DIR);
     if (!bench.world->load_scene_now("RampEditor")) {
         state.SkipWithError("the RampEditor scene does not load");
         return;
@@ -60,7 +48,7 @@ BENCHMARK(BM_AttachAnOtherWithTwentyNinePlaced);
 // A base with 29 attached pieces 6 units apart, held by a parent as the persistent holder holds it,
 // and a car beyond reach of every piece: IsOut walks all 30.
 void BM_IsOutOverThirtyPieces(benchmark::State& state) {
-    BenchWorld bench;
+    test::BenchWorld bench(app::register_all_types, RAMWAVE_CONTENT_DIR);
     SceneObject& holder = bench.world->create_object("Holder");
     SceneObject& base_object = bench.world->create_object("Base", &holder);
     base_object.transform().set_position({0.0f, 0.0f, 20.0f});

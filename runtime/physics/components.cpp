@@ -10,7 +10,6 @@
 
 namespace rw {
 
-using detail::PhysicsAccess;
 using runtime::PhysicsWorld;
 
 namespace {

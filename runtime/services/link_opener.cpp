@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <vector>
 
-extern char** environ;
+extern char** environ;  // NOLINT(readability-redundant-declaration): POSIX leaves it to the program
 
 namespace rw::runtime {
 

@@ -47,8 +47,8 @@ protected:
                 const float x = static_cast<float>(first);
                 for (const rw::Vec3 p : {rw::Vec3{x, 0, 0}, rw::Vec3{x + 1, 0, 0}, rw::Vec3{x, 1, 0.5f}}) {
                     mesh.positions.push_back(p);
-                    mesh.normals.push_back({0, 0, -1});
-                    mesh.uvs.push_back({p.x, p.y});
+                    mesh.normals.emplace_back(0, 0, -1);
+                    mesh.uvs.emplace_back(p.x, p.y);
                 }
                 indices.insert(indices.end(), {first, first + 1, first + 2});
             }

@@ -56,9 +56,10 @@ struct Pile {
             auto body = std::make_unique<btRigidBody>(mass, nullptr, shape, inertia);
             const float x = static_cast<float>(i % 3) * 0.9f - 0.9f;
             const float z = static_cast<float>((i / 3) % 2) * 1.1f - 0.5f;
+            const auto layer = static_cast<float>(i / 6);  // NOLINT(bugprone-integer-division): six a layer
             body->setWorldTransform(
                 btTransform(btQuaternion(btVector3(0.3f, 1, 0.1f).normalized(), 0.2f * static_cast<float>(i)),
-                            btVector3(x, 0.6f + 0.9f * static_cast<float>(i / 6), z)));
+                            btVector3(x, 0.6f + 0.9f * layer, z)));
             body->setLinearVelocity(btVector3(0, -2.0f, static_cast<float>(i % 3) - 1.0f));
             world->addRigidBody(body.get());
             bodies.push_back(std::move(body));

@@ -98,8 +98,10 @@ TEST(TexturePixels, TheCrowdSheetsCellsAreFramesOfOneCrowd) {
     EXPECT_EQ(sheet, runtime::texture_pixels(texture("crowd", 3, k_size)));
     EXPECT_NE(sheet, runtime::texture_pixels(texture("crowd", 4, k_size))) << "the seed picks other people";
     const auto pixel = [&](int cell, int x, int y) {
+        // NOLINTBEGIN(bugprone-misplaced-widening-cast): offsets of a few hundred pixels, whole in an int
         const std::size_t px = static_cast<std::size_t>((cell % 2) * k_size / 2 + x);
         const std::size_t py = static_cast<std::size_t>((cell / 2) * k_size / 4 + y);
+        // NOLINTEND(bugprone-misplaced-widening-cast)
         const std::uint8_t* p = &sheet[(py * k_size + px) * 4];
         return std::array<std::uint8_t, 4>{p[0], p[1], p[2], p[3]};
     };

@@ -26,7 +26,6 @@ namespace rw::runtime {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::files_in;
 using testing::leave_as_killed;
 using testing::read_bytes;
 using testing::RecordingReporter;
