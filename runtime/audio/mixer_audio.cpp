@@ -862,8 +862,8 @@ std::vector<std::filesystem::path> MixerOptions::default_soundfonts() {
         "/usr/share/sounds/sf2/TimGM6mb.sf2",   "/usr/share/sounds/sf2/FluidR3_GM.sf2",
         "/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf3/default-GM.sf3",
         "/usr/share/soundfonts/FluidR3_GM.sf2", "/usr/share/soundfonts/default.sf2"};
-    if (const std::string_view chosen = RAMWAVE_SOUNDFONT; !chosen.empty())
-        places.insert(places.begin(), chosen);
+    constexpr const char* k_chosen = RAMWAVE_SOUNDFONT;
+    if (*k_chosen != '\0') places.insert(places.begin(), k_chosen);
     return places;
 }
 

@@ -52,7 +52,7 @@ public:
         for (std::size_t i = 0; i < count; ++i) {
             m_mesh.positions.push_back(corners[i]);
             m_mesh.normals.push_back(n);
-            m_mesh.uvs.push_back({glm::dot(corners[i], u_axis), glm::dot(corners[i], v_axis)});
+            m_mesh.uvs.emplace_back(glm::dot(corners[i], u_axis), glm::dot(corners[i], v_axis));
         }
         auto& indices = m_mesh.submeshes[submesh];
         for (std::size_t i = 1; i + 1 < count; ++i) {

@@ -204,8 +204,7 @@ bool UiPainter::hud_overlay(const runtime::OverlayDraw& d) {
     }
     // Marks (brackets, the crosshair) are never drawn over the minimap or an open menu.
     if (d.texture == nullptr) return false;
-    if (m_minimap_rect.width > 0.0f && hud::overlaps(d.rect, m_minimap_rect)) return true;
-    return false;
+    return m_minimap_rect.width > 0.0f && hud::overlaps(d.rect, m_minimap_rect);
 }
 
 void UiPainter::draw_bar(const Rect& r, float fill, Color fill_color) {
