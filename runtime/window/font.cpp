@@ -1,10 +1,12 @@
 #include "runtime/window/font.h"
 
+#include <stb_easy_font.h>
 #include <stb_truetype.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -74,6 +76,66 @@ std::unique_ptr<Font> Font::load(const std::filesystem::path& file, std::string&
     return font;
 }
 
+std::unique_ptr<Font> Font::built_in() {
+    return std::unique_ptr<Font>(new Font());
+}
+
+// stb_easy_font draws each glyph as rectangles on a grid 12 units high (descenders included); they are
+// filled into the atlas at the size asked for, one cell a glyph, and described as packed glyphs so that
+// layout reads them as it reads the TrueType ones.
+void Font::bake_built_in(Atlas& a, int px, std::vector<unsigned char>& pixels) const {
+    constexpr float k_cell_units = 12.0f;
+    const float unit = static_cast<float>(px) / k_cell_units;
+    const int cell_height = static_cast<int>(std::ceil(static_cast<float>(px))) + 2;
+    a.ascent = static_cast<float>(px) * 0.8f;
+    std::array<char, 4096> quads{};
+    int pen_x = 1;
+    int pen_y = 1;
+    for (int i = 0; i < k_count_low + k_count_high; ++i) {
+        const int code = i < k_count_low ? k_first_low + i : '?';
+        char text[2] = {static_cast<char>(code), '\0'};
+        const float advance = static_cast<float>(stb_easy_font_width(text)) * unit;
+        const int cell_width = static_cast<int>(std::ceil(advance)) + 2;
+        if (pen_x + cell_width >= a.width) {
+            pen_x = 1;
+            pen_y += cell_height + 1;
+        }
+        const int count =
+            stb_easy_font_print(0.0f, 0.0f, text, nullptr, quads.data(), static_cast<int>(quads.size()));
+        // Each quad is four vertices of 16 bytes (x, y, z, colour); the glyph's rectangles are axis-aligned.
+        for (int q = 0; q < count; ++q) {
+            float x0 = 1.0e9f, y0 = 1.0e9f, x1 = -1.0e9f, y1 = -1.0e9f;
+            for (int v = 0; v < 4; ++v) {
+                float xy[2];
+                std::memcpy(xy, quads.data() + (q * 4 + v) * 16, sizeof xy);
+                x0 = std::min(x0, xy[0]);
+                x1 = std::max(x1, xy[0]);
+                y0 = std::min(y0, xy[1]);
+                y1 = std::max(y1, xy[1]);
+            }
+            const int left = pen_x + 1 + static_cast<int>(std::lround(x0 * unit));
+            const int right = pen_x + 1 + static_cast<int>(std::lround(x1 * unit));
+            const int top = pen_y + 1 + static_cast<int>(std::lround(y0 * unit));
+            const int bottom = pen_y + 1 + static_cast<int>(std::lround(y1 * unit));
+            for (int y = top; y < std::max(bottom, top + 1) && y < a.height; ++y)
+                for (int x = left; x < std::max(right, left + 1) && x < a.width; ++x)
+                    pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(a.width) +
+                           static_cast<std::size_t>(x)] = 255;
+        }
+        stbtt_packedchar& c = a.chars[static_cast<std::size_t>(i)];
+        c.x0 = static_cast<unsigned short>(pen_x);
+        c.y0 = static_cast<unsigned short>(pen_y);
+        c.x1 = static_cast<unsigned short>(pen_x + cell_width);
+        c.y1 = static_cast<unsigned short>(pen_y + cell_height);
+        c.xoff = -1.0f;
+        c.yoff = -a.ascent - 1.0f;
+        c.xoff2 = static_cast<float>(cell_width) - 1.0f;
+        c.yoff2 = static_cast<float>(cell_height) - a.ascent - 1.0f;
+        c.xadvance = advance;
+        pen_x += cell_width + 1;
+    }
+}
+
 Font::~Font() {
     for (auto& [size, atlas] : m_atlases) glDeleteTextures(1, &atlas->texture);
 }
@@ -87,6 +149,11 @@ Font::Atlas& Font::atlas(float size) {
     a.width = px <= 40 ? 512 : 1024;
     a.height = px <= 40 ? 512 : px <= 80 ? 1024 : 2048;
     std::vector<unsigned char> pixels(static_cast<std::size_t>(a.width) * static_cast<std::size_t>(a.height));
+    if (m_data.empty()) {
+        bake_built_in(a, px, pixels);
+        upload(a, pixels);
+        return a;
+    }
     stbtt_pack_context pack;
     stbtt_PackBegin(&pack, pixels.data(), a.width, a.height, 0, 1, nullptr);
     stbtt_PackFontRange(&pack, m_data.data(), 0, static_cast<float>(px), k_first_low, k_count_low,
@@ -101,7 +168,11 @@ Font::Atlas& Font::atlas(float size) {
     int gap = 0;
     stbtt_GetFontVMetrics(&info, &ascent, &descent, &gap);
     a.ascent = static_cast<float>(ascent) * stbtt_ScaleForPixelHeight(&info, static_cast<float>(px));
+    upload(a, pixels);
+    return a;
+}
 
+void Font::upload(Atlas& a, const std::vector<unsigned char>& pixels) {
     glGenTextures(1, &a.texture);
     glBindTexture(GL_TEXTURE_2D, a.texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -110,7 +181,6 @@ Font::Atlas& Font::atlas(float size) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    return a;
 }
 
 GLuint Font::texture(float size) {

@@ -31,6 +31,9 @@ public:
 
     /// The default UI font (DejaVu Sans).
     static std::filesystem::path default_file();
+    /// A plain bitmap font built in (printable ASCII; other characters show as '?'): text stays readable
+    /// on a system without the UI font.
+    static std::unique_ptr<Font> built_in();
 
     /// Lays out UTF-8 text at `size` pixels with its top at y, starting at x; calls `emit` per glyph.
     /// Returns the width. Characters outside Latin-1 show as '?'.
@@ -46,6 +49,8 @@ private:
     struct Atlas;
     Font() = default;
     Atlas& atlas(float size);
+    void bake_built_in(Atlas& a, int px, std::vector<unsigned char>& pixels) const;
+    static void upload(Atlas& a, const std::vector<unsigned char>& pixels);
 
     std::vector<unsigned char> m_data;
     std::map<int, std::unique_ptr<Atlas>> m_atlases;

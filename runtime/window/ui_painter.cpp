@@ -350,7 +350,11 @@ Font* UiPainter::font() {
     if (!m_font && !m_font_reported && m_world != nullptr) {
         std::string error;
         m_font = Font::load(Font::default_file(), error);
-        if (!m_font) m_world->log().write(runtime::LogLevel::Error, error + "; text is not drawn");
+        if (!m_font) {
+            m_world->log().write(runtime::LogLevel::Warning,
+                                 error + "; text is drawn in the built-in bitmap font");
+            m_font = Font::built_in();
+        }
         m_font_reported = true;
     }
     return m_font.get();

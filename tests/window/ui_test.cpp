@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <map>
 #include <string>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "platform/ui.h"
+#include "runtime/window/font.h"
+#include "runtime/window/gl.h"
 #include "window_fixture.h"
 
 namespace rw::test {
@@ -73,6 +76,36 @@ TEST_F(UiClicks, ATogglePressesAndASliderFollowsThePointer) {
     ui->pointer_up(track.x, y);
     ui->pointer_move(track.x + track.width, y);
     EXPECT_EQ(slider->value(), 0.0f) << "released, it stays";
+}
+
+// On a system without the UI font the text is drawn in the built-in bitmap font rather than not at all:
+// it lays out printable ASCII with a width that grows with the text and the size, and its atlas has ink.
+using UiFont = WindowTest;
+TEST_F(UiFont, TheBuiltInFontLaysOutReadableText) {
+    open("MenuPanel");
+    const std::unique_ptr<window::Font> font = window::Font::built_in();
+    const float small = font->width("PLAY", 15.0f);
+    EXPECT_GT(small, 15.0f);
+    EXPECT_GT(font->width("PLAY AGAIN", 15.0f), small);
+    EXPECT_NEAR(font->width("PLAY", 30.0f), 2.0f * small, 0.2f * small);
+    int glyphs = 0;
+    font->layout("A b?", 22.0f, 0.0f, 0.0f, [&glyphs](const window::GlyphQuad& q) {
+        EXPECT_GT(q.x1, q.x0);
+        EXPECT_GT(q.y1, q.y0);
+        ++glyphs;
+    });
+    EXPECT_EQ(glyphs, 4);
+    const GLuint texture = font->texture(22.0f);
+    ASSERT_NE(texture, 0u);
+    GLint width = 0;
+    GLint height = 0;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RED, GL_UNSIGNED_BYTE, pixels.data());
+    EXPECT_GT(std::count(pixels.begin(), pixels.end(), 255), 500);
 }
 
 /// Strips from different groups and canvases share one stack from the bottom of the screen: a level's
