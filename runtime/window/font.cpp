@@ -103,11 +103,15 @@ void Font::bake_built_in(Atlas& a, int px, std::vector<unsigned char>& pixels) c
         const int count =
             stb_easy_font_print(0.0f, 0.0f, text, nullptr, quads.data(), static_cast<int>(quads.size()));
         // Each quad is four vertices of 16 bytes (x, y, z, colour); the glyph's rectangles are axis-aligned.
-        for (int q = 0; q < count; ++q) {
-            float x0 = 1.0e9f, y0 = 1.0e9f, x1 = -1.0e9f, y1 = -1.0e9f;
-            for (int v = 0; v < 4; ++v) {
-                float xy[2];
-                std::memcpy(xy, quads.data() + (q * 4 + v) * 16, sizeof xy);
+        constexpr std::size_t k_vertex_bytes = 16;
+        for (std::size_t q = 0; q < static_cast<std::size_t>(count); ++q) {
+            float x0 = 1.0e9f;
+            float y0 = 1.0e9f;
+            float x1 = -1.0e9f;
+            float y1 = -1.0e9f;
+            for (std::size_t v = 0; v < 4; ++v) {
+                std::array<float, 2> xy{};
+                std::memcpy(xy.data(), quads.data() + (q * 4 + v) * k_vertex_bytes, sizeof xy);
                 x0 = std::min(x0, xy[0]);
                 x1 = std::max(x1, xy[0]);
                 y0 = std::min(y0, xy[1]);
