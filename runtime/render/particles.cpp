@@ -322,7 +322,11 @@ void ParticleSimulation::spawn(ParticleEmitter& e, Vec3 position, Vec3 forward, 
     if (e.radius > 0.0f) {
         Vec3 offset;
         do {
-            offset = Vec3(signed_unit(random), signed_unit(random), signed_unit(random));
+            // One draw a statement: the order of a call's arguments differs between compilers.
+            const float x = signed_unit(random);
+            const float y = signed_unit(random);
+            const float z = signed_unit(random);
+            offset = Vec3(x, y, z);
         } while (glm::dot(offset, offset) > 1.0f);
         position += offset * e.radius;
     }
