@@ -478,6 +478,12 @@ Inspection inspect_copy_once(const fs::path& path) {
                                 " was not written by ramwave (a transaction in it changes the save "
                                 "without counting itself)");
     }
+    // A journal that leaves no save at all holds no transaction of ours (the first one makes the tables
+    // and the id): whatever it committed is another program's. (Page 0 is in no transaction.)
+    if (replayed->fresh && !every_transaction_writes(copied_journal, 0)) {
+        throw SaveFileError(SaveProblem::ForeignJournal, path,
+                            refused + " was not written by ramwave (it leaves no save)");
+    }
     return std::move(*replayed);
 }
 
@@ -638,6 +644,9 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const fs::path& path, StoreReport
     // fsync per write; the fsync happens at checkpoints.
     sql.execute("PRAGMA journal_mode = WAL");
     sql.execute("PRAGMA synchronous = NORMAL");
+    // A journal replayed at this open is taken into the file now, so that this run's transactions start a
+    // journal of their own: one that a save from before ids carried is never mixed with them.
+    if (existed) sqlite3_wal_checkpoint_v2(db.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     if (found.fresh || !found.id) {
         sql.execute("BEGIN IMMEDIATE");
         if (found.fresh) {
