@@ -16,6 +16,7 @@
 
 #include "app/shot_command.h"
 #include "runtime/window/image_file.h"
+#include "tests/window/golden_image.h"
 
 namespace rw::app {
 namespace {
@@ -84,22 +85,7 @@ TEST_P(ArenaGolden, MatchesItsImage) {
     const ArenaShot& c = GetParam();
     const Pixels actual = shoot_level(c.level, c.quality, 320, 180);
     ASSERT_EQ(actual.width, 320);
-    const fs::path golden = k_dir / "golden" / (std::string(c.name) + ".png");
-    std::string error;
-    if (std::getenv("RAMWAVE_UPDATE_GOLDENS") != nullptr) {
-        ASSERT_TRUE(window::write_png(golden, actual, error)) << error;
-        GTEST_SKIP() << "wrote " << golden;
-    }
-    Pixels expected;
-    ASSERT_TRUE(window::read_png(golden, expected, error)) << error;
-    const window::ImageDifference d = window::compare(actual, expected, 5);
-    if (!d.same_size || d.fraction() > 0.001) {
-        fs::create_directories(k_output / "failed");
-        const fs::path seen = k_output / "failed" / (std::string(c.name) + ".png");
-        window::write_png(seen, actual, error);
-        ADD_FAILURE() << c.name << ": " << d.differing << " of " << d.pixels
-                      << " pixels differ; the picture is in " << seen;
-    }
+    test::expect_golden(c.name, actual);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -15,6 +15,7 @@
 
 #include "app/shot_command.h"
 #include "runtime/window/image_file.h"
+#include "tests/window/golden_image.h"
 
 namespace rw::app {
 namespace {
@@ -23,7 +24,6 @@ namespace fs = std::filesystem;
 using window::Pixels;
 
 const fs::path k_dir = RAMWAVE_TEST_WINDOW_DIR;
-const fs::path k_output = RAMWAVE_TEST_OUTPUT_DIR;
 
 /// A picture of a scene at 320 x 180, or a failed test.
 Pixels shoot(const std::string& scene, const std::string& content, int width = 320, int height = 180,
@@ -44,26 +44,7 @@ Pixels shoot(const std::string& scene, const std::string& content, int width = 3
     return pixels;
 }
 
-// At most 0.1% of the pixels may have a channel more than 5/255 away from the golden image `name`.
-void expect_golden(const std::string& name, const Pixels& actual) {
-    const fs::path golden = k_dir / "golden" / (name + ".png");
-    std::string error;
-    if (std::getenv("RAMWAVE_UPDATE_GOLDENS") != nullptr) {
-        ASSERT_TRUE(window::write_png(golden, actual, error)) << error;
-        GTEST_SKIP() << "wrote " << golden;
-    }
-    Pixels expected;
-    ASSERT_TRUE(window::read_png(golden, expected, error)) << error;
-    const window::ImageDifference d = window::compare(actual, expected, 5);
-    if (!d.same_size || d.fraction() > 0.001) {
-        fs::create_directories(k_output / "failed");
-        const fs::path seen = k_output / "failed" / (name + ".png");
-        window::write_png(seen, actual, error);
-        ADD_FAILURE() << name << ": " << d.differing << " of " << d.pixels
-                      << " pixels differ by more than 5/255 (largest " << d.largest << "); the picture is in "
-                      << seen;
-    }
-}
+using test::expect_golden;
 
 class Golden : public ::testing::TestWithParam<const char*> {};
 
